@@ -1,0 +1,45 @@
+# Korundel: `make run` plays the game, `make test` runs every test. Both first install whatever
+# Debian packages are missing (with sudo when not root) and build.
+
+# Every Debian package the game, its build and its tests need: this is the one list.
+PACKAGES := cmake g++ make pkg-config \
+	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
+	libgtest-dev libbenchmark-dev \
+	fonts-motoya-l-maruberi fonts-ipafont-gothic \
+	xvfb xauth xdotool imagemagick x11-utils
+
+BUILD := build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps build run test clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(if $(CI),-DKORUNDEL_WERROR=ON)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display to open the game window on; without a desktop, use: cd $(BUILD)/game && xvfb-run -s '-screen 0 1024x768x24' ../korundel"; \
+	  exit 1; \
+	fi
+	cd $(BUILD)/game && ../korundel
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,85 @@
+// The program's shell: start-up order, the frame loop, the title screen and shutdown.
+#include "app/frame_loop.h"
+
+#include <cstring>
+
+#include "app/frame_pacer.h"
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/play_frame.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
+#include "songs/catalogue.h"
+
+int KeyHoldTable[256];
+int SceneId = SceneTitle;
+
+void StartUp() {
+  ChangeWindowMode(1);
+  SetWindowTitle("Korundel");
+  SetWaitForRetrace(0);
+  PlatformInit();
+  SelectBackBuffer(-2);
+  SetAsyncLoading(1);
+  LoadImages();
+  BuildCatalogue();
+  LoadFonts();
+}
+
+void UpdateKeyHoldTable() {
+  unsigned char keys[256];
+  // A failed read leaves nothing trustworthy: every key counts as up.
+  if (ReadKeyboard(keys) != 0) std::memset(keys, 0, sizeof keys);
+  for (int k = 0; k < 256; ++k) KeyHoldTable[k] = keys[k] ? KeyHoldTable[k] + 1 : 0;
+}
+
+void RunTitleScene() {
+  DrawImage(0, 0, ImageSet.TitleBackground, 1);
+  if (KeyHoldTable[KeyEnter] == 1) SceneId = SceneSelect;
+}
+
+namespace {
+
+void RunScene() {
+  switch (SceneId) {
+    case SceneSelect: RunSelectScene(); break;
+    case ScenePlay: RunPlayScene(); break;
+    case SceneResult: RunResultScene(); break;
+    default: RunTitleScene(); break;
+  }
+}
+
+}  // namespace
+
+bool RunFrame() {
+  if (PumpMessages() != 0) return false;
+  if (ClearBackBuffer() != 0) return false;
+  UpdateKeyHoldTable();
+  // Esc ends the game at once: this frame is neither paced nor presented.
+  if (KeyHoldTable[KeyEsc] == 1) return false;
+  // While loads are outstanding no screen runs and the window stays black.
+  if (PendingLoadCount() == 0) RunScene();
+  PaceFrame();
+  return PresentFrame() == 0;
+}
+
+void RunFrameLoop() {
+  if (PresentFrame() != 0) return;
+  while (RunFrame()) {
+  }
+}
+
+void ShutDown() {
+  // Linux has no font-change notice to send when the file is removed.
+  RemoveFontFile(FontFileName);
+  ReleaseAllFonts();
+  PlatformEnd();
+}
+
+int RunGame() {
+  StartUp();
+  RunFrameLoop();
+  ShutDown();
+  return 0;
+}

@@ -1,0 +1,290 @@
+// The recording platform: the same operations as the SDL one, without a window. Each call is
+// logged as "Name(arg,arg,...)", with "=result" where it returns a handle or a measure.
+#include "platform/fake/fake_platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct FakeState {
+  bool initialised = false;
+  bool async = false;
+  long long clock = 0;
+  int pendingLoads = 0;
+  int pumps = 0;
+  int closeAfterPumps = 0;
+  bool closed = false;
+  int fontFileFaces = 1;
+  int defaultFontSize = 16;
+  int nextImage = 1;
+  int nextSound = 1001;
+  int nextFont = 2001;
+  int fontCount = 1;  // the default font
+  unsigned char keys[256] = {};
+  std::vector<std::string> calls;
+  std::set<std::string> failingPaths;
+  std::map<int, int> soundStates;
+  std::set<int> sounds;
+  std::set<int> fonts;
+  std::function<int(const std::string&, int)> measure;
+};
+
+FakeState& State() {
+  static FakeState state;
+  return state;
+}
+
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string s;
+  for (const std::string& p : parts) {
+    if (!s.empty()) s += ',';
+    s += p;
+  }
+  return s;
+}
+
+std::string N(long long v) { return std::to_string(v); }
+
+void Log(const std::string& name, std::initializer_list<std::string> args) {
+  State().calls.push_back(name + "(" + Join(args) + ")");
+}
+
+int LogResult(int result) {
+  State().calls.back() += "=" + N(result);
+  return result;
+}
+
+std::string Format(const char* format, va_list args) {
+  char buffer[2048];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  return buffer;
+}
+
+int DefaultMeasure(const std::string& text, int size) {
+  return static_cast<int>(text.size()) * size / 2;
+}
+
+}  // namespace
+
+void FakeReset() { State() = FakeState(); }
+const std::vector<std::string>& FakeCalls() { return State().calls; }
+
+std::string FakeLog(const std::string& prefix) {
+  std::string s;
+  for (const std::string& c : State().calls) {
+    if (c.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!s.empty()) s += ' ';
+    s += c;
+  }
+  return s;
+}
+
+void FakeClearLog() { State().calls.clear(); }
+void FakeSetClock(int ms) { State().clock = ms; }
+int FakeClock() { return static_cast<int>(State().clock & 0x7FFFFFFF); }
+void FakeSetKey(int key, bool down) { State().keys[key & 255] = down ? 1 : 0; }
+void FakeReleaseAllKeys() { std::memset(State().keys, 0, sizeof State().keys); }
+void FakeSetPendingLoads(int count) { State().pendingLoads = count; }
+void FakeSetSoundState(int sound, int state) { State().soundStates[sound] = state; }
+void FakeFailLoadsOf(const std::string& path) { State().failingPaths.insert(path); }
+void FakeSetCloseAfterPumps(int pumps) { State().closeAfterPumps = pumps; }
+void FakeSetFontFileFaces(int faces) { State().fontFileFaces = faces; }
+void FakeSetMeasure(std::function<int(const std::string&, int)> measure) {
+  State().measure = std::move(measure);
+}
+
+int ChangeWindowMode(int windowed) {
+  Log("ChangeWindowMode", {N(windowed)});
+  return 0;
+}
+
+int SetWindowTitle(const char* text) {
+  Log("SetWindowTitle", {text});
+  return 0;
+}
+
+int SetWaitForRetrace(int wait) {
+  Log("SetWaitForRetrace", {N(wait)});
+  return 0;
+}
+
+int PlatformInit() {
+  Log("PlatformInit", {});
+  State().initialised = true;
+  return 0;
+}
+
+int SelectBackBuffer(int screen) {
+  Log("SelectBackBuffer", {N(screen)});
+  return 0;
+}
+
+int SetAsyncLoading(int on) {
+  Log("SetAsyncLoading", {N(on)});
+  State().async = on != 0;
+  return 0;
+}
+
+int PendingLoadCount() { return State().pendingLoads; }
+
+int PumpMessages() {
+  FakeState& s = State();
+  Log("PumpMessages", {});
+  ++s.pumps;
+  if (s.closeAfterPumps > 0 && s.pumps >= s.closeAfterPumps) s.closed = true;
+  return s.closed ? -1 : 0;
+}
+
+int ClearBackBuffer() {
+  Log("ClearBackBuffer", {});
+  return 0;
+}
+
+int PresentFrame() {
+  Log("PresentFrame", {});
+  return State().initialised && !State().closed ? 0 : -1;
+}
+
+int ReadKeyboard(unsigned char keys[256]) {
+  std::memcpy(keys, State().keys, 256);
+  return 0;
+}
+
+int NowMilliseconds() { return State().initialised ? static_cast<int>(State().clock & 0x7FFFFFFF) : -1; }
+
+int LoadImageFile(const char* path, int flags) {
+  Log("LoadImageFile", {path, N(flags)});
+  return LogResult(State().failingPaths.count(path) ? -1 : State().nextImage++);
+}
+
+int DrawImage(int x, int y, int image, int transparent) {
+  Log("DrawImage", {N(x), N(y), N(image), N(transparent)});
+  return image > 0 ? 0 : -1;
+}
+
+unsigned MakeColor(int r, int g, int b) {
+  return (static_cast<unsigned>(r & 255) << 16) | (static_cast<unsigned>(g & 255) << 8) |
+         static_cast<unsigned>(b & 255);
+}
+
+int SetBrightness(int r, int g, int b) {
+  Log("SetBrightness", {N(r), N(g), N(b)});
+  return 0;
+}
+
+int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,
+                       int edge, int italic, int handle) {
+  FakeState& s = State();
+  Log("CreateFontToHandle", {face, N(size), N(thickness), N(kind), N(charset), N(edge),
+                             N(italic), N(handle)});
+  if (s.fontCount >= 40) return LogResult(-1);
+  ++s.fontCount;
+  s.fonts.insert(s.nextFont);
+  return LogResult(s.nextFont++);
+}
+
+int SetDefaultFontSize(int size) {
+  Log("SetDefaultFontSize", {N(size)});
+  State().defaultFontSize = size;
+  return 0;
+}
+
+int MeasureFormatWidth(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = Format(format, args);
+  va_end(args);
+  FakeState& s = State();
+  Log("MeasureFormatWidth", {text});
+  int width = s.measure ? s.measure(text, s.defaultFontSize) : DefaultMeasure(text, s.defaultFontSize);
+  return LogResult(width);
+}
+
+int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = Format(format, args);
+  va_end(args);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%06X", colour);
+  Log("DrawFormatWithFont", {N(x), N(y), hex, N(font), text});
+  return 0;
+}
+
+int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
+                     int vertical) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%06X", colour);
+  Log("DrawTextWithFont", {N(x), N(y), text, hex, N(font), N(edgeColour), N(vertical)});
+  return 0;
+}
+
+int ReleaseAllFonts() {
+  Log("ReleaseAllFonts", {});
+  State().fonts.clear();
+  State().fontCount = 1;
+  return 0;
+}
+
+int LoadSoundFile(const char* path, int maxPlays, int unused) {
+  FakeState& s = State();
+  Log("LoadSoundFile", {path, N(maxPlays), N(unused)});
+  if (s.failingPaths.count(path)) return LogResult(-1);
+  s.sounds.insert(s.nextSound);
+  s.soundStates[s.nextSound] = 0;
+  return LogResult(s.nextSound++);
+}
+
+int StartSound(int sound, int mode, int fromStart) {
+  FakeState& s = State();
+  Log("StartSound", {N(sound), N(mode), N(fromStart)});
+  if (!s.sounds.count(sound)) return -1;
+  s.soundStates[sound] = 1;
+  return 0;
+}
+
+int SoundIsPlaying(int sound) {
+  FakeState& s = State();
+  Log("SoundIsPlaying", {N(sound)});
+  auto it = s.soundStates.find(sound);
+  return LogResult(it == s.soundStates.end() ? -1 : it->second);
+}
+
+int StopSound(int sound) {
+  FakeState& s = State();
+  Log("StopSound", {N(sound)});
+  if (!s.sounds.count(sound)) return -1;
+  s.soundStates[sound] = 0;
+  return 0;
+}
+
+int PlatformEnd() {
+  Log("PlatformEnd", {});
+  State().initialised = false;
+  return 0;
+}
+
+int AddPrivateFontFile(const char* path) {
+  Log("AddPrivateFontFile", {path});
+  return LogResult(State().fontFileFaces);
+}
+
+int RemoveFontFile(const char* path) {
+  Log("RemoveFontFile", {path});
+  return LogResult(1);
+}
+
+void ShowMessageBox(const char* text, const char* caption) {
+  Log("ShowMessageBox", {text, caption});
+}
+
+void SleepMilliseconds(int ms) {
+  Log("SleepMilliseconds", {N(ms)});
+  if (ms > 0) State().clock += ms;
+}

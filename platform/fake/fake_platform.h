@@ -1,0 +1,28 @@
+// The recording platform's controls, for tests: every platform call is logged with its
+// arguments, and the clock, keyboard, pending loads, sounds and load failures are set by hand.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh platform: not initialised, clock at 0, every key up, no handles, nothing logged.
+void FakeReset();
+
+// Every call since the last reset or FakeClearLog, in order, e.g. "DrawImage(0,0,1,1)".
+const std::vector<std::string>& FakeCalls();
+// The calls joined by single spaces; only those starting with prefix, when one is given.
+std::string FakeLog(const std::string& prefix = "");
+void FakeClearLog();
+
+void FakeSetClock(int ms);               // what NowMilliseconds returns (after PlatformInit)
+int FakeClock();
+void FakeSetKey(int key, bool down);     // DirectInput key code
+void FakeReleaseAllKeys();
+void FakeSetPendingLoads(int count);     // what PendingLoadCount returns
+void FakeSetSoundState(int sound, int state);  // what SoundIsPlaying returns for a handle
+void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
+void FakeSetCloseAfterPumps(int pumps);  // PumpMessages returns -1 from that call on (0: never)
+void FakeSetFontFileFaces(int faces);    // what AddPrivateFontFile returns (default 1)
+// Width of a text in the default font at its size; the default is 10 pixels per byte at size 20,
+// scaled linearly: bytes * size / 2.
+void FakeSetMeasure(std::function<int(const std::string& text, int size)> measure);

@@ -1,0 +1,53 @@
+// The operations the game needs of the machine: window, drawing, PNG pictures, TrueType text,
+// MP3 sound, keyboard, clock, background loading, the game's font file, a message box and sleep.
+// Two implementations: platform/sdl (SDL2 and friends) and platform/fake (records calls, for tests).
+#pragma once
+
+// Handles are signed 32-bit and never 0; -1 means the load failed. Every operation on a bad,
+// dropped or still-loading handle does nothing. Statuses are 0 on success, -1 on failure.
+// All text is Shift-JIS (code page 932) bytes; it is converted only where it is drawn or shown.
+
+int ChangeWindowMode(int windowed);     // 1: run in a window (the only mode there is)
+int SetWindowTitle(const char* text);   // caption, taken before PlatformInit
+int SetWaitForRetrace(int wait);        // 0: presenting never waits for the vertical retrace
+int PlatformInit();                     // 640x480 window and back buffer, sound, keyboard, clock
+int SelectBackBuffer(int screen);       // -2: draw into the back buffer
+int SetAsyncLoading(int on);            // 1: later loads return at once and finish in the background
+int PendingLoadCount();                 // loads not yet finished
+int PumpMessages();                     // -1 once the window is closed; blocks while inactive
+int ClearBackBuffer();                  // fills the back buffer black
+int PresentFrame();                     // shows the back buffer; non-zero once closed or uninitialised
+int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key k is down (or was
+                                            // tapped since the last read), else 0
+int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit
+
+int LoadImageFile(const char* path, int flags);              // PNG with its alpha channel
+int DrawImage(int x, int y, int image, int transparent);     // unscaled, top-left at (x, y)
+unsigned MakeColor(int r, int g, int b);                     // parts 0..255
+int SetBrightness(int r, int g, int b);  // clamped 0..255; scales later pictures and texts
+
+// size: glyph height in pixels (-1: default); thickness -1: default; kind 2: anti-aliased, no
+// outline; charset, edge -1: default; handle -1: a new handle. At most 40 fonts at once, the
+// default font included; one more returns -1.
+int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,
+                       int edge, int italic, int handle);
+int SetDefaultFontSize(int size);        // size of the default font, used by MeasureFormatWidth
+int MeasureFormatWidth(const char* format, ...);  // pixel width in the default font
+int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...);
+int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
+                     int vertical);
+int ReleaseAllFonts();                   // deletes every font handle
+
+int LoadSoundFile(const char* path, int maxPlays, int unused);  // an MP3
+int StartSound(int sound, int mode, int fromStart);  // 1, 1: once from the start, in the background
+int SoundIsPlaying(int sound);           // 1 playing, 0 not (also once it has ended), -1 bad or loading
+int StopSound(int sound);
+int PlatformEnd();                       // shuts down and closes the window
+
+// The game's own font file, for this process only: returns how many faces it added (0 on failure).
+int AddPrivateFontFile(const char* path);
+// Forgets the font files added above (path names the game's file); non-zero on success.
+int RemoveFontFile(const char* path);
+// A modal message with an OK button; returns when it is closed (at once where it can't be shown).
+void ShowMessageBox(const char* text, const char* caption);
+void SleepMilliseconds(int ms);

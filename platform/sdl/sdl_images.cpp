@@ -1,0 +1,87 @@
+// Pictures on the SDL platform: PNG files decoded by SDL2_image on a loader thread, made into
+// textures on the main thread, drawn unscaled with the current brightness.
+#include <SDL2/SDL_image.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+ImageSlot* ReadyImage(int handle) {
+  SdlPlatform& s = Sdl();
+  const int index = SlotIndex(HandleKind::Image, handle, s.images.size());
+  if (index < 0 || s.images[index]->state != SlotState::Ready) return nullptr;
+  return s.images[index].get();
+}
+
+SDL_Surface* DecodePicture(const char* path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+  if (!rw) {
+    fclose(file);
+    return nullptr;
+  }
+  SDL_Surface* surface = IMG_Load_RW(rw, 1);
+  if (!surface) return nullptr;
+  // Keep the alpha channel whatever the file's own format was.
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(surface);
+  return converted;
+}
+
+}  // namespace
+
+void InitImages() { IMG_Init(IMG_INIT_PNG); }
+
+void EndImages() {
+  SdlPlatform& s = Sdl();
+  for (auto& slot : s.images) {
+    if (slot->texture) SDL_DestroyTexture(slot->texture);
+    if (slot->surface) SDL_FreeSurface(slot->surface);
+  }
+  s.images.clear();
+  IMG_Quit();
+}
+
+int LoadImageFile(const char* path, int) {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised || !path) return -1;
+  s.images.push_back(std::make_unique<ImageSlot>());
+  ImageSlot* slot = s.images.back().get();
+  const int handle = MakeHandle(HandleKind::Image, s.images.size() - 1);
+  SubmitLoad([slot, file = std::string(path)] { slot->surface = DecodePicture(file.c_str()); },
+             [slot] {
+               SdlPlatform& state = Sdl();
+               if (slot->surface && state.renderer)
+                 slot->texture = SDL_CreateTextureFromSurface(state.renderer, slot->surface);
+               if (slot->surface) {
+                 slot->width = slot->surface->w;
+                 slot->height = slot->surface->h;
+                 SDL_FreeSurface(slot->surface);
+                 slot->surface = nullptr;
+               }
+               slot->state = slot->texture ? SlotState::Ready : SlotState::Dropped;
+               if (slot->texture) SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+             });
+  // A load that failed at once returns -1; one that fails in the background drops its handle.
+  if (slot->state == SlotState::Dropped) return -1;
+  return handle;
+}
+
+int DrawImage(int x, int y, int image, int transparent) {
+  ImageSlot* slot = ReadyImage(image);
+  if (!slot) return -1;
+  SdlPlatform& s = Sdl();
+  SDL_SetTextureBlendMode(slot->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(slot->texture, static_cast<Uint8>(s.brightness[0]),
+                         static_cast<Uint8>(s.brightness[1]), static_cast<Uint8>(s.brightness[2]));
+  const SDL_Rect to{x, y, slot->width, slot->height};
+  return SDL_RenderCopy(s.renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
+}

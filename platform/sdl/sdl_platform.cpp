@@ -1,0 +1,327 @@
+// The SDL platform's window, events, keyboard, clock, sleep, message box and background loader.
+// Needs SDL2; pictures, text and sound live in the files beside this one.
+#include "platform/sdl/sdl_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/cp932.h"
+#include "platform/platform.h"
+#include "platform/sdl/directinput_keys.h"
+
+namespace {
+
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+constexpr int LoaderThreads = 2;
+
+bool Inactive(const SdlPlatform& s) {
+  return s.minimised || (s.everFocused && !s.focused);
+}
+
+void Activate(SdlPlatform& s) {
+  s.minimised = false;
+  s.focused = true;
+}
+
+void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      s.closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: s.closed = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          s.everFocused = true;
+          Activate(s);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
+        // Without a window manager a window shown again never gets the focus back: being
+        // restored or shown counts as active.
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED: Activate(s); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
+      if (e.type == SDL_KEYDOWN) Activate(s);
+      if (key == 0) break;
+      if (e.type == SDL_KEYDOWN) {
+        if (!s.keyDown[key]) s.keyTapped[key] = 1;  // a tap inside one frame still reads once
+        s.keyDown[key] = 1;
+      } else {
+        s.keyDown[key] = 0;
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+      Activate(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrainEvents(SdlPlatform& s) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(s, e);
+}
+
+void WorkerLoop() {
+  SdlPlatform& s = Sdl();
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock lock(s.loadMutex);
+      s.loadWake.wait(lock, [&] { return s.stopping || !s.queuedWork.empty(); });
+      if (s.stopping) return;
+      work = std::move(s.queuedWork.front());
+      s.queuedWork.pop_front();
+    }
+    work();
+  }
+}
+
+long long SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SdlPlatform& Sdl() {
+  static SdlPlatform state;
+  return state;
+}
+
+int MakeHandle(HandleKind kind, size_t index) {
+  return (static_cast<int>(kind) << 24) | static_cast<int>(index + 1);
+}
+
+int SlotIndex(HandleKind kind, int handle, size_t tableSize) {
+  if (handle <= 0 || (handle >> 24) != static_cast<int>(kind)) return -1;
+  const int index = (handle & 0xFFFFFF) - 1;
+  return index >= 0 && static_cast<size_t>(index) < tableSize ? index : -1;
+}
+
+int OpenRegularFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
+  SdlPlatform& s = Sdl();
+  if (!s.async || s.workers.empty()) {
+    work();
+    finish();
+    return;
+  }
+  ++s.pendingLoads;
+  std::lock_guard lock(s.loadMutex);
+  s.queuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
+    work();
+    SdlPlatform& state = Sdl();
+    std::lock_guard done(state.loadMutex);
+    state.finishedLoads.push_back(std::move(finish));
+  });
+  s.loadWake.notify_one();
+}
+
+void FinishLoads() {
+  SdlPlatform& s = Sdl();
+  for (;;) {
+    std::function<void()> finish;
+    {
+      std::lock_guard lock(s.loadMutex);
+      if (s.finishedLoads.empty()) return;
+      finish = std::move(s.finishedLoads.front());
+      s.finishedLoads.pop_front();
+    }
+    finish();
+    --s.pendingLoads;
+  }
+}
+
+void StopLoaders() {
+  SdlPlatform& s = Sdl();
+  {
+    std::lock_guard lock(s.loadMutex);
+    s.stopping = true;
+    s.queuedWork.clear();  // never started: their slots stay Loading and are freed as such
+  }
+  s.loadWake.notify_all();
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
+  FinishLoads();
+  s.pendingLoads = 0;
+}
+
+int ChangeWindowMode(int) { return 0; }
+
+int SetWindowTitle(const char* text) {
+  SdlPlatform& s = Sdl();
+  s.caption = text ? text : "";
+  if (s.window) SDL_SetWindowTitle(s.window, Cp932ToUtf8(s.caption).c_str());
+  return 0;
+}
+
+int SetWaitForRetrace(int wait) {
+  Sdl().waitForRetrace = wait != 0;
+  return 0;
+}
+
+int PlatformInit() {
+  SdlPlatform& s = Sdl();
+  if (s.initialised) return 0;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    SDL_Log("SDL_Init: %s", SDL_GetError());
+    return -1;
+  }
+  s.window = SDL_CreateWindow(Cp932ToUtf8(s.caption).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
+  if (!s.window) {
+    SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
+    SDL_Quit();
+    return -1;
+  }
+  const Uint32 flags = s.waitForRetrace ? SDL_RENDERER_PRESENTVSYNC : 0;
+  s.renderer = SDL_CreateRenderer(s.window, -1, flags);
+  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!s.renderer) {
+    SDL_Log("SDL_CreateRenderer: %s", SDL_GetError());
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    SDL_Quit();
+    return -1;
+  }
+  SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
+  s.initialised = true;
+  s.closed = false;
+  InitImages();
+  InitText();
+  InitSound();
+  return 0;
+}
+
+int SelectBackBuffer(int) { return Sdl().initialised ? 0 : -1; }
+
+int SetAsyncLoading(int on) {
+  SdlPlatform& s = Sdl();
+  s.async = on != 0;
+  if (s.async && s.initialised && s.workers.empty()) {
+    s.stopping = false;
+    for (int i = 0; i < LoaderThreads; ++i) s.workers.emplace_back(WorkerLoop);
+  }
+  return 0;
+}
+
+int PendingLoadCount() {
+  FinishLoads();
+  return Sdl().pendingLoads;
+}
+
+int PumpMessages() {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised) return -1;
+  DrainEvents(s);
+  FinishLoads();
+  // While the window is minimised or has lost the focus, the game stands still.
+  while (!s.closed && Inactive(s)) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(s, e);
+    FinishLoads();
+  }
+  return s.closed ? -1 : 0;
+}
+
+int ClearBackBuffer() {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised) return -1;
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  return SDL_RenderClear(s.renderer) == 0 ? 0 : -1;
+}
+
+int PresentFrame() {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised || s.closed) return -1;
+  SDL_RenderPresent(s.renderer);
+  return 0;
+}
+
+int ReadKeyboard(unsigned char keys[256]) {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised) return -1;
+  DrainEvents(s);
+  for (int k = 0; k < 256; ++k) keys[k] = (s.keyDown[k] | s.keyTapped[k]) ? 1 : 0;
+  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+  return 0;
+}
+
+int NowMilliseconds() {
+  if (!Sdl().initialised) return -1;
+  return static_cast<int>(SteadyMilliseconds() & 0x7FFFFFFF);
+}
+
+unsigned MakeColor(int r, int g, int b) {
+  return (static_cast<unsigned>(r & 255) << 16) | (static_cast<unsigned>(g & 255) << 8) |
+         static_cast<unsigned>(b & 255);
+}
+
+int SetBrightness(int r, int g, int b) {
+  int* br = Sdl().brightness;
+  br[0] = SDL_clamp(r, 0, 255);
+  br[1] = SDL_clamp(g, 0, 255);
+  br[2] = SDL_clamp(b, 0, 255);
+  return 0;
+}
+
+SDL_Color ScaledColour(unsigned colour) {
+  const int* br = Sdl().brightness;
+  return SDL_Color{static_cast<Uint8>(((colour >> 16) & 255) * br[0] / 255),
+                   static_cast<Uint8>(((colour >> 8) & 255) * br[1] / 255),
+                   static_cast<Uint8>((colour & 255) * br[2] / 255), 255};
+}
+
+int PlatformEnd() {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised) return -1;
+  StopLoaders();
+  EndSound();
+  EndText();
+  EndImages();
+  SDL_DestroyRenderer(s.renderer);
+  SDL_DestroyWindow(s.window);
+  s.renderer = nullptr;
+  s.window = nullptr;
+  s.initialised = false;
+  SDL_Quit();
+  return 0;
+}
+
+void ShowMessageBox(const char* text, const char* caption) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Cp932ToUtf8(caption ? caption : "").c_str(),
+                           Cp932ToUtf8(text ? text : "").c_str(), nullptr);
+}
+
+void SleepMilliseconds(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -1,0 +1,127 @@
+// What the SDL platform's parts share: one state struct, the handle tables and the loader.
+// Internal to platform/sdl; the game sees only platform/platform.h.
+#pragma once
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Handles carry their kind in bits 24 to 27 and the slot index plus one below, so no handle is
+// ever 0 and a picture handle is never taken for a sound.
+enum class HandleKind { Image = 1, Sound = 2, Font = 3 };
+
+enum class SlotState { Loading, Ready, Dropped };
+
+struct ImageSlot {
+  SlotState state = SlotState::Loading;
+  SDL_Surface* surface = nullptr;  // decoded on a worker, turned into the texture on the main thread
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+struct SoundSlot {
+  SlotState state = SlotState::Loading;
+  int fd = -1;                  // opened and checked on a worker
+  Mix_Music* music = nullptr;   // streams from the file; owns the file once made
+};
+
+struct FontSlot {
+  SlotState state = SlotState::Loading;
+  TTF_Font* font = nullptr;
+  int kind = 2;
+  bool released = false;  // ReleaseAllFonts came while it was still loading
+};
+
+struct CachedText {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+struct SdlPlatform {
+  // Set before PlatformInit.
+  std::string caption;
+  bool waitForRetrace = false;
+
+  bool initialised = false;
+  bool closed = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  bool audioOpen = false;
+
+  // Window activity: inactive while minimised or hidden, or after losing a focus it once had.
+  bool everFocused = false;
+  bool focused = false;
+  bool minimised = false;
+
+  // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
+  unsigned char keyDown[256] = {};
+  unsigned char keyTapped[256] = {};
+
+  int brightness[3] = {255, 255, 255};
+
+  // Handle tables; slots are never moved, so workers may fill them while the tables grow.
+  std::vector<std::unique_ptr<ImageSlot>> images;
+  std::vector<std::unique_ptr<SoundSlot>> sounds;
+  std::vector<std::unique_ptr<FontSlot>> fonts;
+  int playingSound = 0;  // the handle whose music was started last
+
+  // Fonts and text: TTF is not thread-safe, so every TTF call holds this lock.
+  std::mutex ttfMutex;
+  TTF_Font* defaultFont = nullptr;
+  bool defaultFontTried = false;
+  int defaultFontSize = 16;
+  int liveFonts = 1;  // the default font counts
+  std::unordered_map<std::string, CachedText> textCache;
+  // Fonts by face: the file each face name resolved to, and the game's own registered file.
+  std::mutex fontconfigMutex;
+  std::unordered_map<std::string, std::string> faceFiles;
+  std::string appFontFile;
+
+  // Background loading.
+  bool async = false;
+  std::mutex loadMutex;
+  std::condition_variable loadWake;
+  std::deque<std::function<void()>> queuedWork;         // for the workers
+  std::deque<std::function<void()>> finishedLoads;      // for the main thread
+  std::vector<std::thread> workers;
+  bool stopping = false;
+  int pendingLoads = 0;
+};
+
+SdlPlatform& Sdl();
+
+int MakeHandle(HandleKind kind, size_t index);
+// The slot index of a handle of that kind, or -1 when it is not one.
+int SlotIndex(HandleKind kind, int handle, size_t tableSize);
+
+// Runs work (on a worker when loading is asynchronous), then finish on the main thread.
+void SubmitLoad(std::function<void()> work, std::function<void()> finish);
+// Runs the main-thread half of every load the workers have finished.
+void FinishLoads();
+void StopLoaders();
+
+// Opens a regular file for reading without ever blocking on a FIFO or device; -1 otherwise.
+int OpenRegularFile(const char* path);
+
+// Parts of PlatformInit and PlatformEnd that belong to other files.
+void InitImages();
+void InitText();
+void InitSound();
+void EndImages();
+void EndText();
+void EndSound();
+
+// Colour parts of a MakeColor value scaled by the brightness.
+SDL_Color ScaledColour(unsigned colour);

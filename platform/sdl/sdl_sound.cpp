@@ -1,0 +1,100 @@
+// Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
+// one at a time. Where no sound device exists, SDL's dummy driver plays silently in real time.
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+constexpr int SampleRate = 44100;
+constexpr int BufferFrames = 512;  // about 12 ms: low latency
+
+SoundSlot* ReadySound(int handle) {
+  SdlPlatform& s = Sdl();
+  const int index = SlotIndex(HandleKind::Sound, handle, s.sounds.size());
+  if (index < 0 || s.sounds[index]->state != SlotState::Ready) return nullptr;
+  return s.sounds[index].get();
+}
+
+bool OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) == 0) return true;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+}  // namespace
+
+void InitSound() {
+  SdlPlatform& s = Sdl();
+  Mix_Init(MIX_INIT_MP3);
+  s.audioOpen = OpenAudio();
+  if (!s.audioOpen) {
+    // No sound device: songs still run for their real length, silently.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    s.audioOpen = OpenAudio();
+  }
+  if (!s.audioOpen) SDL_Log("no audio: %s", SDL_GetError());
+}
+
+void EndSound() {
+  SdlPlatform& s = Sdl();
+  if (s.audioOpen) Mix_HaltMusic();
+  for (auto& slot : s.sounds) {
+    if (slot->music) Mix_FreeMusic(slot->music);  // closes its file too
+    else if (slot->fd >= 0) close(slot->fd);
+  }
+  s.sounds.clear();
+  s.playingSound = 0;
+  if (s.audioOpen) Mix_CloseAudio();
+  s.audioOpen = false;
+  Mix_Quit();
+}
+
+int LoadSoundFile(const char* path, int, int) {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised || !s.audioOpen || !path) return -1;
+  s.sounds.push_back(std::make_unique<SoundSlot>());
+  SoundSlot* slot = s.sounds.back().get();
+  const int handle = MakeHandle(HandleKind::Sound, s.sounds.size() - 1);
+  SubmitLoad([slot, file = std::string(path)] { slot->fd = OpenRegularFile(file.c_str()); },
+             [slot] {
+               if (slot->fd >= 0) {
+                 FILE* file = fdopen(slot->fd, "rb");
+                 SDL_RWops* rw = file ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
+                 if (!rw && file) fclose(file);
+                 if (!rw && !file) close(slot->fd);
+                 slot->fd = -1;
+                 // The music owns the stream from here on, also when it could not be made.
+                 slot->music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+               }
+               slot->state = slot->music ? SlotState::Ready : SlotState::Dropped;
+             });
+  if (slot->state == SlotState::Dropped) return -1;
+  return handle;
+}
+
+int StartSound(int sound, int mode, int) {
+  SoundSlot* slot = ReadySound(sound);
+  if (!slot) return -1;
+  // Mode 3 loops; every other mode plays once. Starting a song stops the one before it.
+  if (Mix_PlayMusic(slot->music, mode == 3 ? -1 : 0) != 0) return -1;
+  Sdl().playingSound = sound;
+  return 0;
+}
+
+int SoundIsPlaying(int sound) {
+  if (!ReadySound(sound)) return -1;
+  return Sdl().playingSound == sound && Mix_PlayingMusic() ? 1 : 0;
+}
+
+int StopSound(int sound) {
+  if (!ReadySound(sound)) return -1;
+  SdlPlatform& s = Sdl();
+  if (s.playingSound == sound) {
+    Mix_HaltMusic();
+    s.playingSound = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,5 @@
+// The result screen.
+#pragma once
+
+// One frame of the screen.
+void RunResultScene();

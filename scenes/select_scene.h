@@ -1,0 +1,5 @@
+// The song select screen.
+#pragma once
+
+// One frame of the screen.
+void RunSelectScene();

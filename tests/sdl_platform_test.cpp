@@ -1,0 +1,376 @@
+// The SDL platform on SDL's offscreen video driver and, where the machine has no sound device,
+// its dummy audio driver: real PNG, TTF and MP3 files on disk, pixels read back.
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char JapaneseTitle[] = "\x82\xA0\x82\xA2\x82\xA4";  // あいう in code page 932
+constexpr char GameFontFile[] = "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf";
+constexpr char UnknownFace[] = "No Such Face 20044";
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    dir_ = fs::temp_directory_path() / ("korundel-sdl-test-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_EQ(0, PlatformInit());
+  }
+
+  void TearDown() override {
+    PlatformEnd();
+    SetAsyncLoading(0);
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+
+  std::string CopyOf(const std::string& name, const std::string& from) const {
+    fs::copy_file(from, Path(name));
+    return Path(name);
+  }
+
+  // A w x h picture of one colour, saved as a real PNG with an alpha channel.
+  std::string WritePng(const std::string& name, int w, int h, SDL_Color c) const {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    IMG_SavePNG(s, Path(name).c_str());
+    SDL_FreeSurface(s);
+    return Path(name);
+  }
+
+  // Waits (a bounded while) for the background loads to finish.
+  static void WaitForLoads() {
+    for (int i = 0; i < 500 && PendingLoadCount() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(0, PendingLoadCount());
+  }
+
+  static SDL_Color Pixel(int x, int y) {
+    Uint32 p = 0;
+    SDL_Rect r{x, y, 1, 1};
+    SDL_RenderReadPixels(Sdl().renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
+    return SDL_Color{Uint8(p >> 16), Uint8(p >> 8), Uint8(p), 255};
+  }
+
+  // The brightest channel value anywhere in the rectangle.
+  static int Brightest(int x, int y, int w, int h) {
+    int best = 0;
+    for (int yy = y; yy < y + h; ++yy)
+      for (int xx = x; xx < x + w; ++xx) {
+        SDL_Color c = Pixel(xx, yy);
+        best = std::max({best, int(c.r), int(c.g), int(c.b)});
+      }
+    return best;
+  }
+
+  static std::string FamilyOf(int font) {
+    const int index = SlotIndex(HandleKind::Font, font, Sdl().fonts.size());
+    if (index < 0 || !Sdl().fonts[index]->font) return "";
+    const char* family = TTF_FontFaceFamilyName(Sdl().fonts[index]->font);
+    return family ? family : "";
+  }
+
+  fs::path dir_;
+};
+
+TEST(SdlPlatformBeforeInit, ClockAndOperationsRefuseQuietly) {
+  EXPECT_EQ(-1, NowMilliseconds());
+  EXPECT_NE(0, PresentFrame());
+  EXPECT_EQ(-1, PumpMessages());
+  EXPECT_EQ(-1, LoadImageFile("img/big/title2.png", 0));
+  EXPECT_EQ(-1, SoundIsPlaying(0));
+}
+
+TEST_F(SdlPlatformTest, ClockCountsMillisecondsInThirtyOneBits) {
+  const int a = NowMilliseconds();
+  SleepMilliseconds(20);
+  const int b = NowMilliseconds();
+  EXPECT_GE(a, 0);
+  EXPECT_GE((b - a) & 0x7FFFFFFF, 20);
+}
+
+TEST_F(SdlPlatformTest, PictureDrawsUnscaledWithAlphaAndBrightness) {
+  SetAsyncLoading(1);
+  const int image = LoadImageFile(WritePng("red.png", 4, 3, {240, 0, 0, 255}).c_str(), 0);
+  const int halfAlpha = LoadImageFile(WritePng("blue.png", 2, 2, {0, 0, 200, 128}).c_str(), 0);
+  ASSERT_GT(image, 0);
+  EXPECT_EQ(-1, DrawImage(0, 0, image, 1)) << "still loading: draws nothing";
+  WaitForLoads();
+  ClearBackBuffer();
+  EXPECT_EQ(0, DrawImage(10, 20, image, 1));
+  EXPECT_EQ(240, Pixel(10, 20).r);
+  EXPECT_EQ(240, Pixel(13, 22).r);
+  EXPECT_EQ(0, Pixel(14, 22).r) << "drawn unscaled";
+  EXPECT_EQ(0, Pixel(13, 23).r);
+  DrawImage(100, 100, halfAlpha, 1);
+  EXPECT_NEAR(100, Pixel(100, 100).b, 3) << "alpha honoured";
+  SetBrightness(128, 128, 128);
+  DrawImage(50, 50, image, 1);
+  SetBrightness(300, 300, 300);  // clamped to 255
+  DrawImage(60, 60, image, 1);
+  EXPECT_NEAR(120, Pixel(50, 50).r, 2);
+  EXPECT_EQ(240, Pixel(60, 60).r);
+}
+
+TEST_F(SdlPlatformTest, BrokenPicturesDrawNothingAndNeverHang) {
+  std::string png = WritePng("good.png", 8, 8, {1, 2, 3, 255});
+  std::string bytes;
+  std::ifstream(png, std::ios::binary) >> std::noskipws >> bytes;
+  std::string randomBytes;
+  for (int i = 0; i < 4096; ++i) randomBytes += char(i * 7919 % 251);
+  fs::create_directory(Path("folder.png"));
+  mkfifo(Path("fifo.png").c_str(), 0600);
+  const std::string broken[] = {
+      Path("missing.png"),
+      WriteFile("empty.png", ""),
+      WriteFile("random.png", randomBytes),
+      WriteFile("truncated.png", bytes.substr(0, bytes.size() / 2)),
+      WriteFile("text.png", "not a picture\n"),
+      Path("folder.png"),
+      Path("fifo.png"),
+  };
+  for (int async : {0, 1}) {
+    SetAsyncLoading(async);
+    for (const std::string& path : broken) {
+      const int image = LoadImageFile(path.c_str(), 0);
+      if (!async) {
+        EXPECT_EQ(-1, image) << path;
+      }
+      WaitForLoads();
+      EXPECT_EQ(-1, DrawImage(0, 0, image, 1)) << path;
+    }
+  }
+}
+
+TEST_F(SdlPlatformTest, HandlesOfOtherKindsAndZeroAreRefused) {
+  const int image = LoadImageFile(WritePng("p.png", 2, 2, {9, 9, 9, 255}).c_str(), 0);
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  ASSERT_GT(image, 0);
+  ASSERT_GT(sound, 0);
+  EXPECT_EQ(-1, DrawImage(0, 0, sound, 1));
+  EXPECT_EQ(-1, DrawImage(0, 0, 0, 1));
+  EXPECT_EQ(-1, SoundIsPlaying(image));
+  EXPECT_EQ(-1, SoundIsPlaying(0));
+  EXPECT_EQ(-1, StartSound(0, 1, 1));
+  EXPECT_EQ(-1, StartSound(-1, 1, 1));
+  EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), image, "%d", 1));
+}
+
+TEST_F(SdlPlatformTest, SoundReportsLoadingPlayingAndEnded) {
+  SetAsyncLoading(1);
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  ASSERT_GT(sound, 0);
+  EXPECT_EQ(-1, SoundIsPlaying(sound)) << "still loading";
+  WaitForLoads();
+  EXPECT_EQ(0, SoundIsPlaying(sound));
+  EXPECT_EQ(0, StartSound(sound, 1, 1));
+  EXPECT_EQ(1, SoundIsPlaying(sound));
+  // The 0.4 s tone reaches its end by itself.
+  for (int i = 0; i < 300 && SoundIsPlaying(sound) == 1; ++i) SleepMilliseconds(10);
+  EXPECT_EQ(0, SoundIsPlaying(sound));
+  EXPECT_EQ(0, StartSound(sound, 1, 1));
+  EXPECT_EQ(1, SoundIsPlaying(sound));
+  EXPECT_EQ(0, StopSound(sound));
+  EXPECT_EQ(0, SoundIsPlaying(sound));
+}
+
+TEST_F(SdlPlatformTest, StartingOneSongStopsTheOther) {
+  const int first = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  const int second = LoadSoundFile(CopyOf("copy.mp3", KORUNDEL_FIXTURES "/tone.mp3").c_str(), 3, -1);
+  StartSound(first, 1, 1);
+  StartSound(second, 1, 1);
+  EXPECT_EQ(0, SoundIsPlaying(first));
+  EXPECT_EQ(1, SoundIsPlaying(second));
+  StopSound(first);  // stopping a song that is not playing leaves the other alone
+  EXPECT_EQ(1, SoundIsPlaying(second));
+}
+
+TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
+  std::string randomBytes;
+  for (int i = 0; i < 8192; ++i) randomBytes += char(i * 104729 % 253);
+  const std::string broken[] = {
+      Path("missing.mp3"),
+      WriteFile("empty.mp3", ""),
+      WriteFile("random.mp3", randomBytes),
+      CopyOf("picture.mp3", WritePng("p.png", 16, 16, {1, 2, 3, 255})),
+  };
+  for (int async : {0, 1}) {
+    SetAsyncLoading(async);
+    for (const std::string& path : broken) {
+      const int sound = LoadSoundFile(path.c_str(), 3, -1);
+      if (!async) {
+        EXPECT_EQ(-1, sound) << path;
+      }
+      WaitForLoads();
+      EXPECT_EQ(-1, SoundIsPlaying(sound)) << path;
+      EXPECT_EQ(-1, StartSound(sound, 1, 1)) << path;
+    }
+  }
+}
+
+TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlayback) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(0, PlatformInit());
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  EXPECT_GT(sound, 0);
+  EXPECT_EQ(0, StartSound(sound, 1, 1));
+  EXPECT_EQ(1, SoundIsPlaying(sound));
+  PlatformEnd();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(SdlPlatformTest, AtMostFortyFontsIncludingTheDefault) {
+  std::vector<int> fonts;
+  for (int i = 0; i < 39; ++i) fonts.push_back(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
+  for (int font : fonts) EXPECT_GT(font, 0);
+  EXPECT_EQ(-1, CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
+  ReleaseAllFonts();
+  EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), fonts[0], "%d", 5));
+  EXPECT_GT(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1), 0);
+}
+
+TEST_F(SdlPlatformTest, UnknownFaceUsesTheGamesFontFileOnceRegisteredElseAJapaneseFace) {
+  const int before = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  const std::string file = CopyOf("game.ttf", GameFontFile);
+  EXPECT_GE(AddPrivateFontFile(file.c_str()), 1);
+  const int after = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  EXPECT_EQ("MotoyaLMaru", FamilyOf(after));
+  EXPECT_NE("", FamilyOf(before));
+  EXPECT_NE("DejaVu Sans", FamilyOf(before)) << "a face with Japanese glyphs";
+  EXPECT_NE(0, RemoveFontFile(file.c_str()));
+  EXPECT_NE("MotoyaLMaru", FamilyOf(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1)));
+}
+
+TEST_F(SdlPlatformTest, FontFilesThatAreNoFontsAreNotRegistered) {
+  const std::string cases[] = {Path("missing.ttf"), WriteFile("empty.ttf", ""),
+                               WriteFile("text.ttf", "not a font at all\n")};
+  for (const std::string& path : cases) EXPECT_EQ(0, AddPrivateFontFile(path.c_str())) << path;
+  EXPECT_EQ(0, RemoveFontFile("missing.ttf"));
+}
+
+TEST_F(SdlPlatformTest, MeasuresInTheDefaultFontAtItsSize) {
+  SetDefaultFontSize(20);
+  EXPECT_EQ(0, MeasureFormatWidth("%s", ""));
+  const int japanese = MeasureFormatWidth("%s", JapaneseTitle);
+  EXPECT_GE(japanese, 3 * 15) << "Japanese glyphs are measured, not skipped";
+  SetDefaultFontSize(40);
+  EXPECT_GT(MeasureFormatWidth("%s", JapaneseTitle), japanese * 3 / 2);
+  EXPECT_EQ(MeasureFormatWidth("%s", "100%"), MeasureFormatWidth("100%%"));
+  // Formatted text stops at 2047 bytes.
+  const std::string longTitle(5000, 'W');
+  EXPECT_EQ(MeasureFormatWidth("%s", longTitle.substr(0, 2047).c_str()),
+            MeasureFormatWidth("%s", longTitle.c_str()));
+  EXPECT_GT(MeasureFormatWidth("%s", "\xFF\x81"), 0) << "invalid bytes measure as a mark";
+}
+
+TEST_F(SdlPlatformTest, TextDrawsInItsColourScaledByBrightness) {
+  SetAsyncLoading(1);
+  const int font = CreateFontToHandle(UnknownFace, 25, -1, 2, -1, -1, 0, -1);
+  WaitForLoads();
+  ClearBackBuffer();
+  EXPECT_EQ(0, DrawFormatWithFont(10, 10, MakeColor(255, 255, 255), font, "%s", JapaneseTitle));
+  EXPECT_GT(Brightest(10, 10, 80, 30), 200);
+  EXPECT_EQ(0, Brightest(0, 0, 10, 10)) << "nothing drawn left of or above the text";
+  SetBrightness(100, 100, 100);
+  EXPECT_EQ(0, DrawTextWithFont(10, 100, "L2", MakeColor(255, 255, 255), font, 0, 0));
+  SetBrightness(255, 255, 255);
+  const int dim = Brightest(10, 100, 40, 30);
+  EXPECT_GT(dim, 50);
+  EXPECT_LE(dim, 101);
+  EXPECT_EQ(0, DrawFormatWithFont(10, 200, MakeColor(255, 0, 0), font, "%s", "\x81\xFF\x82"));
+  EXPECT_EQ(0, DrawFormatWithFont(10, 300, MakeColor(255, 0, 0), font, "%s", ""));
+}
+
+// Key and window events as the window would deliver them.
+void Push(Uint32 type, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, Uint8 windowEvent = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
+  if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+    e.key.keysym.scancode = scancode;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  }
+  SDL_PushEvent(&e);
+}
+
+TEST_F(SdlPlatformTest, QuickTapBetweenTwoReadsReadsDownOnce) {
+  unsigned char keys[256];
+  Push(SDL_KEYDOWN, SDL_SCANCODE_S);
+  Push(SDL_KEYUP, SDL_SCANCODE_S);
+  ASSERT_EQ(0, ReadKeyboard(keys));
+  EXPECT_EQ(1, keys[31]);
+  ReadKeyboard(keys);
+  EXPECT_EQ(0, keys[31]);
+  Push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  ReadKeyboard(keys);
+  ReadKeyboard(keys);
+  EXPECT_EQ(1, keys[57]) << "a held key stays down";
+  Push(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  ReadKeyboard(keys);
+  EXPECT_EQ(0, keys[57]);
+}
+
+TEST_F(SdlPlatformTest, NeverFocusedWindowNeverBlocks) {
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(0, PumpMessages());
+}
+
+TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrInput) {
+  struct Case {
+    const char* name;
+    Uint8 leave;
+    Uint32 wakeType;
+    Uint8 wakeEvent;
+    int result;
+  };
+  const Case cases[] = {
+      {"focus back", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, 0},
+      {"key", SDL_WINDOWEVENT_FOCUS_LOST, SDL_KEYDOWN, 0, 0},
+      {"restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, 0},
+      {"shown", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, 0},
+      {"quit", SDL_WINDOWEVENT_MINIMIZED, SDL_QUIT, 0, -1},
+  };
+  for (const Case& c : cases) {
+    PlatformEnd();
+    ASSERT_EQ(0, PlatformInit());
+    Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(0, PumpMessages()) << c.name;
+    Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, c.leave);
+    bool woken = false;
+    std::thread waker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      woken = true;
+      Push(c.wakeType, SDL_SCANCODE_A, c.wakeEvent);
+    });
+    const int result = PumpMessages();
+    waker.join();
+    EXPECT_TRUE(woken) << c.name << ": returned before the window was active again";
+    EXPECT_EQ(c.result, result) << c.name;
+  }
+  EXPECT_NE(0, PresentFrame()) << "closed";
+}
+
+}  // namespace

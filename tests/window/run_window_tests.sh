@@ -1,0 +1,2 @@
+#!/usr/bin/env bash
+echo "window tests: not written yet"; exit 0

@@ -1,5 +1,90 @@
-// Building the song catalogue. The chart reader and the catalogue come next; until then the game
-// has no songs.
+// Building the song catalogue from the chart folder.
 #include "songs/catalogue.h"
 
-void BuildCatalogue() {}
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "songs/chart_reader.h"
+
+SongCatalogueState SongCatalogue;
+
+namespace {
+
+constexpr int TitleFieldWidth = 261;
+constexpr int LargestTitleSize = 45;
+
+// Case-insensitive name order with byte order breaking ties, so songs keep their places
+// whatever order the file system lists them in.
+bool SongOrder(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+[[noreturn]] void FailListing() {
+  std::fputs("ファイル一覧を取得できませんでした\n", stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
+std::vector<std::string> ListChartFiles(const std::string& folder) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  DIR* dir = opendir(path.c_str());
+  if (!dir) FailListing();
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
+    struct stat st;
+    const std::string full = path + name;
+    if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), SongOrder);
+  return names;
+}
+
+void SetBaseName(SongRecord& record, const std::string& fileName) {
+  record.BaseName = fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
+}
+
+void FitTitleFont(SongRecord& record) {
+  // The title is the argument of "%s", never the format: a "%" in it is measured as it stands.
+  for (int size = LargestTitleSize;; --size) {
+    record.TitleFontSize = size;
+    SetDefaultFontSize(size);
+    record.TitleWidth = MeasureFormatWidth("%s", record.Title.c_str());
+    if (record.TitleWidth <= TitleFieldWidth || size == 1) break;
+  }
+  record.TitleFont = CreateFontToHandle(FontFace, record.TitleFontSize, -1, 2, -1, -1, 0, -1);
+}
+
+void BuildCatalogue() {
+  SongCatalogue.ChartFileNames = ListChartFiles("txt/");
+  // Only MaxSongs records exist: the names past them never become songs.
+  if (SongCatalogue.ChartFileNames.size() > MaxSongs) SongCatalogue.ChartFileNames.resize(MaxSongs);
+  SongCatalogue.SongCount = static_cast<int>(SongCatalogue.ChartFileNames.size());
+  for (int i = 0; i < SongCatalogue.SongCount; ++i) {
+    SongRecord& record = SongCatalogue.Records[i];
+    SetBaseName(record, SongCatalogue.ChartFileNames[i]);
+    ReadChart(record);
+    record.SoundHandle = LoadSoundFile(("music/" + record.BaseName + ".mp3").c_str(), 3, -1);
+    FitTitleFont(record);
+  }
+}

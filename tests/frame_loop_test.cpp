@@ -11,6 +11,7 @@
 #include "app/images_and_fonts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "tests/temp_game_folder.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ class FrameLoopTest : public ::testing::Test {
     return RunFrame();
   }
 
+  TempGameFolder folder_;
+
   bool TitleDrawn() {
     return FakeLog("DrawImage") ==
            "DrawImage(0,0," + std::to_string(ImageSet.TitleBackground) + ",1)";
@@ -40,6 +43,7 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 TEST(StartUpTest, ConfiguresThePlatformThenLoadsPicturesSongsAndFonts) {
+  TempGameFolder folder;
   FakeReset();
   StartUp();
   const auto& calls = FakeCalls();
@@ -146,6 +150,7 @@ TEST_F(FrameLoopTest, AFrameRunsItsStepsInOrder) {
 }
 
 TEST(GameTest, ClosingTheWindowEndsThroughTheOneShutdown) {
+  TempGameFolder folder;
   for (int pumps : {1, 5}) {
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
@@ -164,6 +169,7 @@ TEST(GameTest, ClosingTheWindowEndsThroughTheOneShutdown) {
 }
 
 TEST(GameTest, FailedPresentBeforeTheLoopSkipsItButStillShutsDown) {
+  TempGameFolder folder;
   FakeReset();
   FakeSetCloseAfterPumps(1);
   // A closed window makes the first PresentFrame fail.

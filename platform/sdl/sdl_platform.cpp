@@ -2,11 +2,8 @@
 // Needs SDL2; pictures, text and sound live in the files beside this one.
 #include "platform/sdl/sdl_platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp932.h"
@@ -116,18 +113,6 @@ int SlotIndex(HandleKind kind, int handle, size_t tableSize) {
   return index >= 0 && static_cast<size_t>(index) < tableSize ? index : -1;
 }
 
-int OpenRegularFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
   SdlPlatform& s = Sdl();
   if (!s.async || s.workers.empty()) {
@@ -214,6 +199,10 @@ int PlatformInit() {
     return -1;
   }
   SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
+  // A process that exits from inside the game (the chart folder can't be listed) still stops
+  // the loader threads and closes the window.
+  static const bool endsAtExit = std::atexit([] { PlatformEnd(); }) == 0;
+  (void)endsAtExit;
   s.initialised = true;
   s.closed = false;
   InitImages();

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 // Handles carry their kind in bits 24 to 27 and the slot index plus one below, so no handle is
 // ever 0 and a picture handle is never taken for a sound.
 enum class HandleKind { Image = 1, Sound = 2, Font = 3 };
@@ -111,9 +113,6 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish);
 // Runs the main-thread half of every load the workers have finished.
 void FinishLoads();
 void StopLoaders();
-
-// Opens a regular file for reading without ever blocking on a FIFO or device; -1 otherwise.
-int OpenRegularFile(const char* path);
 
 // Parts of PlatformInit and PlatformEnd that belong to other files.
 void InitImages();

@@ -1,2 +1,504 @@
 #!/usr/bin/env bash
-echo "window tests: not written yet"; exit 0
+# The real game window, driven like a player would: a private Xvfb, xdotool for keys and focus,
+# ImageMagick screenshots read back pixel by pixel.
+#
+#   run_window_tests.sh <path-to-korundel> <path-to-game-folder>
+#
+# Every case plays in its own copy of the game folder, so it may break files in it. Each case
+# prints "ok - name" or "not ok - name: reason"; the last line counts them.
+set -u
+
+if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
+  echo "usage: $0 <path-to-korundel> <path-to-game-folder>" >&2
+  exit 2
+fi
+GAME_BIN=$(realpath "$1")
+GAME_DIR=$(realpath "$2")
+
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert cc; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "window tests need $tool (see PACKAGES in the Makefile)" >&2
+    exit 2
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-window.XXXXXX")
+XVFB_PID=""
+GAME_PID=""
+PASSED=0
+FAILED=0
+
+stop_game() {
+  [ -n "$GAME_PID" ] || return 0
+  # SDL shows its message box from a forked child: that one goes too.
+  local child
+  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
+  kill -9 "$GAME_PID" 2>/dev/null
+  wait "$GAME_PID" 2>/dev/null
+  GAME_PID=""
+}
+
+cleanup() {
+  stop_game
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# ---- the X server -------------------------------------------------------------------------------
+
+# A white root, so that black inside the window can only come from the game.
+start_xvfb() {
+  local n
+  for ((n = 90; n < 160; n++)); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -wr >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+      if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi  # lost a race for :n: try the next
+      if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+  done
+  return 1
+}
+
+# Nothing talking to the X server may hang a run.
+x() { timeout 10 "$@"; }
+
+# ---- the game process ---------------------------------------------------------------------------
+
+CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
+GAME_WIN=""   # the game's window id (decimal, as xdotool prints it)
+REASON=""
+
+new_case_folder() {
+  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
+  cp -a "$GAME_DIR/." "$CASE_DIR/game/"
+}
+
+start_game() {
+  (cd "$CASE_DIR/game" && exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
+  GAME_PID=$!
+}
+
+game_running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits up to $1 seconds for the game to end; sets EXIT_CODE.
+wait_for_exit() {
+  local deadline=$((SECONDS + $1))
+  while game_running; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  wait "$GAME_PID"
+  EXIT_CODE=$?
+  GAME_PID=""
+  return 0
+}
+
+# Waits up to 5 s for the game's window to be mapped; sets GAME_WIN.
+wait_for_window() {
+  local deadline=$((SECONDS + 5))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
+    [ -n "$GAME_WIN" ] && return 0
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? before its window opened"
+      GAME_PID=""
+      return 1
+    fi
+    sleep 0.02
+  done
+  REASON="no game window within 5 s"
+  return 1
+}
+
+focus() {
+  local win=$1 i
+  for ((i = 0; i < 40; i++)); do
+    x xdotool windowfocus "$win" 2>/dev/null
+    [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$win" ] && return 0
+    sleep 0.05
+  done
+  REASON="could not give window $win the focus"
+  return 1
+}
+
+# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
+press() {
+  x xdotool keydown "$1"
+  sleep 0.05
+  x xdotool keyup "$1"
+}
+
+# ---- the screen ---------------------------------------------------------------------------------
+
+# Points inside the 640x480 window: near each corner, and near the centre in each quadrant.
+POINTS="3,3 636,3 3,476 636,476 300,220 340,220 300,260 340,260"
+
+# The test title picture: four solid quadrants, so a picture drawn shifted, scaled or flipped
+# shows the wrong colour somewhere. Colour of the quadrant holding a point:
+TOP_LEFT="200,40,40" TOP_RIGHT="40,180,60" BOTTOM_LEFT="50,70,210" BOTTOM_RIGHT="230,200,50"
+title_colour_at() {
+  local px=${1%,*} py=${1#*,}
+  if [ "$py" -lt 240 ]; then
+    [ "$px" -lt 320 ] && echo "$TOP_LEFT" || echo "$TOP_RIGHT"
+  else
+    [ "$px" -lt 320 ] && echo "$BOTTOM_LEFT" || echo "$BOTTOM_RIGHT"
+  fi
+}
+
+make_test_title() {
+  convert -size 320x240 "xc:rgb($TOP_LEFT)" "xc:rgb($TOP_RIGHT)" +append \
+    \( -size 320x240 "xc:rgb($BOTTOM_LEFT)" "xc:rgb($BOTTOM_RIGHT)" +append \) -append \
+    -depth 8 -type TrueColor "PNG24:$1"
+}
+
+# Screenshot of the whole screen; prints "r,g,b" for each of POINTS inside the game window.
+sample_window() {
+  local geo wx wy fmt="" p
+  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return 1
+  wx=$(sed -n 's/^X=//p' <<<"$geo")
+  wy=$(sed -n 's/^Y=//p' <<<"$geo")
+  [ -n "$wx" ] && [ -n "$wy" ] || return 1
+  x import -window root "$CASE_DIR/shot.png" 2>/dev/null || return 1
+  for p in $POINTS; do
+    local sx=$((wx + ${p%,*})) sy=$((wy + ${p#*,}))
+    fmt+="%[fx:round(255*p{$sx,$sy}.r)],%[fx:round(255*p{$sx,$sy}.g)],%[fx:round(255*p{$sx,$sy}.b)]\n"
+  done
+  convert "$CASE_DIR/shot.png" -format "$fmt" info: 2>/dev/null
+}
+
+# Renderers differ by one step per channel; allow three.
+near() {
+  local a b
+  IFS=, read -r -a a <<<"$1"
+  IFS=, read -r -a b <<<"$2"
+  local i d
+  for i in 0 1 2; do
+    d=$((a[i] - b[i]))
+    [ "${d#-}" -le 3 ] || return 1
+  done
+}
+
+# Reads the window once; prints "title", "black" or "other".
+classify_window() {
+  local samples p i=0 title=1 black=1
+  samples=($(sample_window)) || { echo other; return; }
+  [ "${#samples[@]}" -eq 8 ] || { echo other; return; }
+  for p in $POINTS; do
+    near "${samples[i]}" "$(title_colour_at "$p")" || title=0
+    near "${samples[i]}" "0,0,0" || black=0
+    i=$((i + 1))
+  done
+  if [ "$title" = 1 ]; then echo title
+  elif [ "$black" = 1 ]; then echo black
+  else echo "other (${samples[*]})"; fi
+}
+
+wait_for_title() {
+  local deadline=$((SECONDS + $1)) seen
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=$(classify_window)
+    [ "$seen" = title ] && return 0
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? while waiting for the title"
+      GAME_PID=""
+      return 1
+    fi
+    sleep 0.1
+  done
+  REASON="the title picture did not show within $1 s (window reads: $seen)"
+  return 1
+}
+
+# ---- the font message box -----------------------------------------------------------------------
+
+# Mapped dialog windows on the screen. The box belongs to SDL's forked child, which sets no pid
+# on it, so it is found by its window type; on a private server nothing else shows dialogs.
+dialog_windows() {
+  local id
+  for id in $(x xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    x xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
+    echo $((id))
+  done
+}
+
+# ---- cases --------------------------------------------------------------------------------------
+
+case_window_caption_and_size() {
+  start_game
+  wait_for_window || return 1
+  local named
+  named=$(x xdotool search --onlyvisible --name '^Korundel$' 2>/dev/null)
+  [ "$named" = "$GAME_WIN" ] || { REASON="windows named Korundel: '${named//$'\n'/ }', game window $GAME_WIN"; return 1; }
+  local name
+  name=$(x xdotool getwindowname "$GAME_WIN")
+  [ "$name" = Korundel ] || { REASON="caption '$name'"; return 1; }
+  local geo
+  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN")
+  grep -qx 'WIDTH=640' <<<"$geo" && grep -qx 'HEIGHT=480' <<<"$geo" ||
+    { REASON="geometry $(tr '\n' ' ' <<<"$geo")"; return 1; }
+  [ "$(x xdotool getwindowpid "$GAME_WIN")" = "$GAME_PID" ] || { REASON="the window is not the game process's"; return 1; }
+}
+
+# A few large pictures elsewhere in the game keep the loader busy for a second or two, long
+# enough to see the black loading screen before the title.
+SLOW_PICTURE=""
+case_title_after_black_loading() {
+  make_test_title "$CASE_DIR/game/img/big/title2.png" || { REASON="could not make the test picture"; return 1; }
+  if [ -z "$SLOW_PICTURE" ]; then
+    SLOW_PICTURE="$WORK/slow.png"
+    convert -size 3000x3000 xc: +noise Random -depth 8 "$SLOW_PICTURE" ||
+      { REASON="could not make the slow picture"; return 1; }
+  fi
+  mkdir -p "$CASE_DIR/game/img/little"
+  local f
+  for f in big/play big/select big/result little/box little/selectbutton; do
+    ln -f "$SLOW_PICTURE" "$CASE_DIR/game/img/$f.png" 2>/dev/null || cp "$SLOW_PICTURE" "$CASE_DIR/game/img/$f.png"
+  done
+  start_game
+  wait_for_window || return 1
+  # Until the first frame the window may show anything: wait for black, and it must come first.
+  local deadline=$((SECONDS + 10)) seen black=0
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=$(classify_window)
+    [ "$seen" = black ] && { black=1; break; }
+    [ "$seen" = title ] && break
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? while loading"
+      GAME_PID=""
+      return 1
+    fi
+    sleep 0.02
+  done
+  [ "$black" = 1 ] || { REASON="the window was never black while loading (read: $seen)"; return 1; }
+  wait_for_title 15 || return 1
+  # And it stays.
+  sleep 0.3
+  seen=$(classify_window)
+  [ "$seen" = title ] || { REASON="the title did not stay on screen (read: $seen)"; return 1; }
+}
+
+case_escape_exits() {
+  make_test_title "$CASE_DIR/game/img/big/title2.png"
+  start_game
+  wait_for_window && focus "$GAME_WIN" && wait_for_title 5 || return 1
+  press Escape
+  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
+# What a window manager sends when the player clicks the close button: xdotool's windowclose
+# destroys the window instead, so a few lines of Xlib send the request.
+CLOSE_REQUEST=""
+build_close_request() {
+  [ -n "$CLOSE_REQUEST" ] && return 0
+  cc -x c -o "$WORK/close-request" - -lX11 2>"$WORK/close-request.log" <<'EOF' || return 1
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  Display* display = XOpenDisplay(NULL);
+  if (!display) return 1;
+  Window window = (Window)strtoul(argv[1], NULL, 0);
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+EOF
+  CLOSE_REQUEST="$WORK/close-request"
+}
+
+case_close_request_exits() {
+  build_close_request || { REASON="could not build the close-request sender: $(head -n 3 "$WORK/close-request.log")"; return 1; }
+  make_test_title "$CASE_DIR/game/img/big/title2.png"
+  start_game
+  wait_for_window && wait_for_title 5 || return 1
+  x xprop -id "$GAME_WIN" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW ||
+    { REASON="the window does not take WM_DELETE_WINDOW"; return 1; }
+  x "$CLOSE_REQUEST" "$GAME_WIN" || { REASON="could not send the close request"; return 1; }
+  wait_for_exit 5 || { REASON="still running 5 s after the close request"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
+case_sigterm_exits() {
+  make_test_title "$CASE_DIR/game/img/big/title2.png"
+  start_game
+  wait_for_window && wait_for_title 5 || return 1
+  kill -TERM "$GAME_PID"
+  wait_for_exit 5 || { REASON="still running 5 s after SIGTERM"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
+# $1 describes what to do to the font file: missing, random or empty.
+font_failure_case() {
+  local font="$CASE_DIR/game/wlcmaru20044u.ttf"
+  case $1 in
+    missing) rm -f "$font" ;;
+    random) head -c 100 /dev/urandom >"$font" ;;
+    empty) : >"$font" ;;
+  esac
+  make_test_title "$CASE_DIR/game/img/big/title2.png"
+  start_game
+  wait_for_window || return 1
+  # The box comes after the window has opened, and blocks start-up until closed.
+  local deadline=$((SECONDS + 5)) boxes=""
+  while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
+    boxes=$(dialog_windows)
+    [ -z "$boxes" ] && sleep 0.05
+  done
+  [ -n "$boxes" ] || { REASON="no message box within 5 s"; return 1; }
+  [ "$(wc -l <<<"$boxes")" = 1 ] || { REASON="$(wc -l <<<"$boxes") message boxes at once"; return 1; }
+  local box=$boxes
+  x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | grep -qx "$GAME_WIN" ||
+    { REASON="the game window is not on screen while the box is"; return 1; }
+  local caption
+  caption=$(x xdotool getwindowname "$box" 2>/dev/null)
+  [ -z "$caption" ] || { REASON="box caption '$caption', expected none"; return 1; }
+  # Its text is drawn with X's core fonts and can't be read back here; that it is drawn at all can.
+  local geo bw bh bx by colours=1
+  geo=$(x xdotool getwindowgeometry --shell "$box")
+  bw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); bh=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
+  bx=$(sed -n 's/^X=//p' <<<"$geo"); by=$(sed -n 's/^Y=//p' <<<"$geo")
+  [ "$bw" -ge 100 ] && [ "$bw" -le 640 ] && [ "$bh" -ge 50 ] && [ "$bh" -le 400 ] ||
+    { REASON="box is ${bw}x${bh}"; return 1; }
+  deadline=$((SECONDS + 3))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    x import -window root "$CASE_DIR/box.png" 2>/dev/null &&
+      colours=$(convert "$CASE_DIR/box.png" -crop "${bw}x${bh}+${bx}+${by}" -format %k info: 2>/dev/null)
+    [ "${colours:-1}" -gt 1 ] && break
+    sleep 0.1
+  done
+  [ "${colours:-1}" -gt 1 ] || { REASON="the box stays blank"; return 1; }
+  # The game waits on the box.
+  game_running || { REASON="the game ended while its box was up"; return 1; }
+  focus "$box" || return 1
+  press Return
+  deadline=$((SECONDS + 5))
+  while [ -n "$(dialog_windows)" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || { REASON="the box did not close on Return"; return 1; }
+    sleep 0.05
+  done
+  # No window manager hands the focus back to the game: do what one would.
+  focus "$GAME_WIN" || return 1
+  wait_for_title 5 || return 1
+  sleep 0.3
+  boxes=$(dialog_windows)
+  [ -z "$boxes" ] || { REASON="a second message box came up"; return 1; }
+  press Escape
+  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+case_font_missing() { font_failure_case missing; }
+case_font_random_bytes() { font_failure_case random; }
+case_font_empty() { font_failure_case empty; }
+
+# $1: what becomes of the title picture: missing, empty, random or text.
+broken_title_case() {
+  local title="$CASE_DIR/game/img/big/title2.png"
+  case $1 in
+    missing) rm -f "$title" ;;
+    empty) : >"$title" ;;
+    random) head -c 4096 /dev/urandom >"$title" ;;
+    text) printf 'Not a picture, just a few words\nin a text file.\n' >"$CASE_DIR/notes.txt"
+          mv "$CASE_DIR/notes.txt" "$title" ;;
+  esac
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  sleep 1
+  local seen
+  seen=$(classify_window)
+  [ "$seen" = black ] || { REASON="window reads $seen, expected black"; return 1; }
+  [ -z "$(dialog_windows)" ] || { REASON="a message box came up"; return 1; }
+  press Return
+  sleep 0.3
+  if ! game_running; then
+    wait "$GAME_PID"
+    REASON="the game ended with exit code $? after Enter"
+    GAME_PID=""
+    return 1
+  fi
+  seen=$(classify_window)
+  [ "$seen" = black ] || { REASON="after Enter the window reads $seen, expected black"; return 1; }
+  press Escape
+  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+case_title_missing() { broken_title_case missing; }
+case_title_empty() { broken_title_case empty; }
+case_title_random_bytes() { broken_title_case random; }
+case_title_text_file() { broken_title_case text; }
+
+# ---- running ------------------------------------------------------------------------------------
+
+run_case() {
+  local name=$1 fn=$2
+  REASON=""
+  GAME_WIN=""
+  new_case_folder
+  if "$fn"; then
+    echo "ok - $name"
+    PASSED=$((PASSED + 1))
+  else
+    echo "not ok - $name: ${REASON:-failed}"
+    if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
+    FAILED=$((FAILED + 1))
+  fi
+  stop_game
+  rm -rf "$CASE_DIR"
+}
+
+if ! start_xvfb; then
+  echo "not ok - start Xvfb: no free display from :90 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+# The game must open here, not on whatever desktop started the tests.
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+
+run_case "window: caption Korundel, 640x480, the game's own" case_window_caption_and_size
+run_case "title picture drawn at (0,0) once the black loading screen is done" case_title_after_black_loading
+run_case "Esc on the title ends the game with exit code 0" case_escape_exits
+run_case "a window close request ends the game with exit code 0" case_close_request_exits
+run_case "SIGTERM ends the game with exit code 0" case_sigterm_exits
+run_case "font file missing: one message box, then the title, Esc exits 0" case_font_missing
+run_case "font file of random bytes: one message box, then the title, Esc exits 0" case_font_random_bytes
+run_case "font file empty: one message box, then the title, Esc exits 0" case_font_empty
+run_case "title picture missing: black window, Enter and Esc still work" case_title_missing
+run_case "title picture empty: black window, Enter and Esc still work" case_title_empty
+run_case "title picture of random bytes: black window, Enter and Esc still work" case_title_random_bytes
+run_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

@@ -1,0 +1,86 @@
+// The chart format: line 1 the title, line 2 the three levels, line 3 the music delay in ms,
+// then lines dropped up to exactly "BASIC", the Basic notes up to a line containing
+// "ADVANCED", the Advanced notes up to a line containing "EXTREME", and the Extreme notes to
+// the end. A note line is "seconds,lane"; a line that doesn't parse is still a note, at 0.0 in
+// lane 0.
+#include "songs/chart_reader.h"
+
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+
+namespace {
+
+// Numbers are read with "." as the decimal point, whatever the player's locale.
+class ScanInCLocale {
+ public:
+  ScanInCLocale() : previous_(uselocale(CLocale())) {}
+  ~ScanInCLocale() { uselocale(previous_); }
+
+ private:
+  static locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return c;
+  }
+  locale_t previous_;
+};
+
+// Reads one section's note lines into the difficulty's tables until a read fails or a line
+// contains endMarker (that line is no note). Past MaxChartNotes lines are read and dropped.
+void ReadSection(SongRecord& record, Difficulty difficulty, const char* endMarker,
+                 std::string& line, int& lineNumber, ChartReadDetails* details) {
+  for (;;) {
+    if (!record.ChartStream.ReadLine(line)) return;
+    ++lineNumber;
+    if (endMarker && line.find(endMarker) != std::string::npos) return;
+    int& count = record.ChartCounts[difficulty];
+    int fields = 0;
+    if (count < MaxChartNotes) {
+      fields = std::sscanf(line.c_str(), "%lf,%d", &record.ChartTimes[difficulty][count],
+                           &record.ChartLanes[difficulty][count]);
+      ++count;
+    } else if (details) {
+      double time;
+      int lane;
+      fields = std::sscanf(line.c_str(), "%lf,%d", &time, &lane);
+    }
+    if (details) details->entries[difficulty].push_back({lineNumber, fields});
+  }
+}
+
+}  // namespace
+
+void ReadChart(SongRecord& record) {
+  ReadChartFile(record, "txt/" + record.BaseName + ".txt", nullptr);
+}
+
+void ReadChartFile(SongRecord& record, const std::string& path, ChartReadDetails* details) {
+  const ScanInCLocale cLocale;
+  record.ChartStream.Open(path);
+  record.ChartStream.ReadLine(record.Title);
+
+  // Line 3 is read into the same buffer as line 2: when line 3 is missing right after line 2's
+  // last byte, the failed read leaves line 2 there and it is scanned again.
+  std::string line;
+  record.ChartStream.ReadLine(line);
+  std::sscanf(line.c_str(), "%d %d %d", &record.Levels[Basic], &record.Levels[Advanced],
+              &record.Levels[Extreme]);
+  record.ChartStream.ReadLine(line);
+  std::sscanf(line.c_str(), "%d", &record.MusicDelay);
+
+  // Lines 1 to 3 are counted whether or not they were there: the sections come after them.
+  int lineNumber = 3;
+  std::string section;
+  bool foundBasic = false;
+  while (!foundBasic && record.ChartStream.ReadLine(section)) {
+    ++lineNumber;
+    foundBasic = section == "BASIC";
+  }
+  ReadSection(record, Basic, "ADVANCED", section, lineNumber, details);
+  ReadSection(record, Advanced, "EXTREME", section, lineNumber, details);
+  ReadSection(record, Extreme, nullptr, section, lineNumber, details);
+  if (details) {
+    details->opened = record.ChartStream.Opened();
+    details->foundBasic = foundBasic;
+  }
+}

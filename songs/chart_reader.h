@@ -1,0 +1,25 @@
+// Reading a song's chart file "txt/" + BaseName + ".txt" into its record.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "songs/song_record.h"
+
+// What a chart author may want to know of a read, beyond what the record holds.
+struct ChartReadDetails {
+  bool opened = false;
+  bool foundBasic = false;
+  struct Entry {
+    int line;           // 1-based line of the file
+    int fieldsScanned;  // 2: time and lane; 1: time only (lane 0); 0 or less: neither
+  };
+  std::vector<Entry> entries[3];  // every entry of each section, also those past MaxChartNotes
+};
+
+// Fills Title, Levels, MusicDelay, ChartTimes, ChartLanes and ChartCounts from the chart file of
+// the record's BaseName, relative to the working directory. Reports nothing: a file that can't be
+// opened leaves every field as it was (empty, zero).
+void ReadChart(SongRecord& record);
+
+// The same from the chart file at path; details, when given, are filled as well.
+void ReadChartFile(SongRecord& record, const std::string& path, ChartReadDetails* details);

@@ -1,0 +1,181 @@
+// The song catalogue on real temporary folders: which entries become songs and in what order,
+// base names, the 30-song bound, the title fitting, and the folder that can't be listed.
+#include "songs/catalogue.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/images_and_fonts.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "tests/temp_game_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeReset();
+    PlatformInit();
+    SongCatalogue.ChartFileNames.clear();
+    SongCatalogue.SongCount = 0;
+    for (SongRecord& r : SongCatalogue.Records) {
+      r.~SongRecord();
+      new (&r) SongRecord();
+    }
+  }
+
+  static void Write(const std::string& path, const std::string& bytes) {
+    TempGameFolder::Write(path, bytes);
+  }
+
+  static std::string Names() {
+    std::string s;
+    for (const std::string& n : SongCatalogue.ChartFileNames) s += (s.empty() ? "" : " ") + n;
+    return s;
+  }
+
+  TempGameFolder folder_;
+};
+
+TEST_F(CatalogueTest, FilesBecomeSongsInNameOrderFoldersAndHiddenOnesDoNot) {
+  for (const char* name : {"b.txt", "A.txt", "a.txt", "C.txt", ".hidden.txt", "readme", "ab"})
+    Write(std::string("txt/") + name, "x\n");
+  fs::create_directory("txt/sub.txt");
+  fs::create_directory_symlink(folder_.path() / "txt" / "sub.txt", "txt/link-to-folder");
+  fs::create_symlink("/nonexistent", "txt/dangling.txt");
+  Write("txt/locked.txt", "x\n");
+  chmod("txt/locked.txt", 0444);
+  BuildCatalogue();
+  EXPECT_EQ("A.txt a.txt ab b.txt C.txt dangling.txt locked.txt readme", Names());
+  EXPECT_EQ(8, SongCatalogue.SongCount);
+}
+
+TEST_F(CatalogueTest, BaseNameDropsTheLastFourBytesWhateverTheyAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"song.txt", "song"}, {"SONG.TXT", "SONG"}, {".txt", ""}, {"abc", "abc"},
+      {"", ""},             {"track1", "tr"},     {"a.b.c.txt", "a.b.c"},
+  };
+  for (const auto& [file, base] : cases) {
+    SongRecord record;
+    SetBaseName(record, file);
+    EXPECT_EQ(base, record.BaseName) << file;
+  }
+}
+
+TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
+  Write("txt/one.TXT", "ignored: the chart is looked for with a lower-case .txt\n");
+  Write("txt/one.txt", "First\n1 2 3\n100\nBASIC\n1,1\n");
+  FakeSetMeasure([](const std::string&, int size) { return size * 6; });  // fits at 43
+  FakeClearLog();
+  BuildCatalogue();
+  ASSERT_EQ(2, SongCatalogue.SongCount);
+  EXPECT_EQ("one.TXT one.txt", Names()) << "same name but for case: byte order";
+  for (int i = 0; i < 2; ++i) {
+    const SongRecord& r = SongCatalogue.Records[i];
+    EXPECT_EQ("one", r.BaseName);
+    EXPECT_EQ("First", r.Title) << i;
+    EXPECT_EQ(1, r.ChartCounts[Basic]);
+    EXPECT_EQ(43, r.TitleFontSize);
+    EXPECT_EQ(258, r.TitleWidth);
+  }
+  const std::string face(FontFace);
+  EXPECT_EQ("LoadSoundFile(music/one.mp3,3,-1)=1001 LoadSoundFile(music/one.mp3,3,-1)=1002",
+            FakeLog("LoadSoundFile"));
+  EXPECT_EQ("CreateFontToHandle(" + face + ",43,-1,2,-1,-1,0,-1)=2001 CreateFontToHandle(" + face +
+                ",43,-1,2,-1,-1,0,-1)=2002",
+            FakeLog("CreateFontToHandle"));
+  EXPECT_EQ(1001, SongCatalogue.Records[0].SoundHandle);
+  EXPECT_EQ(2002, SongCatalogue.Records[1].TitleFont);
+  // Each song is complete before the next one starts.
+  const auto& calls = FakeCalls();
+  EXPECT_EQ(0u, calls[0].find("LoadSoundFile"));
+  EXPECT_EQ(0u, calls.back().find("CreateFontToHandle"));
+}
+
+TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
+  for (int i = 0; i < 35; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "txt/song%02d.txt", i);
+    Write(name, "Song\n");
+  }
+  FakeFailLoadsOf("music/song00.mp3");
+  BuildCatalogue();
+  EXPECT_EQ(MaxSongs, SongCatalogue.SongCount);
+  EXPECT_EQ(static_cast<size_t>(MaxSongs), SongCatalogue.ChartFileNames.size());
+  EXPECT_EQ("song29.txt", SongCatalogue.ChartFileNames.back());
+  EXPECT_EQ(-1, SongCatalogue.Records[0].SoundHandle);
+  EXPECT_EQ("song29", SongCatalogue.Records[29].BaseName);
+  int loads = 0;
+  for (const std::string& call : FakeCalls()) loads += call.rfind("LoadSoundFile", 0) == 0;
+  EXPECT_EQ(MaxSongs, loads) << "no record past the 30th is filled";
+}
+
+TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {
+  BuildCatalogue();
+  EXPECT_EQ(0, SongCatalogue.SongCount);
+  EXPECT_EQ(0, SongCatalogue.Records[0].SoundHandle);
+  EXPECT_EQ("", SongCatalogue.Records[0].Title);
+  EXPECT_EQ(0, SongCatalogue.Records[0].TitleFontSize);
+}
+
+TEST_F(CatalogueTest, TitleFitsTheLargestSizeAtMost261PixelsWide) {
+  struct Case {
+    const char* name;
+    int widthAt45;  // the width grows by widthAt45 / 45 a size, rounded down
+    int size;
+  };
+  const Case cases[] = {
+      {"exactly 261 at 45 fits", 261, 45},
+      {"262 at 45 goes on to 44", 262, 44},
+      {"wide title", 450, 26},
+      {"too wide even at size 1", 1000000, 1},
+  };
+  for (const Case& c : cases) {
+    FakeSetMeasure([&](const std::string&, int size) {
+      return static_cast<int>(static_cast<long long>(c.widthAt45) * size / 45);
+    });
+    SongRecord record;
+    record.Title = "Title";
+    FitTitleFont(record);
+    EXPECT_EQ(c.size, record.TitleFontSize) << c.name;
+    EXPECT_EQ(static_cast<int>(static_cast<long long>(c.widthAt45) * c.size / 45), record.TitleWidth)
+        << c.name;
+  }
+  FakeSetMeasure(nullptr);
+  SongRecord empty;
+  FitTitleFont(empty);
+  EXPECT_EQ(45, empty.TitleFontSize);
+  EXPECT_EQ(0, empty.TitleWidth);
+}
+
+TEST_F(CatalogueTest, PercentSignsInATitleAreMeasuredAsThemselves) {
+  SongRecord record;
+  record.Title = "100% %s %d";
+  FakeClearLog();
+  FitTitleFont(record);
+  EXPECT_EQ("MeasureFormatWidth(100% %s %d)=225", FakeLog("MeasureFormatWidth"));
+}
+
+TEST_F(CatalogueTest, FolderThatCannotBeListedEndsTheProcessWithItsMessage) {
+  const std::string out = (folder_.path() / "stdout.txt").string();
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+        ListChartFiles("no-such-folder/");
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ("ファイル一覧を取得できませんでした\n", text.str());
+}
+
+}  // namespace

@@ -1,4 +1,89 @@
-// The play screen's frame. Still to come: for now the frame draws nothing.
+// The play frame and its note timeline.
 #include "scenes/play_frame.h"
 
-void RunPlayScene() {}
+#include "app/clock.h"
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/judgement.h"
+#include "scenes/play_display.h"
+#include "scenes/play_state.h"
+#include "scenes/select_scene.h"
+#include "songs/catalogue.h"
+
+namespace {
+
+// The note picture of each lane, by lane - 1.
+constexpr int ImageHandles::*NotePicture[9] = {
+    &ImageHandles::NoteBlue,   &ImageHandles::NoteAqua,        &ImageHandles::NoteGreen,
+    &ImageHandles::NoteWhiteGreen, &ImageHandles::NoteYellow, &ImageHandles::NoteWhiteYellow,
+    &ImageHandles::NoteRed,    &ImageHandles::NoteShockingPink, &ImageHandles::NotePink,
+};
+
+// Below this a note is lost; it is also the lowest height a GOOD may have.
+constexpr int LossHeight = 398;
+
+// The sound is taken for stopped when it is -1 (no sound) or reports 0; -1 from a refused
+// handle counts as playing.
+bool SoundStopped(int handle) { return handle == -1 || SoundIsPlaying(handle) == 0; }
+
+// Whether slot is a note of this difficulty whose frame has come. Slots past the difficulty's
+// notes never spawn, so an empty chart or one whose notes all fall on frame 0 makes no phantom
+// notes, and no slot past the last one is read.
+bool SpawnsNow(int slot) {
+  return slot < PlayState.NoteCount && PlayState.NoteFrame[slot] == PlayState.FrameCounter;
+}
+
+}  // namespace
+
+void StepNote(int slot) {
+  if (!PlayState.NoteActive[slot]) return;
+  const int lane = PlayState.NoteLane[slot];
+  const int y = PlayState.NoteY[slot];
+  // Lanes outside 1 to 9 are never drawn, but fall and are lost all the same.
+  if (LaneExists(lane)) DrawImage(16 + 45 * (lane - 1), y - 10, ImageSet.*NotePicture[lane - 1], 1);
+  if (y > LossHeight) {
+    PlayState.NoteActive[slot] = false;
+    ++PlayState.MissCount;
+    PlayState.Combo = 0;
+  } else {
+    PlayState.NoteY[slot] = y + 4;
+  }
+}
+
+void AdvancePlay() {
+  DrawPlayDisplay();
+  // Newest first, so the oldest notes are drawn on top.
+  for (int slot = PlayState.NewestNote; slot >= 0; --slot) {
+    StepNote(slot);
+    const int lane = PlayState.NoteLane[slot];
+    if (LaneExists(lane) && KeyHoldTable[LaneKey[lane - 1]] == 1) JudgeNote(slot, lane);
+    DrawLaneMark(lane);
+  }
+  // At most one note spawns a frame: when the next one shares its frame, the counter holds
+  // and it spawns in the next frame.
+  if (SpawnsNow(PlayState.NewestNote + 1)) {
+    PlayState.NoteActive[PlayState.NewestNote + 1] = true;
+    ++PlayState.NewestNote;
+  }
+  if (!SpawnsNow(PlayState.NewestNote + 1)) ++PlayState.FrameCounter;
+}
+
+void RunPlayScene() {
+  const SongRecord& song = SongCatalogue.Records[SongCursor];
+  DrawImage(0, 0, ImageSet.PlayBackground, 1);
+  if (AwaitingFirstPlayFrame) {
+    PlayStartTime = NowMilliseconds();
+    AwaitingFirstPlayFrame = false;
+  }
+  if (SoundStopped(song.SoundHandle) && !MusicStarted &&
+      MillisecondsSince(PlayStartTime, NowMilliseconds()) > song.MusicDelay) {
+    StartSound(song.SoundHandle, 1, 1);
+    MusicStarted = true;
+  }
+  AdvancePlay();
+  if (SoundStopped(song.SoundHandle) && MusicStarted) {
+    SceneId = SceneResult;
+    MusicStarted = false;
+  }
+}

@@ -1,5 +1,10 @@
-// The play screen's frame.
+// One frame of the play screen: the background, the song's start after its delay, one step of
+// the note timeline, and the end of the play when the song has ended.
 #pragma once
 
-// One frame of the screen.
+// One play frame; sets SceneResult in the frame the song has ended.
 void RunPlayScene();
+// One step of the timeline: the display, the walk over the spawned notes, the next spawn.
+void AdvancePlay();
+// Draws the note in slot and moves it 4 px down, or loses it once it is past the bottom.
+void StepNote(int slot);

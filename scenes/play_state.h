@@ -1,0 +1,38 @@
+// The state of a play: the note slots of the timeline, the lane marks, score and counters, and
+// the play's timing values. One instance each, reused by every play.
+#pragma once
+#include "songs/song_record.h"
+
+constexpr int LaneCount = 9;  // lanes are numbered 1 to 9
+
+struct PlayStateData {
+  int NoteY[MaxChartNotes];          // the note's height; its picture is drawn 10 px above it
+  int NewestNote = -1;               // the most recently spawned slot; -1 before the first
+  int FrameCounter = 0;              // the timeline's frame number
+  bool NoteActive[MaxChartNotes];    // spawned and not yet graded or lost
+  int NoteFrame[MaxChartNotes];      // the timeline frame at which the slot's note spawns
+  int NoteLane[MaxChartNotes];       // the slot's lane as the chart gives it
+  int NoteCount = 0;                 // notes of the played difficulty
+  int LaneMark[LaneCount];           // by lane - 1: 0 none, 1 PERFECT, 2 GOOD
+  int Score = 0;
+  int Combo = 0;
+  int MaxCombo = 0;
+  int PerfectCount = 0;
+  int GoodCount = 0;
+  int MissCount = 0;
+};
+extern PlayStateData PlayState;
+
+extern double PlayStartTime;          // the clock at the first play frame
+extern bool MusicStarted;             // the song's sound has been started in this play
+extern bool AwaitingFirstPlayFrame;   // true until the first play frame takes PlayStartTime
+extern double LaneHitTime[LaneCount]; // by lane - 1: the clock at the lane's last grade
+
+inline bool LaneExists(int lane) { return lane >= 1 && lane <= LaneCount; }
+
+// A chart time in seconds as a timeline frame: floor(t x 60 + 0.5), halves up. A time with no
+// frame in range (huge, infinite, not a number) gives the lowest frame, which never spawns.
+int FrameOfTime(double seconds);
+
+// Sets the timeline, marks and counters for a play of song at PlayDifficulty.
+void PreparePlay(const SongRecord& song);

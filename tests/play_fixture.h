@@ -1,0 +1,88 @@
+// A play on the recording platform: song 0 of the catalogue with a chart given in the test, the
+// game's pictures and fonts loaded (so handles are known), the clock stepping 60 frames a second.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "app/frame_loop.h"
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "scenes/play_frame.h"
+#include "scenes/play_state.h"
+#include "scenes/select_scene.h"
+#include "songs/catalogue.h"
+
+// Handles the recording platform gives in load order.
+constexpr int PlayBackgroundImage = 2;
+constexpr int NoteBlueImage = 7;      // lane L's note picture is 6 + L
+constexpr int PerfectMarkImage = 16;
+constexpr int GoodMarkImage = 17;
+constexpr int KeyBarImage = 21;
+constexpr int SongSound = 1001;
+
+class PlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeReset();
+    PlatformInit();
+    LoadImages();
+    LoadFonts();
+    SongRecord& song = Song();
+    song.~SongRecord();  // records are never copied: a fresh one takes the place of the old
+    new (&song) SongRecord();
+    song.SoundHandle = LoadSoundFile("music/song.mp3", 3, -1);
+    SongCatalogue.SongCount = 1;
+    SongCursor = 0;
+    DifficultyCursor = PlayDifficulty = Basic;
+    PlayLevel = 0;
+    PlayState = PlayStateData();
+    MusicStarted = false;
+    AwaitingFirstPlayFrame = true;
+    for (double& t : LaneHitTime) t = 0;
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    SceneId = ScenePlay;
+    FakeSetClock(100000);
+    frame_ = 0;
+  }
+
+  static SongRecord& Song() { return SongCatalogue.Records[0]; }
+
+  // Basic notes as (seconds, lane) pairs, then the play prepared.
+  void Chart(std::initializer_list<std::pair<double, int>> notes) {
+    int i = 0;
+    for (const auto& [time, lane] : notes) {
+      Song().ChartTimes[Basic][i] = time;
+      Song().ChartLanes[Basic][i] = lane;
+      ++i;
+    }
+    Song().ChartCounts[Basic] = i;
+    PreparePlay(Song());
+  }
+
+  // Play frame n (numbered from 1) with these keys down: the clock reads floor(1000 (n - 1) / 60)
+  // ms after the first frame, the key counters are updated as the frame loop does, and the log
+  // holds only this frame's calls.
+  void Frame(std::initializer_list<int> keysDown = {}) {
+    ++frame_;
+    FakeSetClock(100000 + 1000 * (frame_ - 1) / 60);
+    FakeReleaseAllKeys();
+    for (int k : keysDown) FakeSetKey(k, true);
+    UpdateKeyHoldTable();
+    FakeClearLog();
+    RunPlayScene();
+  }
+
+  // Runs frames until play frame n has run.
+  void RunTo(int n) {
+    while (frame_ < n) Frame();
+  }
+
+  int frame_ = 0;
+};

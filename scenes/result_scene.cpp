@@ -1,4 +1,29 @@
-// The result screen. Still to come: for now the frame draws nothing.
+// The result screen.
 #include "scenes/result_scene.h"
 
-void RunResultScene() {}
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/play_state.h"
+
+int RankPicture(int score) {
+  if (score >= 900000) return ImageSet.RankS;
+  if (score >= 750000) return ImageSet.RankA;
+  if (score >= 500000) return ImageSet.RankB;
+  return ImageSet.RankC;
+}
+
+void RunResultScene() {
+  // The numbers go first: the background covers them but where it is transparent.
+  const unsigned white = MakeColor(255, 255, 255);
+  const int numbers[] = {PlayState.Score, PlayState.MaxCombo, PlayState.PerfectCount,
+                         PlayState.GoodCount, PlayState.MissCount};
+  for (int row = 0; row < 5; ++row)
+    DrawFormatWithFont(407, 192 + 51 * row, white, FontSet.MainFont, "%d", numbers[row]);
+  DrawImage(0, 0, ImageSet.ResultBackground, 1);
+  DrawImage(300, 80, RankPicture(PlayState.Score), 1);
+  if (KeyHoldTable[KeyEnter] == 1) {
+    AwaitingFirstPlayFrame = true;
+    SceneId = SceneSelect;
+  }
+}

@@ -1,9 +1,129 @@
-// The song select screen. Still to come: for now the frame draws nothing.
+// The song select screen.
 #include "scenes/select_scene.h"
+
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/difficulty.h"
+#include "scenes/play_state.h"
+#include "songs/catalogue.h"
 
 int SongCursor = 0;
 int DifficultyCursor = 0;
 int PlayDifficulty = 0;
 int PlayLevel = 0;
 
-void RunSelectScene() {}
+namespace {
+
+SongRecord& CurrentSong() { return SongCatalogue.Records[SongCursor]; }
+
+bool Pressed(int key) { return KeyHoldTable[key] == 1; }
+
+// The wheel's rows around the current song c: offset from c, brightness, box position.
+struct WheelRow {
+  int offset;
+  int brightness;
+  int boxX;
+  int boxY;
+};
+constexpr WheelRow WheelRows[] = {
+    {-2, 100, 387, 137}, {-1, 150, 356, 177}, {0, 255, 322, 217}, {1, 150, 356, 257}, {2, 100, 387, 297},
+};
+
+// The marker's x under each difficulty.
+constexpr int MarkerX[3] = {24, 113, 208};
+
+void PlayPreview() {
+  const int sound = CurrentSong().SoundHandle;
+  // A sound that has played to its end starts again from the beginning.
+  if (sound == -1 || SoundIsPlaying(sound) == 0) StartSound(sound, 1, 1);
+}
+
+// Left and Right, each difficulty testing its first key before its second: Right steps Basic,
+// Advanced, Extreme and round; Left the other way.
+int ChosenDifficulty() {
+  switch (DifficultyCursor) {
+    case Basic:
+      if (Pressed(KeyRight)) return Advanced;
+      if (Pressed(KeyLeft)) return Extreme;
+      break;
+    case Advanced:
+      if (Pressed(KeyLeft)) return Basic;
+      if (Pressed(KeyRight)) return Extreme;
+      break;
+    case Extreme:
+      if (Pressed(KeyRight)) return Basic;
+      if (Pressed(KeyLeft)) return Advanced;
+      break;
+  }
+  return DifficultyCursor;
+}
+
+void DrawMarker() { DrawImage(MarkerX[DifficultyCursor], 300, ImageSet.DifficultyMarker, 1); }
+
+}  // namespace
+
+void UpdateSongWheel() {
+  // The large title shows the song and difficulty as they were before this frame's keys.
+  SongRecord& shown = CurrentSong();
+  DrawFormatWithFont(37 + (261 - shown.TitleWidth) / 2, 170 + (135 - shown.TitleFontSize) / 2,
+                     DifficultyColour(DifficultyCursor), shown.TitleFont, "%s", shown.Title.c_str());
+
+  if (SongCursor > 0 && Pressed(KeyUp)) {
+    StopSound(CurrentSong().SoundHandle);
+    --SongCursor;
+  } else if (SongCursor < SongCatalogue.SongCount - 1 && Pressed(KeyDown)) {
+    StopSound(CurrentSong().SoundHandle);
+    ++SongCursor;
+  }
+
+  const int c = SongCursor;
+  for (const WheelRow& row : WheelRows) {
+    const int song = c + row.offset;
+    // The centre box is drawn even with no songs at all, showing the unfilled first record.
+    const bool inCatalogue = song >= 0 && song < SongCatalogue.SongCount;
+    if (!inCatalogue && row.offset != 0) continue;
+    SetBrightness(row.brightness, row.brightness, row.brightness);
+    DrawImage(row.boxX, row.boxY, ImageSet.SongBox, 1);
+    DrawFormatWithFont(row.boxX + 20, row.boxY + 7, MakeColor(255, 240, 200), FontSet.MainFont, "%s",
+                       SongCatalogue.Records[song].Title.c_str());
+  }
+  SetBrightness(255, 255, 255);
+}
+
+void DrawLevelNumbers() {
+  const SongRecord& song = CurrentSong();
+  DrawFormatWithFont(68, 322, DifficultyColour(Basic), FontSet.LevelFont, "%d", song.Levels[Basic]);
+  DrawFormatWithFont(158, 322, DifficultyColour(Advanced), FontSet.LevelFont, "%d",
+                     song.Levels[Advanced]);
+  if (song.Levels[Extreme] == 10)
+    DrawFormatWithFont(245, 325, DifficultyColour(Extreme), FontSet.LevelTenFont, "%d",
+                       song.Levels[Extreme]);
+  else
+    DrawFormatWithFont(253, 322, DifficultyColour(Extreme), FontSet.LevelFont, "%d",
+                       song.Levels[Extreme]);
+}
+
+void RunSelectScene() {
+  DrawImage(0, 0, ImageSet.SelectBackground, 1);
+  PlayPreview();
+  UpdateSongWheel();
+  DrawLevelNumbers();
+
+  const int chosen = ChosenDifficulty();
+  if (chosen != DifficultyCursor) {
+    // A difficulty change ends the frame: Enter is not looked at.
+    DifficultyCursor = PlayDifficulty = chosen;
+    PlayLevel = CurrentSong().Levels[chosen];
+    DrawMarker();
+    return;
+  }
+  PlayDifficulty = DifficultyCursor;
+  PlayLevel = CurrentSong().Levels[DifficultyCursor];
+  if (Pressed(KeyEnter)) {
+    StopSound(CurrentSong().SoundHandle);
+    PreparePlay(CurrentSong());
+    SceneId = ScenePlay;
+  }
+  DrawMarker();
+}

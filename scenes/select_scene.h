@@ -7,5 +7,9 @@ extern int DifficultyCursor;  // the difficulty under the cursor
 extern int PlayDifficulty;    // the difficulty of the next play
 extern int PlayLevel;         // the level shown during the play
 
-// One frame of the screen.
+// One frame of the screen: background, preview, wheel, level numbers, difficulty and Enter.
 void RunSelectScene();
+// The large title (before the move), Up and Down, and the wheel of up to five songs.
+void UpdateSongWheel();
+// The current song's three level numbers.
+void DrawLevelNumbers();

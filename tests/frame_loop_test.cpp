@@ -126,7 +126,8 @@ TEST_F(FrameLoopTest, EnterOnTheTitleOpensSelectFromTheNextFrame) {
   EXPECT_EQ(SceneSelect, SceneId);
   Frame({KeyEnter});
   EXPECT_EQ(2, KeyHoldTable[KeyEnter]);
-  EXPECT_EQ("", FakeLog("DrawImage"));  // the select screen ran, not the title
+  EXPECT_EQ(std::string::npos, FakeLog().find("DrawImage(0,0,1,1)")) << "the title is gone";
+  EXPECT_NE(std::string::npos, FakeLog().find("DrawImage(0,0,3,1)")) << "song select ran";
   EXPECT_EQ(SceneSelect, SceneId);
 }
 

@@ -1,0 +1,48 @@
+// The result screen: numbers under the background, the rank thresholds, and Enter.
+#include "scenes/result_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/play_fixture.h"
+
+namespace {
+
+constexpr int RankS = 22, RankA = 23, RankB = 24, RankC = 25;
+
+TEST_F(PlayTest, RankThresholds) {
+  const std::pair<int, int> cases[] = {
+      {1000000, RankS}, {900000, RankS}, {899999, RankA}, {750000, RankA}, {749999, RankB},
+      {500000, RankB},  {499999, RankC}, {0, RankC},      {-5, RankC},
+  };
+  for (const auto& [score, rank] : cases) EXPECT_EQ(rank, RankPicture(score)) << score;
+}
+
+TEST_F(PlayTest, NumbersFirstThenBackgroundThenRank) {
+  SceneId = SceneResult;
+  PlayState.Score = 912345;
+  PlayState.MaxCombo = 50;
+  PlayState.PerfectCount = 40;
+  PlayState.GoodCount = 10;
+  PlayState.MissCount = 2;
+  FakeClearLog();
+  RunResultScene();
+  EXPECT_EQ("DrawFormatWithFont(407,192,FFFFFF,2001,912345) DrawFormatWithFont(407,243,FFFFFF,2001,50) "
+            "DrawFormatWithFont(407,294,FFFFFF,2001,40) DrawFormatWithFont(407,345,FFFFFF,2001,10) "
+            "DrawFormatWithFont(407,396,FFFFFF,2001,2) DrawImage(0,0,4,1) DrawImage(300,80,22,1)",
+            FakeLog());
+  EXPECT_EQ(SceneResult, SceneId);
+}
+
+TEST_F(PlayTest, OnlyAFreshEnterReturnsToSelect) {
+  SceneId = SceneResult;
+  AwaitingFirstPlayFrame = false;
+  KeyHoldTable[KeyEnter] = 2;  // held since the play
+  RunResultScene();
+  EXPECT_EQ(SceneResult, SceneId);
+  KeyHoldTable[KeyEnter] = 1;
+  RunResultScene();
+  EXPECT_EQ(SceneSelect, SceneId);
+  EXPECT_TRUE(AwaitingFirstPlayFrame);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The song select screen on the recording platform: the wheel, the preview, the difficulty keys
+// with their precedence, and Enter starting a play.
+#include "scenes/select_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/play_fixture.h"
+
+namespace {
+
+// Song i's sound is 1001 + i; its title "Song i"; its levels i+1, i+2, i+3 (Extreme 10 for 7).
+class SelectTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    SceneId = SceneSelect;
+    Songs(5);
+  }
+
+  void Songs(int count) {
+    FakeReset();
+    PlatformInit();
+    LoadImages();
+    LoadFonts();
+    SongCatalogue.SongCount = count;
+    for (int i = 0; i < MaxSongs; ++i) {
+      SongRecord& r = SongCatalogue.Records[i];
+      r.~SongRecord();
+      new (&r) SongRecord();
+      if (i >= count) continue;
+      r.Title = "Song " + std::to_string(i);
+      r.SoundHandle = LoadSoundFile(("music/" + std::to_string(i) + ".mp3").c_str(), 3, -1);
+      r.TitleFont = 3000 + i;
+      r.TitleFontSize = 40;
+      r.TitleWidth = 101;
+      r.Levels[Basic] = i + 1;
+      r.Levels[Advanced] = i + 2;
+      r.Levels[Extreme] = i == 7 ? 10 : i + 3;
+      for (int d : {Basic, Advanced, Extreme}) {
+        r.ChartTimes[d][0] = 1.0 + d;
+        r.ChartLanes[d][0] = 1;
+        r.ChartCounts[d] = 1;
+      }
+    }
+  }
+
+  void SelectFrame(std::initializer_list<int> keysDown = {}) {
+    FakeReleaseAllKeys();
+    for (int k : keysDown) FakeSetKey(k, true);
+    UpdateKeyHoldTable();
+    FakeClearLog();
+    RunSelectScene();
+  }
+
+  // The wheel rows drawn this frame, as "brightness:title" from top to bottom.
+  static std::string Wheel() {
+    std::string rows;
+    std::string brightness;
+    for (const std::string& call : FakeCalls()) {
+      if (call.rfind("SetBrightness(", 0) == 0) brightness = call.substr(14, call.find(',') - 14);
+      if (call.rfind("DrawFormatWithFont(", 0) == 0 && call.find(",FFF0C8,2001,") != std::string::npos)
+        rows += (rows.empty() ? "" : " ") + brightness + ":" + call.substr(call.rfind(',') + 1, call.size() - call.rfind(',') - 2);
+    }
+    return rows;
+  }
+};
+
+TEST_F(SelectTest, WheelShowsUpToTwoSongsEachSideOfTheCurrentOne) {
+  const std::pair<int, std::string> cases[] = {
+      {0, "255:Song 0 150:Song 1 100:Song 2"},
+      {1, "150:Song 0 255:Song 1 150:Song 2 100:Song 3"},
+      {2, "100:Song 0 150:Song 1 255:Song 2 150:Song 3 100:Song 4"},
+      {3, "100:Song 1 150:Song 2 255:Song 3 150:Song 4"},
+      {4, "100:Song 2 150:Song 3 255:Song 4"},
+  };
+  for (const auto& [cursor, wheel] : cases) {
+    SongCursor = cursor;
+    SelectFrame();
+    EXPECT_EQ(wheel, Wheel()) << "cursor " << cursor;
+    EXPECT_EQ("SetBrightness(255,255,255)", FakeLog("SetBrightness").substr(FakeLog("SetBrightness").rfind("Set")));
+  }
+}
+
+TEST_F(SelectTest, BoxesAndTitlesStandWhereTheWheelPutsThem) {
+  SongCursor = 2;
+  SelectFrame();
+  EXPECT_EQ("DrawImage(387,137,5,1) DrawImage(356,177,5,1) DrawImage(322,217,5,1) "
+            "DrawImage(356,257,5,1) DrawImage(387,297,5,1)",
+            FakeLog("DrawImage(3"));
+  EXPECT_EQ("DrawFormatWithFont(407,144,FFF0C8,2001,Song 0)", FakeLog("DrawFormatWithFont(407,144"));
+  EXPECT_EQ("DrawFormatWithFont(342,224,FFF0C8,2001,Song 2)", FakeLog("DrawFormatWithFont(342"));
+}
+
+TEST_F(SelectTest, UpAndDownMoveOnceAPressWithinTheCatalogue) {
+  SelectFrame({KeyDown});
+  EXPECT_EQ(1, SongCursor);
+  EXPECT_EQ("StopSound(1001)", FakeLog("StopSound"));
+  SelectFrame({KeyDown});  // held
+  EXPECT_EQ(1, SongCursor);
+  SelectFrame({KeyUp, KeyDown});  // Up wins
+  EXPECT_EQ(0, SongCursor);
+  SelectFrame();
+  SelectFrame({KeyUp, KeyDown});  // on the first song Up can't move: Down does
+  EXPECT_EQ(1, SongCursor);
+  SongCursor = 4;
+  SelectFrame();
+  SelectFrame({KeyDown});
+  EXPECT_EQ(4, SongCursor);
+  EXPECT_EQ("", FakeLog("StopSound"));
+}
+
+TEST_F(SelectTest, TitleIsDrawnBeforeTheMoveInTheColourBeforeTheChange) {
+  DifficultyCursor = Advanced;
+  SelectFrame({KeyDown, KeyRight});
+  // Song 0's title, centred, in Advanced's colour; the wheel and levels already show song 1.
+  EXPECT_EQ(0u, FakeLog("DrawFormatWithFont").find("DrawFormatWithFont(117,217,FFF100,3000,Song 0) "));
+  EXPECT_EQ("DrawFormatWithFont(68,322,7ECEF4,2005,2)", FakeLog("DrawFormatWithFont(68"));
+  EXPECT_EQ(Extreme, DifficultyCursor);
+  EXPECT_EQ(4, PlayLevel);
+}
+
+TEST_F(SelectTest, LeftAndRightStepRoundWithTheirPrecedence) {
+  struct Case {
+    int from;
+    std::initializer_list<int> keys;
+    int to;
+  };
+  const Case cases[] = {
+      {Basic, {KeyRight}, Advanced},          {Advanced, {KeyRight}, Extreme},
+      {Extreme, {KeyRight}, Basic},           {Basic, {KeyLeft}, Extreme},
+      {Extreme, {KeyLeft}, Advanced},         {Advanced, {KeyLeft}, Basic},
+      {Basic, {KeyLeft, KeyRight}, Advanced}, {Advanced, {KeyLeft, KeyRight}, Basic},
+      {Extreme, {KeyLeft, KeyRight}, Basic},
+  };
+  for (const Case& c : cases) {
+    SelectFrame();
+    DifficultyCursor = c.from;
+    SelectFrame(c.keys);
+    EXPECT_EQ(c.to, DifficultyCursor) << c.from;
+    EXPECT_EQ(c.to, PlayDifficulty) << c.from;
+    EXPECT_EQ(SongCatalogue.Records[0].Levels[c.to], PlayLevel);
+    const int markerX[] = {24, 113, 208};
+    EXPECT_EQ("DrawImage(" + std::to_string(markerX[c.to]) + ",300,6,1)", FakeCalls().back());
+  }
+}
+
+TEST_F(SelectTest, DifficultyChangeInTheFrameOfEnterStartsNothing) {
+  SelectFrame({KeyEnter, KeyRight});
+  EXPECT_EQ(SceneSelect, SceneId);
+  EXPECT_EQ("", FakeLog("StopSound"));
+  SelectFrame();
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ(Advanced, PlayDifficulty);
+}
+
+TEST_F(SelectTest, EnterAfterASongMoveStopsThatSongAndPlaysTheNewOne) {
+  DifficultyCursor = Extreme;
+  SelectFrame();
+  SelectFrame({KeyDown, KeyEnter});
+  EXPECT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ(1, SongCursor);
+  EXPECT_EQ(4, PlayLevel);
+  EXPECT_EQ("StopSound(1001) StopSound(1002)", FakeLog("StopSound"));
+  EXPECT_EQ(180, PlayState.NoteFrame[0]) << "Extreme's chart";
+  EXPECT_EQ("DrawImage(208,300,6,1)", FakeCalls().back()) << "the marker is still drawn";
+}
+
+TEST_F(SelectTest, PreviewStartsWhenFoundStoppedAndNeverForARefusedHandle) {
+  SelectFrame();
+  EXPECT_EQ("StartSound(1001,1,1)", FakeLog("StartSound"));
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("StartSound"));
+  FakeSetSoundState(1001, 0);  // played to its end
+  SelectFrame();
+  EXPECT_EQ("StartSound(1001,1,1)", FakeLog("StartSound"));
+  SongCatalogue.Records[0].SoundHandle = -1;
+  SelectFrame();
+  EXPECT_EQ("StartSound(-1,1,1)", FakeLog("StartSound"));
+  SongCatalogue.Records[0].SoundHandle = 0;
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("StartSound"));
+}
+
+TEST_F(SelectTest, LevelNumbersWithTheSmallFontForAnExtremeTen) {
+  const std::pair<int, std::string> cases[] = {
+      {7, "DrawFormatWithFont(68,322,7ECEF4,2005,8) DrawFormatWithFont(158,322,FFF100,2005,9) "
+          "DrawFormatWithFont(245,325,E72E28,2006,10)"},
+      {6, "DrawFormatWithFont(68,322,7ECEF4,2005,7) DrawFormatWithFont(158,322,FFF100,2005,8) "
+          "DrawFormatWithFont(253,322,E72E28,2005,9)"},
+  };
+  Songs(9);
+  for (const auto& [cursor, drawn] : cases) {
+    SongCursor = cursor;
+    FakeClearLog();
+    DrawLevelNumbers();
+    EXPECT_EQ(drawn, FakeLog());
+  }
+}
+
+TEST_F(SelectTest, EmptyCatalogueShowsTheUnfilledFirstRecord) {
+  Songs(0);
+  SongCursor = 0;
+  SelectFrame({KeyDown});
+  EXPECT_EQ(0, SongCursor);
+  EXPECT_EQ("255:", Wheel());
+  EXPECT_EQ("", FakeLog("StartSound")) << "sound handle 0 is refused, so nothing is started";
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ(0, PlayState.NoteCount);
+}
+
+}  // namespace

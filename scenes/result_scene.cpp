@@ -6,11 +6,20 @@
 #include "platform/platform.h"
 #include "scenes/play_state.h"
 
+Rank RankOfScore(int score) {
+  if (score >= 900000) return RankS;
+  if (score >= 750000) return RankA;
+  if (score >= 500000) return RankB;
+  return RankC;
+}
+
 int RankPicture(int score) {
-  if (score >= 900000) return ImageSet.RankS;
-  if (score >= 750000) return ImageSet.RankA;
-  if (score >= 500000) return ImageSet.RankB;
-  return ImageSet.RankC;
+  switch (RankOfScore(score)) {
+    case RankS: return ImageSet.RankS;
+    case RankA: return ImageSet.RankA;
+    case RankB: return ImageSet.RankB;
+    default: return ImageSet.RankC;
+  }
 }
 
 void RunResultScene() {

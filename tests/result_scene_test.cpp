@@ -7,12 +7,13 @@
 
 namespace {
 
-constexpr int RankS = 22, RankA = 23, RankB = 24, RankC = 25;
+constexpr int RankSImage = 22, RankAImage = 23, RankBImage = 24, RankCImage = 25;
 
 TEST_F(PlayTest, RankThresholds) {
   const std::pair<int, int> cases[] = {
-      {1000000, RankS}, {900000, RankS}, {899999, RankA}, {750000, RankA}, {749999, RankB},
-      {500000, RankB},  {499999, RankC}, {0, RankC},      {-5, RankC},
+      {1000000, RankSImage}, {900000, RankSImage}, {899999, RankAImage}, {750000, RankAImage},
+      {749999, RankBImage},  {500000, RankBImage}, {499999, RankCImage}, {0, RankCImage},
+      {-5, RankCImage},
   };
   for (const auto& [score, rank] : cases) EXPECT_EQ(rank, RankPicture(score)) << score;
 }

@@ -1,16 +1,18 @@
-// The chart tool's JSON and warnings, built from the game's own chart reader and song listing.
-// Needs songs/ and platform/cp932; it reads files only, never the platform's sound or fonts.
+// The chart tool's JSON and warnings, built from the game's own chart reader, song listing and
+// note frames. Needs songs/, scenes/play_state and cp932; it never loads sounds or fonts.
 #include "tools/chart_json.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "platform/cp932.h"
+#include "scenes/play_state.h"
 #include "songs/catalogue.h"
 
 namespace {
@@ -18,10 +20,6 @@ namespace {
 constexpr const char* DifficultyNames[3] = {"Basic", "Advanced", "Extreme"};
 constexpr const char* DifficultyKeys[3] = {"basic", "advanced", "extreme"};
 
-// The frame a note is due on, at the game's 60 frames a second.
-double NoteFrame(double seconds) { return std::floor(seconds * 60 + 0.5); }
-
-// A time inside a sentence: the same digits as in the notes, with no quotes around "inf".
 std::string TimeText(double seconds) {
   std::string text = JsonTime(seconds);
   if (text.front() == '"') text = text.substr(1, text.size() - 2);
@@ -67,22 +65,30 @@ void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& detai
                          "falls unseen, can't be hit and counts as a miss.");
     }
 
+    // The play spawns the next note when the frame counter equals its frame, at most one a
+    // frame; a note whose frame the counter has passed never spawns and holds back every note
+    // after it.
+    const int frame = FrameOfTime(time);
+    const int before = i > 0 ? FrameOfTime(record.ChartTimes[d][i - 1]) : 0;
+    const std::string never = "; this note never appears in play, and neither does any note "
+                              "after it.";
     if (!std::isfinite(time)) {
-      warnings.push_back(where + "the time " + TimeText(time) + " is not a number of seconds the "
-                         "game can place; write the time in seconds, e.g. 12.5.");
-    }
-    if (time < 0) {
-      warnings.push_back(where + "the time " + TimeText(time) + " s is negative; no note from "
-                         "here on will appear in play.");
-    } else if (i > 0 && time < record.ChartTimes[d][i - 1]) {
-      warnings.push_back(where + "the note at " + TimeText(time) + " s comes before the one on "
-                         "line " + std::to_string(LineOf(details, d, i - 1)) + " (" +
-                         TimeText(record.ChartTimes[d][i - 1]) + " s); notes must be in time "
-                         "order, and no note from here on will appear in play.");
-    } else if (i > 0 && std::isfinite(time) && std::isfinite(record.ChartTimes[d][i - 1]) &&
-               NoteFrame(time) == NoteFrame(record.ChartTimes[d][i - 1])) {
-      warnings.push_back(where + "the note at " + TimeText(time) + " s falls on the same frame (" +
-                         TimeText(NoteFrame(time)) + ", at 60 a second) as the one on line " +
+      warnings.push_back(where + "the time " + TimeText(time) + " is not a finite number of seconds" + never);
+    } else if (frame == INT_MIN) {
+      warnings.push_back(where + "the time " + TimeText(time) + " s is beyond any frame the game "
+                         "counts to" + never);
+    } else if (frame < 0) {
+      warnings.push_back(where + "the time " + TimeText(time) + " s is before the play starts "
+                         "(frame " + std::to_string(frame) + ")" + never);
+    } else if (i > 0 && frame < before) {
+      warnings.push_back(where + "the note at " + TimeText(time) + " s (frame " +
+                         std::to_string(frame) + ") comes before the one on line " +
+                         std::to_string(LineOf(details, d, i - 1)) + " (" +
+                         TimeText(record.ChartTimes[d][i - 1]) + " s, frame " +
+                         std::to_string(before) + ")" + never + " Keep the notes in time order.");
+    } else if (i > 0 && frame == before) {
+      warnings.push_back(where + "the note at " + TimeText(time) + " s falls on frame " +
+                         std::to_string(frame) + " (60 a second) like the one on line " +
                          std::to_string(LineOf(details, d, i - 1)) + "; each extra note on a "
                          "frame delays every later note by one frame, so the chart drifts "
                          "behind the music.");

@@ -20,6 +20,7 @@ struct FakeState {
   int pumps = 0;
   int closeAfterPumps = 0;
   bool closed = false;
+  bool recording = true;
   int fontFileFaces = 1;
   int defaultFontSize = 16;
   int nextImage = 1;
@@ -52,11 +53,11 @@ std::string Join(std::initializer_list<std::string> parts) {
 std::string N(long long v) { return std::to_string(v); }
 
 void Log(const std::string& name, std::initializer_list<std::string> args) {
-  State().calls.push_back(name + "(" + Join(args) + ")");
+  if (State().recording) State().calls.push_back(name + "(" + Join(args) + ")");
 }
 
 int LogResult(int result) {
-  State().calls.back() += "=" + N(result);
+  if (State().recording) State().calls.back() += "=" + N(result);
   return result;
 }
 
@@ -86,6 +87,7 @@ std::string FakeLog(const std::string& prefix) {
 }
 
 void FakeClearLog() { State().calls.clear(); }
+void FakeSetRecording(bool on) { State().recording = on; }
 void FakeSetClock(int ms) { State().clock = ms; }
 int FakeClock() { return static_cast<int>(State().clock & 0x7FFFFFFF); }
 void FakeSetKey(int key, bool down) { State().keys[key & 255] = down ? 1 : 0; }

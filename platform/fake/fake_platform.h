@@ -13,6 +13,8 @@ const std::vector<std::string>& FakeCalls();
 // The calls joined by single spaces; only those starting with prefix, when one is given.
 std::string FakeLog(const std::string& prefix = "");
 void FakeClearLog();
+// Whether calls are logged at all (on after a reset); a long simulated play turns it off.
+void FakeSetRecording(bool on);
 
 void FakeSetClock(int ms);               // what NowMilliseconds returns (after PlatformInit)
 int FakeClock();

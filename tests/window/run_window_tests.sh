@@ -14,6 +14,7 @@ if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
 fi
 GAME_BIN=$(realpath "$1")
 GAME_DIR=$(realpath "$2")
+FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
 
 for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert cc; do
   if ! command -v "$tool" >/dev/null; then
@@ -52,12 +53,13 @@ trap 'exit 143' TERM
 
 # ---- the X server -------------------------------------------------------------------------------
 
-# A white root, so that black inside the window can only come from the game.
+# A white root, so that black inside the window can only come from the game; no reset when the
+# last client leaves, or a game started just then finds no server to talk to.
 start_xvfb() {
   local n
   for ((n = 90; n < 160; n++)); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -wr >"$WORK/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -wr -noreset >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local i
     for ((i = 0; i < 100; i++)); do
@@ -172,15 +174,16 @@ make_test_title() {
     -depth 8 -type TrueColor "PNG24:$1"
 }
 
-# Screenshot of the whole screen; prints "r,g,b" for each of POINTS inside the game window.
+# Screenshot of the whole screen; prints "r,g,b" for each point inside the game window of the
+# list $1 ("x,y x,y ..."), or of POINTS.
 sample_window() {
-  local geo wx wy fmt="" p
+  local points=${1:-$POINTS} geo wx wy fmt="" p
   geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return 1
   wx=$(sed -n 's/^X=//p' <<<"$geo")
   wy=$(sed -n 's/^Y=//p' <<<"$geo")
   [ -n "$wx" ] && [ -n "$wy" ] || return 1
   x import -window root "$CASE_DIR/shot.png" 2>/dev/null || return 1
-  for p in $POINTS; do
+  for p in $points; do
     local sx=$((wx + ${p%,*})) sy=$((wy + ${p#*,}))
     fmt+="%[fx:round(255*p{$sx,$sy}.r)],%[fx:round(255*p{$sx,$sy}.g)],%[fx:round(255*p{$sx,$sy}.b)]\n"
   done
@@ -202,7 +205,7 @@ near() {
 # Reads the window once; prints "title", "black" or "other".
 classify_window() {
   local samples p i=0 title=1 black=1
-  samples=($(sample_window)) || { echo other; return; }
+  mapfile -t samples < <(sample_window)
   [ "${#samples[@]}" -eq 8 ] || { echo other; return; }
   for p in $POINTS; do
     near "${samples[i]}" "$(title_colour_at "$p")" || title=0
@@ -459,6 +462,130 @@ case_title_empty() { broken_title_case empty; }
 case_title_random_bytes() { broken_title_case random; }
 case_title_text_file() { broken_title_case text; }
 
+# ---- a whole run --------------------------------------------------------------------------------
+
+# Every screen's background is a colour of its own, so one screenshot tells which screen is up.
+RUN_TITLE="180,60,140" RUN_SELECT="60,140,180" RUN_PLAY="140,180,60" RUN_RESULT="90,60,200"
+RUN_BOX="120,120,120"
+RANK_S="250,250,120" RANK_A="120,250,250" RANK_B="250,120,250" RANK_C="240,120,30"
+
+# $1 the file, $2 its size (WxH), $3 its colour.
+solid_picture() {
+  convert -size "$2" "xc:rgb($3)" -depth 8 -type TrueColor "PNG24:$1"
+}
+
+# The result numbers are drawn before the background, so the background is see-through where
+# they go: x 400 to 639, y 180 to 440.
+make_result_picture() {
+  convert -size 640x480 "xc:rgb($RUN_RESULT)" \( -size 240x261 xc:none \) -geometry +400+180 \
+    -compose Copy -composite -depth 8 "PNG32:$1"
+}
+
+# A song whose sound ends long before its one note comes down: the play is over in a moment,
+# nothing is graded, and the result reads 0 everywhere with rank C.
+make_whole_run_folder() {
+  local game="$CASE_DIR/game"
+  mkdir -p "$game/img/big" "$game/img/little" "$game/txt" "$game/music" || return 1
+  solid_picture "$game/img/big/title2.png" 640x480 "$RUN_TITLE" &&
+    solid_picture "$game/img/big/select.png" 640x480 "$RUN_SELECT" &&
+    solid_picture "$game/img/big/play.png" 640x480 "$RUN_PLAY" &&
+    make_result_picture "$game/img/big/result.png" &&
+    solid_picture "$game/img/little/s.png" 100x100 "$RANK_S" &&
+    solid_picture "$game/img/little/a.png" 100x100 "$RANK_A" &&
+    solid_picture "$game/img/little/b.png" 100x100 "$RANK_B" &&
+    solid_picture "$game/img/little/c.png" 100x100 "$RANK_C" &&
+    solid_picture "$game/img/little/box.png" 300x40 "$RUN_BOX" || return 1
+  printf 'Test Song\n1 2 3\n0\nBASIC\n0.1,1\nADVANCED\n0.1,2\nEXTREME\n0.1,3\n' >"$game/txt/song.txt" &&
+    cp "$FIXTURES/tone.mp3" "$game/music/song.mp3"
+}
+
+# Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour.
+# SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)".
+SEEN=""
+screen_shows() {
+  local item points="" samples i=0
+  for item in $1; do points+="${item%%=*} "; done
+  mapfile -t samples < <(sample_window "$points")
+  SEEN=""
+  [ "${#samples[@]}" -eq "$(wc -w <<<"$points")" ] || { SEEN="no screenshot"; return 1; }
+  for item in $1; do
+    near "${samples[i]}" "${item#*=}" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
+    i=$((i + 1))
+  done
+  [ -z "$SEEN" ]
+}
+
+# $1 names the screen, $2 is the time allowed in seconds, $3 the points as for screen_shows.
+wait_for_screen() {
+  local deadline=$((SECONDS + $2))
+  while :; do
+    screen_shows "$3" && return 0
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? while waiting for $1 (last read: $SEEN)"
+      GAME_PID=""
+      return 1
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.05
+  done
+  REASON="$1 did not show within $2 s (read: $SEEN)"
+  return 1
+}
+
+# Pixels of the last screenshot, in the rectangle $1 ("WxH+x+y" inside the game window), whose
+# three channels are all at least 160: white text, even at its smoothed edges.
+bright_pixels() {
+  local geo wx wy size=${1%%+*} at=${1#*+}
+  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return 1
+  wx=$(sed -n 's/^X=//p' <<<"$geo")
+  wy=$(sed -n 's/^Y=//p' <<<"$geo")
+  convert "$CASE_DIR/shot.png" -crop "$size+$((wx + ${at%+*}))+$((wy + ${at#*+}))" +repage \
+    -fx 'min(r,min(g,b)) >= 160/255' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+TITLE_SCREEN="3,3=$RUN_TITLE 636,3=$RUN_TITLE 3,476=$RUN_TITLE 636,476=$RUN_TITLE 320,240=$RUN_TITLE"
+# Corners clear of the song wheel and the level numbers, and the one song's box, right of its name.
+SELECT_SCREEN="3,3=$RUN_SELECT 636,3=$RUN_SELECT 3,476=$RUN_SELECT 636,476=$RUN_SELECT 470,150=$RUN_SELECT 600,236=$RUN_BOX"
+# The background round the rank picture and the see-through rectangle, the rank picture's
+# corners, and black in the rectangle where no number goes.
+RESULT_SCREEN="3,3=$RUN_RESULT 636,3=$RUN_RESULT 3,476=$RUN_RESULT 636,476=$RUN_RESULT 150,300=$RUN_RESULT"
+RESULT_SCREEN+=" 296,130=$RUN_RESULT 403,130=$RUN_RESULT 350,76=$RUN_RESULT 350,183=$RUN_RESULT 396,300=$RUN_RESULT 500,444=$RUN_RESULT"
+RESULT_SCREEN+=" 301,81=$RANK_C 398,81=$RANK_C 301,178=$RANK_C 398,178=$RANK_C 350,130=$RANK_C"
+RESULT_SCREEN+=" 630,185=0,0,0 630,435=0,0,0 560,300=0,0,0"
+
+case_whole_run() {
+  make_whole_run_folder || { REASON="could not make the test pictures and song"; return 1; }
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  wait_for_screen "the title" 10 "$TITLE_SCREEN" || return 1
+  press Return
+  wait_for_screen "song select" 5 "$SELECT_SCREEN" || return 1
+  press Return
+  # A 0.4 s sound: the play is over well within the time allowed.
+  if ! wait_for_screen "the result" 10 "$RESULT_SCREEN"; then
+    screen_shows "3,3=$RUN_PLAY 636,3=$RUN_PLAY 3,476=$RUN_PLAY 636,476=$RUN_PLAY" &&
+      REASON="still on the play screen 10 s after Enter on song select"
+    return 1
+  fi
+  # Score, max combo, PERFECT, GOOD and MISS, 51 px apart from (407, 192), each "0" in white on
+  # the black behind the see-through rectangle: something white, and no wider than one digit.
+  local row y digit wider
+  for row in 0 1 2 3 4; do
+    y=$((192 + 51 * row))
+    digit=$(bright_pixels "30x38+405+$y")
+    wider=$(bright_pixels "200x38+440+$y")
+    [ "${digit:-0}" -gt 0 ] || { REASON="result number $((row + 1)) at (407, $y): nothing white"; return 1; }
+    [ "${wider:-1}" -eq 0 ] ||
+      { REASON="result number $((row + 1)) at (407, $y) is wider than one digit ($wider white pixels right of x 440)"; return 1; }
+  done
+  press Return
+  wait_for_screen "song select after the result" 5 "$SELECT_SCREEN" || return 1
+  press Escape
+  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 run_case() {
@@ -472,6 +599,11 @@ run_case() {
   else
     echo "not ok - $name: ${REASON:-failed}"
     if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
+    # The last screenshot outlives the run, to be looked at.
+    local kept
+    if [ -s "$CASE_DIR/shot.png" ] && kept=$(mktemp --suffix=.png "${TMPDIR:-/tmp}/korundel-window-shot.XXXXXX"); then
+      cp "$CASE_DIR/shot.png" "$kept" && echo "#   last screenshot: $kept"
+    fi
     FAILED=$((FAILED + 1))
   fi
   stop_game
@@ -499,6 +631,7 @@ run_case "title picture missing: black window, Enter and Esc still work" case_ti
 run_case "title picture empty: black window, Enter and Esc still work" case_title_empty
 run_case "title picture of random bytes: black window, Enter and Esc still work" case_title_random_bytes
 run_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
+run_case "a whole run" case_whole_run
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

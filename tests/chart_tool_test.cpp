@@ -1,0 +1,693 @@
+// The chart tool: its JSON read back with a strict reader, its warnings on small charts written
+// to a temporary folder, the song list of a temporary game folder, and the built tool's exit codes.
+#include "tools/autoplay.h"
+#include "tools/chart_json.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- A strict JSON reader, so that the tests see what any JSON reader would see. ----
+
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  bool boolean = false;
+  std::string text;  // a string's value, or a number exactly as written
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+
+  const Json& operator[](const std::string& key) const {
+    for (const auto& [name, value] : members) {
+      if (name == key) return value;
+    }
+    throw std::runtime_error("no member " + key);
+  }
+  const Json& operator[](size_t i) const { return items.at(i); }
+  double Value() const { return std::strtod(text.c_str(), nullptr); }
+  int Int() const { return std::atoi(text.c_str()); }
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& member : members) keys.push_back(member.first);
+    return keys;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text) : s_(text) {}
+
+  Json Document() {
+    Json value = Value();
+    Space();
+    if (i_ != s_.size()) Fail("text after the document");
+    return value;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what + " at byte " + std::to_string(i_));
+  }
+  void Space() {
+    while (i_ < s_.size() && std::strchr(" \t\r\n", s_[i_])) ++i_;
+  }
+  bool Take(char c) {
+    Space();
+    if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+    return false;
+  }
+  void Expect(char c) {
+    if (!Take(c)) Fail(std::string("expected ") + c);
+  }
+  bool Word(const char* word) {
+    const size_t n = std::strlen(word);
+    if (s_.compare(i_, n, word) != 0) return false;
+    i_ += n;
+    return true;
+  }
+  size_t Digits() {
+    const size_t from = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    return i_ - from;
+  }
+
+  Json Value() {
+    Space();
+    Json v;
+    if (i_ >= s_.size()) Fail("end of text");
+    const char c = s_[i_];
+    if (c == '{') {
+      v.kind = Json::Object;
+      ++i_;
+      if (Take('}')) return v;
+      do {
+        Space();
+        if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a key");
+        std::string key = StringValue();
+        Expect(':');
+        v.members.emplace_back(key, Value());
+      } while (Take(','));
+      Expect('}');
+    } else if (c == '[') {
+      v.kind = Json::Array;
+      ++i_;
+      if (Take(']')) return v;
+      do v.items.push_back(Value());
+      while (Take(','));
+      Expect(']');
+    } else if (c == '"') {
+      v.kind = Json::String;
+      v.text = StringValue();
+    } else if (Word("true") || Word("false")) {
+      v.kind = Json::Bool;
+      v.boolean = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
+    } else if (Word("null")) {
+      v.kind = Json::Null;
+    } else {
+      v.kind = Json::Number;
+      const size_t from = i_;
+      if (s_[i_] == '-') ++i_;
+      if (i_ < s_.size() && s_[i_] == '0') {
+        ++i_;
+      } else if (Digits() == 0) {
+        Fail("not a value");
+      }
+      if (i_ < s_.size() && s_[i_] == '.' && (++i_, Digits() == 0)) Fail("no fraction digits");
+      if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+        ++i_;
+        if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+        if (Digits() == 0) Fail("no exponent digits");
+      }
+      v.text = s_.substr(from, i_ - from);
+    }
+    return v;
+  }
+
+  unsigned Hex4() {
+    if (i_ + 4 > s_.size()) Fail("short \\u escape");
+    unsigned code = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char h = s_[i_++];
+      const char* digit = std::strchr("0123456789abcdef", h | 0x20);
+      if (!digit || !h) Fail("bad \\u escape");
+      code = code * 16 + static_cast<unsigned>(digit - "0123456789abcdef");
+    }
+    return code;
+  }
+
+  static void PutUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // One UTF-8 character of the raw text, checked: no stray, overlong or surrogate sequences.
+  void RawCharacter(std::string& out) {
+    const unsigned char c = s_[i_];
+    const int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
+                   : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (more < 0 || i_ + more >= s_.size()) Fail("invalid UTF-8");
+    unsigned code = more == 0 ? c : c & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      const unsigned char next = s_[i_ + k];
+      if ((next & 0xC0) != 0x80) Fail("invalid UTF-8");
+      code = code << 6 | (next & 0x3F);
+    }
+    if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      Fail("invalid UTF-8");
+    }
+    out.append(s_, i_, more + 1);
+    i_ += more + 1;
+  }
+
+  std::string StringValue() {
+    ++i_;  // the opening quote
+    std::string out;
+    for (;;) {
+      if (i_ >= s_.size()) Fail("unterminated string");
+      const unsigned char c = s_[i_];
+      if (c == '"') {
+        ++i_;
+        return out;
+      }
+      if (c < 0x20) Fail("raw control character in a string");
+      if (c != '\\') {
+        RawCharacter(out);
+        continue;
+      }
+      if (++i_ >= s_.size()) Fail("unterminated escape");
+      const char e = s_[i_++];
+      switch (e) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = Hex4();
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            if (!Word("\\u")) Fail("lone high surrogate");
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Fail("bad low surrogate");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            Fail("lone low surrogate");
+          }
+          PutUtf8(out, code);
+          break;
+        }
+        default: Fail("unknown escape");
+      }
+    }
+  }
+
+  const std::string& s_;
+  size_t i_ = 0;
+};
+
+// The text as JSON, or a test failure naming what is wrong with it.
+Json ParseJson(const std::string& text) {
+  try {
+    return JsonReader(text).Document();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not valid JSON: " << e.what() << "\n" << text;
+    return Json{};
+  }
+}
+
+// ---- Temporary files. ----
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::path(testing::TempDir()) / "korundel-chart-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+  // Writes bytes to the file at name (relative to the folder), making its folders.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const fs::path file = path_ / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+Json InspectText(const std::string& chart) {
+  TempFolder folder;
+  return ParseJson(InspectChartJson(folder.Write("chart.txt", chart)));
+}
+
+std::vector<std::string> Strings(const Json& array) {
+  std::vector<std::string> strings;
+  for (const Json& item : array.items) strings.push_back(item.text);
+  return strings;
+}
+
+std::string Numbered(int count, double first, double step, int lane) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += std::to_string(first + i * step) + "," + std::to_string(lane) + "\n";
+  }
+  return lines;
+}
+
+// ---- inspect ----
+
+const char* const Header = "Song\n1 2 3\n0\nBASIC\n";  // the Basic notes start on line 5
+
+struct WarningCase {
+  const char* name;
+  std::string chart;
+  std::vector<std::string> expected;  // each warning contains its fragment, in this order
+};
+
+TEST(ChartWarnings, OneSentencePerFindingWithDifficultyAndLine) {
+  const WarningCase cases[] = {
+      {"clean chart, all three difficulties",
+       std::string(Header) + "1,1\n1.5,9\nADVANCED\n2,5\nEXTREME\n3,2\n3.1,3\n", {}},
+      {"clean chart, CR LF line ends",
+       "Song\r\n1 2 3\r\n0\r\nBASIC\r\n1,1\r\n2,2\r\n", {}},
+      {"no BASIC line", "Song\n1 2 3\n0\nBasic\n1,1\n", {"\"BASIC\""}},
+      {"BASIC with a trailing space", "Song\n1 2 3\n0\nBASIC \n1,1\n", {"\"BASIC\""}},
+      {"notes start after dropped lines, counted in the line numbers",
+       "Song\n1 2 3\n0\ncomment\n\nBASIC\n1,1\n2,12\n", {"Basic, line 8: lane 12"}},
+      {"line that is no note, after a note",
+       std::string(Header) + "1,1\nhello\n",
+       {"Basic, line 6: not a note line", "Basic, line 6: the note at 0 s (frame 0) comes before "
+        "the one on line 5 (1 s, frame 60); this note never appears in play"}},
+      {"blank line as the first note", std::string(Header) + "\n1,1\n",
+       {"Basic, line 5: a blank line"}},
+      {"time without a lane", std::string(Header) + "1,1\nADVANCED\n2.5\n",
+       {"Advanced, line 7: no lane after the time (\"seconds,lane\"); the game reads a note at "
+        "2.5 s in lane 0"}},
+      {"lanes 0, 10 and -1; 1 and 9 are fine",
+       std::string(Header) + "1,0\n2,1\n3,9\n4,10\nADVANCED\nEXTREME\n5,-1\n",
+       {"Basic, line 5: lane 0 is outside 1 to 9", "Basic, line 8: lane 10",
+        "Extreme, line 11: lane -1"}},
+      {"note a frame earlier than the one before", std::string(Header) + "2,1\n3,1\n2.99,1\n",
+       {"Basic, line 7: the note at 2.99 s (frame 179) comes before the one on line 6 (3 s, "
+        "frame 180); this note never appears in play, and neither does any note after it."}},
+      {"note earlier in time but on the same frame only shares it",
+       std::string(Header) + "1.001,1\n1,2\n", {"Basic, line 6: the note at 1 s falls on frame 60 "}},
+      {"time before the play starts", std::string(Header) + "ADVANCED\n-0.25,1\n1,1\n",
+       {"Advanced, line 6: the time -0.25 s is before the play starts (frame -15)"}},
+      {"negative times that round to frame 0 are fine", std::string(Header) + "-0.008,1\n1,1\n",
+       {}},
+      {"one 60th of a second under that is not", std::string(Header) + "1,1\n-0.009,1\n",
+       {"Basic, line 6: the time -0.009 s is before the play starts (frame -1)"}},
+      {"each difficulty starts its own order", std::string(Header) + "5,1\nADVANCED\n1,1\n", {}},
+      {"two notes on one frame, and a third",
+       std::string(Header) + "0,1\n0.008,2\n0.0081,3\n",
+       {"Basic, line 6: the note at 0.008 s falls on frame 0 (60 a second) like the one on line "
+        "5; each extra note on a frame delays every later note by one frame",
+        "Basic, line 7: the note at 0.0081 s falls on frame 0 (60 a second) like the one on "
+        "line 6"}},
+      {"a frame is the time in 60ths of a second rounded, not cut off",
+       std::string(Header) + "0.005,1\n0.012,2\n0.017,3\n1,1\n1.0084,2\n",
+       {"Basic, line 7: the note at 0.017 s falls on frame 1 "}},
+      {"equal times share a frame", std::string(Header) + "ADVANCED\nEXTREME\n7,1\n7,2\n",
+       {"Extreme, line 8: the note at 7 s falls on frame 420 "}},
+      {"infinite, NaN and minus infinite times",
+       std::string(Header) + "inf,1\nnan,2\n-infinity,3\n",
+       {"Basic, line 5: the time inf is not a finite number of seconds; this note never appears",
+        "Basic, line 6: the time nan is not a finite", "Basic, line 7: the time -inf is not"}},
+      {"a time past the frames the game counts", std::string(Header) + "1,1\n1e9,2\n",
+       {"Basic, line 6: the time 1e+09 s is beyond any frame the game counts to; this note "
+        "never appears"}},
+      {"notes after one that never appears get no warning of their own",
+       std::string(Header) + "inf,1\n5,1\n", {"Basic, line 5: the time inf"}},
+      {"more than 600 notes",
+       std::string(Header) + "ADVANCED\nEXTREME\n" + Numbered(650, 1, 0.5, 4),
+       {"Extreme, line 607: this is note 601 of 650; the game keeps only the first 600, so the "
+        "last 50"}},
+      {"exactly 600 notes", std::string(Header) + Numbered(600, 1, 0.5, 4), {}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> warnings = Strings(InspectText(c.chart)["warnings"]);
+    ASSERT_EQ(c.expected.size(), warnings.size()) << testing::PrintToString(warnings);
+    for (size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_NE(std::string::npos, warnings[i].find(c.expected[i])) << warnings[i];
+    }
+  }
+}
+
+TEST(InspectChart, ListsExactlyTheEntriesTheGameKeeps) {
+  const std::string chart = "T\n3 6 9\n250\nBASIC\n1.5,3\nbad\n2.5\nADVANCED\n" +
+                            Numbered(605, 10, 1, 7) + "EXTREME\n";
+  const Json json = InspectText(chart);
+  EXPECT_EQ((std::vector<std::string>{"title", "title_hex", "levels", "music_delay", "notes",
+                                      "warnings"}),
+            json.Keys());
+  EXPECT_EQ((std::vector<std::string>{"basic", "advanced", "extreme"}), json["notes"].Keys());
+  const Json& levels = json["levels"];
+  ASSERT_EQ(3u, levels.items.size());
+  EXPECT_EQ(3, levels[0].Int());
+  EXPECT_EQ(6, levels[1].Int());
+  EXPECT_EQ(9, levels[2].Int());
+  EXPECT_EQ("250", json["music_delay"].text);
+
+  const Json& basic = json["notes"]["basic"];
+  ASSERT_EQ(3u, basic.items.size());
+  const double times[] = {1.5, 0, 2.5};
+  const int lanes[] = {3, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(times[i], basic[i][0].Value()) << i;
+    EXPECT_EQ(lanes[i], basic[i][1].Int()) << i;
+  }
+  const Json& advanced = json["notes"]["advanced"];
+  ASSERT_EQ(600u, advanced.items.size());
+  EXPECT_EQ(609, advanced[599][0].Value());
+  EXPECT_EQ(Json::Array, json["notes"]["extreme"].kind);
+  EXPECT_TRUE(json["notes"]["extreme"].items.empty());
+}
+
+TEST(InspectChart, FileThatCannotBeOpenedReadsAsAnEmptySong) {
+  TempFolder folder;
+  fs::create_directories(folder.Path() / "folder.txt");
+  for (const fs::path& path : {folder.Path() / "missing.txt", folder.Path() / "folder.txt"}) {
+    SCOPED_TRACE(path);
+    const Json json = ParseJson(InspectChartJson(path.string()));
+    EXPECT_EQ("", json["title"].text);
+    EXPECT_EQ("", json["title_hex"].text);
+    for (const Json& level : json["levels"].items) EXPECT_EQ("0", level.text);
+    EXPECT_EQ("0", json["music_delay"].text);
+    for (const auto& [name, notes] : json["notes"].members) EXPECT_TRUE(notes.items.empty());
+    const std::vector<std::string> warnings = Strings(json["warnings"]);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_NE(std::string::npos, warnings[0].find("can't be opened"));
+  }
+}
+
+struct TitleCase {
+  const char* name;
+  std::string bytes;  // the chart's first line
+  std::string utf8;
+  std::string hex;
+};
+
+TEST(InspectChart, TitleIsDecodedFromCp932AndEscapedWithItsBytesInHex) {
+  const TitleCase cases[] = {
+      {"plain", "Song", "Song", "536f6e67"},
+      {"Japanese", "\x83\x65\x83\x58\x83\x67", "テスト", "836583588367"},
+      {"invalid bytes", "A\xFF\x83", "A\xEF\xBF\xBD\xEF\xBF\xBD", "41ff83"},
+      {"quotes and backslash", "say \"hi\" \\o/", "say \"hi\" \\o/",
+       "7361792022686922205c6f2f"},
+      {"control characters", std::string("a\tb\x01\x1f\rc\0d", 9),
+       std::string("a\tb\x01\x1f\rc\0d", 9), "610962011f0d630064"},
+      {"empty", "", "", ""},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json json = InspectText(c.bytes + "\n1 1 1\n0\nBASIC\n");
+    EXPECT_EQ(c.utf8, json["title"].text);
+    EXPECT_EQ(c.hex, json["title_hex"].text);
+  }
+}
+
+TEST(InspectChart, TimesReadBackToTheSameDoubleInTheirShortestForm) {
+  struct TimeCase {
+    const char* written;  // as in the chart
+    const char* printed;  // as in the JSON
+  };
+  const TimeCase cases[] = {
+      {"5", "5"},
+      {"0.1", "0.1"},
+      {"123.456", "123.456"},
+      {"1e-7", "1e-07"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"2.50000", "2.5"},
+      {"-0", "-0"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"4.9e-324", "5e-324"},
+      {"0x1p-3", "0.125"},
+      {"1e400", "\"inf\""},
+      {"-INF", "\"-inf\""},
+      {"nan", "\"nan\""},
+      {"-nan", "\"nan\""},
+  };
+  std::string notes;
+  for (const TimeCase& c : cases) notes += std::string(c.written) + ",1\n";
+  const Json json = InspectText(std::string(Header) + notes);
+  const Json& basic = json["notes"]["basic"];
+  ASSERT_EQ(std::size(cases), basic.items.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].written);
+    const Json& time = basic[i][0];
+    const double expected = std::strtod(cases[i].written, nullptr);
+    if (time.kind == Json::String) {
+      EXPECT_EQ(cases[i].printed, "\"" + time.text + "\"");
+      EXPECT_FALSE(std::isfinite(expected));
+      continue;
+    }
+    EXPECT_EQ(cases[i].printed, time.text);
+    const double read = time.Value();
+    EXPECT_EQ(0, std::memcmp(&expected, &read, sizeof read)) << "read back as " << read;
+  }
+}
+
+// ---- file names ----
+
+TEST(FileNameText, Utf8NamesStayAndOthersAreDecodedFromCp932) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"song.txt", "song.txt"},
+      {"曲.txt", "曲.txt"},
+      {"\xF0\x9F\x8E\xB5.txt", "\xF0\x9F\x8E\xB5.txt"},    // a four-byte character
+      {"\x8B\xC8.txt", "曲.txt"},                           // code page 932
+      {"\xC0\xAF", "ﾀｯ"},         // an overlong "/" is no UTF-8: two half-width katakana
+      {"\xED\xBF\xBF", "暠ｿ"},    // U+DFFF, a surrogate, is no UTF-8 either
+      {"\xE6\x9B", "譖"},          // the first two bytes of "曲" in UTF-8, cut off
+      {"\xFF", "\xEF\xBF\xBD"},   // neither
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(text, FileNameText(bytes)) << bytes;
+}
+
+// ---- list ----
+
+TEST(ListSongs, SongsInSelectOrderAtMostThirtyWithTheirMusic) {
+  TempFolder game;
+  // 33 charts: "a00" .. "a31" and "B", listed in case-insensitive order, so "B" comes last.
+  for (int i = 0; i < 32; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "a%02d", i);
+    game.Write(std::string("txt/") + name + ".txt",
+               "Title " + std::to_string(i) + "\n1 2 3\n0\nBASIC\n1,1\nADVANCED\n1,1\n2,2\n");
+  }
+  game.Write("txt/B.txt", "late\n");
+  game.Write("txt/A.txt", "\x83\x65\n4 5 6\n0\nBASIC\n1,1\n");  // sorts before "a00"
+  game.Write("txt/.hidden.txt", "hidden\n");
+  fs::create_directories(game.Path() / "txt/a00-folder");
+  game.Write("music/A.mp3", "");
+  game.Write("music/a00.mp3", "");
+  fs::create_directories(game.Path() / "music/a01.mp3");  // a folder is no music
+  fs::create_symlink(game.Path() / "music/a00.mp3", game.Path() / "music/a02.mp3");
+
+  const Json list = ParseJson(ListSongsJson(game.Path().string()));
+  ASSERT_EQ(Json::Array, list.kind);
+  ASSERT_EQ(30u, list.items.size());
+  const Json& first = list[0];
+  EXPECT_EQ((std::vector<std::string>{"index", "file", "base_name", "title", "levels", "counts",
+                                      "music", "music_found"}),
+            first.Keys());
+  EXPECT_EQ("A.txt", first["file"].text);
+  EXPECT_EQ("A", first["base_name"].text);
+  EXPECT_EQ("テ", first["title"].text);
+  EXPECT_EQ("4", first["levels"][0].text);
+  EXPECT_EQ("music/A.mp3", first["music"].text);
+  EXPECT_TRUE(first["music_found"].boolean);
+  for (int i = 1; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const Json& song = list[i];
+    char name[16];
+    std::snprintf(name, sizeof name, "a%02d", i - 1);
+    EXPECT_EQ(i, song["index"].Int());
+    EXPECT_EQ(std::string(name) + ".txt", song["file"].text);
+    EXPECT_EQ("Title " + std::to_string(i - 1), song["title"].text);
+    const std::vector<int> counts = {song["counts"][0].Int(), song["counts"][1].Int(),
+                                     song["counts"][2].Int()};
+    EXPECT_EQ((std::vector<int>{1, 2, 0}), counts);
+    EXPECT_EQ(Json::Bool, song["music_found"].kind);
+    EXPECT_EQ(i == 1 || i == 3, song["music_found"].boolean);
+  }
+}
+
+TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
+  TempFolder game;
+  game.Write("txt/\x8B\xC8.txt", "Kyoku\n");        // a code page 932 file name
+  game.Write("txt/ab", "short name\n");              // base name "ab": reads txt/ab.txt
+  game.Write("txt/ab.txt", "from ab.txt\n");
+  game.Write("txt/x.TXT", "upper case\n");            // base name "x": reads txt/x.txt, missing
+  game.Write("music/\x8B\xC8.mp3", "");
+
+  const Json list = ParseJson(ListSongsJson(game.Path().string() + "/"));
+  ASSERT_EQ(4u, list.items.size());
+  const std::vector<std::vector<std::string>> expected = {
+      {"ab", "ab", "from ab.txt", "music/ab.mp3"},
+      {"ab.txt", "ab", "from ab.txt", "music/ab.mp3"},
+      {"x.TXT", "x", "", "music/x.mp3"},
+      {"曲.txt", "曲", "Kyoku", "music/曲.mp3"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i][0], list[i]["file"].text);
+    EXPECT_EQ(expected[i][1], list[i]["base_name"].text);
+    EXPECT_EQ(expected[i][2], list[i]["title"].text);
+    EXPECT_EQ(expected[i][3], list[i]["music"].text);
+    EXPECT_EQ(i == 3, list[i]["music_found"].boolean);
+  }
+}
+
+TEST(ListSongs, EmptyChartFolderIsAnEmptyList) {
+  TempFolder game;
+  fs::create_directories(game.Path() / "txt");
+  const Json list = ParseJson(ListSongsJson(game.Path().string()));
+  EXPECT_EQ(Json::Array, list.kind);
+  EXPECT_TRUE(list.items.empty());
+}
+
+// ---- the built tool ----
+
+struct ToolRun {
+  int code;
+  std::string out;
+};
+
+// Runs a shell command: its exit code and standard output.
+ToolRun RunCommand(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string out;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ChartTool, ExitCodes) {
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  TempFolder folder;
+  const std::string tool = KORUNDEL_CHART_TOOL;
+  const std::string cd = "cd '" + folder.Path().string() + "' && '" + tool + "'";
+
+  for (const char* arguments : {"", " frobnicate", " inspect", " inspect a b", " list a b"}) {
+    SCOPED_TRACE(arguments);
+    const ToolRun quiet = RunCommand(cd + arguments + " 2>/dev/null");
+    EXPECT_EQ(2, quiet.code);
+    EXPECT_EQ("", quiet.out);
+    EXPECT_NE(std::string::npos, RunCommand(cd + arguments + " 2>&1").out.find("usage"));
+  }
+
+  const ToolRun missing = RunCommand(cd + " list 2>/dev/null");  // no txt folder here
+  EXPECT_EQ(1, missing.code);
+  EXPECT_EQ("ファイル一覧を取得できませんでした\n", missing.out);
+
+  const ToolRun unopenable = RunCommand(cd + " inspect nothing.txt 2>/dev/null");
+  EXPECT_EQ(0, unopenable.code);
+  EXPECT_EQ(1u, Strings(ParseJson(unopenable.out)["warnings"]).size());
+
+  folder.Write("txt/s.txt", "S\n");
+  const ToolRun list = RunCommand(cd + " list 2>/dev/null");
+  EXPECT_EQ(0, list.code);
+  EXPECT_EQ("s.txt", ParseJson(list.out)[0]["file"].text);
+#endif
+}
+
+// ---- autoplay ----
+
+Json Autoplay(const std::string& chart, const AutoplayOptions& options) {
+  TempFolder folder;
+  return ParseJson(AutoplayJson(folder.Write("chart.txt", chart), options));
+}
+
+// Each note as "slot lane spawned_at result at".
+std::vector<std::string> Fates(const Json& play) {
+  std::vector<std::string> fates;
+  const auto text = [](const Json& value) { return value.kind == Json::Null ? "null" : value.text; };
+  for (const Json& note : play["notes"].items)
+    fates.push_back(text(note["slot"]) + " " + text(note["lane"]) + " " + text(note["spawned_at"]) +
+                    " " + text(note["result"]) + " " + text(note["at"]));
+  return fates;
+}
+
+TEST(Autoplay, PerfectTimingPressesTheMiddleOfEachWindow) {
+  // Two notes share frame 0, so the one at 1 s spawns a frame late; lane 12 never shows, and
+  // the note back in time never spawns.
+  const Json play = Autoplay("T\n1 2 3\n0\nBASIC\n0,1\n0,7\n1,12\n0.5,3\n", {});
+  EXPECT_EQ((std::vector<std::string>{"0 1 1 PERFECT 95", "1 7 2 PERFECT 96", "2 12 62 MISS 163",
+                                      "3 3 null NEVER null"}),
+            Fates(play));
+  EXPECT_EQ(2 * 250000, play["score"].Int());
+  EXPECT_EQ("B", play["rank"].text);
+  EXPECT_EQ(1, play["miss"].Int());
+  EXPECT_EQ(164, play["frames"].Int()) << "the play ends once every note has settled";
+}
+
+TEST(Autoplay, GivenPressesAreTheOnlyOnes) {
+  AutoplayOptions options;
+  options.pressGiven = true;
+  options.presses = {{1, 92}, {2, 95}, {1, 200}};  // GOOD; a lane with no note; after the end
+  const Json play = Autoplay("T\n1 2 3\n0\nBASIC\n0,1\n0.2,4\n", options);
+  EXPECT_EQ((std::vector<std::string>{"0 1 1 GOOD 92", "1 4 13 MISS 114"}), Fates(play));
+  EXPECT_EQ(350000, play["score"].Int());
+  EXPECT_EQ(1, play["max_combo"].Int());
+}
+
+TEST(Autoplay, SongLengthEndsThePlayAndDropsFallingNotes) {
+  AutoplayOptions options;
+  options.difficulty = Extreme;
+  options.lengthSeconds = 0.5;  // the sound starts in play frame 2 and has ended by frame 32
+  const Json play = Autoplay("T\n1 2 3\n0\nBASIC\nADVANCED\nEXTREME\n0,5\n10,5\n", options);
+  EXPECT_EQ(32, play["frames"].Int());
+  EXPECT_EQ((std::vector<std::string>{"0 5 1 DROPPED null", "1 5 null NEVER null"}), Fates(play));
+  EXPECT_EQ(0, play["score"].Int());
+}
+
+TEST(Autoplay, ChartWithoutNotesStillPlaysItsSound) {
+  const Json play = Autoplay("T\n1 2 3\n250\n", {});
+  EXPECT_EQ(0u, play["notes"].items.size());
+  // The sound starts once more than 250 ms have passed, in play frame 17; with every note
+  // settled it counts as ended from the next frame.
+  EXPECT_EQ(18, play["frames"].Int());
+}
+
+}  // namespace

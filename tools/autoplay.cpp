@@ -1,0 +1,136 @@
+// The headless autoplay: the real PreparePlay and RunPlayScene, driven frame by frame.
+#include "tools/autoplay.h"
+
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "app/game_state.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "scenes/judgement.h"
+#include "scenes/play_frame.h"
+#include "scenes/play_state.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
+#include "songs/catalogue.h"
+#include "songs/chart_reader.h"
+#include "tools/chart_json.h"
+
+namespace {
+
+constexpr int ClockAtFirstFrame = 1000000;
+constexpr int MaxFrames = 60 * 60 * 60 * 10;  // ten hours: a bound for any chart and length
+constexpr int PressAfterSpawn = 94;            // the middle of the PERFECT window
+
+struct NoteFate {
+  int spawnedAt = 0;  // play frame at whose end it spawned; 0: never
+  const char* result = "NEVER";
+  int at = 0;
+};
+
+int ClockOfFrame(int frame) { return ClockAtFirstFrame + 1000 * (frame - 1) / 60; }
+
+// True once no note of the play can change any more: each one graded or lost, or never to spawn.
+bool EveryNoteSettled() {
+  for (int slot = 0; slot <= PlayState.NewestNote; ++slot)
+    if (PlayState.NoteActive[slot]) return false;
+  const int next = PlayState.NewestNote + 1;
+  return next >= PlayState.NoteCount || PlayState.NoteFrame[next] < PlayState.FrameCounter;
+}
+
+const char* RankLetter(int score) {
+  switch (RankOfScore(score)) {
+    case RankS: return "S";
+    case RankA: return "A";
+    case RankB: return "B";
+    default: return "C";
+  }
+}
+
+std::string Number(int n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options) {
+  FakeReset();
+  FakeSetRecording(false);
+  PlatformInit();
+  SongRecord& song = SongCatalogue.Records[0];
+  song.~SongRecord();
+  new (&song) SongRecord();
+  ReadChartFile(song, chartPath, nullptr);
+  song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
+  SongCatalogue.SongCount = 1;
+  SongCursor = 0;
+  DifficultyCursor = PlayDifficulty = options.difficulty;
+  PlayLevel = song.Levels[options.difficulty];
+  PreparePlay(song);
+  AwaitingFirstPlayFrame = true;
+  MusicStarted = false;
+  SceneId = ScenePlay;
+  std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+
+  std::multimap<int, int> presses;  // play frame -> lane
+  if (options.pressGiven)
+    for (const auto& [lane, frame] : options.presses) presses.emplace(frame, lane);
+
+  std::vector<NoteFate> fates(PlayState.NoteCount);
+  bool soundStarted = false;
+  int soundStart = 0;
+  int frame = 0;
+  while (SceneId == ScenePlay && frame < MaxFrames) {
+    ++frame;
+    const int now = ClockOfFrame(frame);
+    FakeSetClock(now);
+    // The sound plays from its start for the song's length, or until every note has settled.
+    if (soundStarted) {
+      const bool ended = options.lengthSeconds >= 0
+                             ? now - soundStart >= options.lengthSeconds * 1000
+                             : EveryNoteSettled();
+      FakeSetSoundState(song.SoundHandle, ended ? 0 : 1);
+    }
+    // Each press is a tap: its key reads as newly down in that frame only.
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    const auto [first, last] = presses.equal_range(frame);
+    for (auto it = first; it != last; ++it)
+      if (LaneExists(it->second)) KeyHoldTable[LaneKey[it->second - 1]] = 1;
+
+    bool wasActive[MaxChartNotes];
+    std::memcpy(wasActive, PlayState.NoteActive, sizeof wasActive);
+    const int newestBefore = PlayState.NewestNote;
+    RunPlayScene();
+    if (MusicStarted && !soundStarted) {
+      soundStarted = true;
+      soundStart = now;
+    }
+
+    for (int slot = 0; slot <= newestBefore; ++slot) {
+      if (!wasActive[slot] || PlayState.NoteActive[slot]) continue;
+      const int y = PlayState.NoteY[slot];
+      fates[slot].at = frame;
+      fates[slot].result = y > 398 ? "MISS" : (y >= 372 && y <= 383) ? "PERFECT" : "GOOD";
+    }
+    for (int slot = newestBefore + 1; slot <= PlayState.NewestNote; ++slot) {
+      fates[slot].spawnedAt = frame;
+      fates[slot].result = "DROPPED";
+      if (!options.pressGiven) presses.emplace(frame + PressAfterSpawn, PlayState.NoteLane[slot]);
+    }
+  }
+
+  std::string json = "{\n  \"frames\": " + Number(frame) + ",\n  \"score\": " +
+                     Number(PlayState.Score) + ",\n  \"max_combo\": " + Number(PlayState.MaxCombo) +
+                     ",\n  \"perfect\": " + Number(PlayState.PerfectCount) + ",\n  \"good\": " +
+                     Number(PlayState.GoodCount) + ",\n  \"miss\": " + Number(PlayState.MissCount) +
+                     ",\n  \"rank\": \"" + RankLetter(PlayState.Score) + "\",\n  \"notes\": [";
+  for (int slot = 0; slot < PlayState.NoteCount; ++slot) {
+    const NoteFate& fate = fates[slot];
+    json += slot ? ",\n    " : "\n    ";
+    json += "{\"slot\": " + Number(slot) + ", \"lane\": " + Number(PlayState.NoteLane[slot]) +
+            ", \"note_frame\": " + Number(PlayState.NoteFrame[slot]) + ", \"spawned_at\": " +
+            (fate.spawnedAt ? Number(fate.spawnedAt) : "null") + ", \"result\": \"" + fate.result +
+            "\", \"at\": " + (fate.at ? Number(fate.at) : "null") + "}";
+  }
+  json += PlayState.NoteCount ? "\n  ]\n}\n" : "]\n}\n";
+  return json;
+}

@@ -1,0 +1,18 @@
+// A play of one chart run headless by the game's own play code on the recording platform, with a
+// simulated clock at 60 frames a second: what a player pressing given keys would score.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AutoplayOptions {
+  int difficulty = 0;         // Basic, Advanced or Extreme
+  double lengthSeconds = -1;  // the song's length from the start of its sound; < 0: until every
+                              // note is graded, lost or can never spawn
+  bool pressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
+  std::vector<std::pair<int, int>> presses;  // (lane, play frame from 1) when pressGiven
+};
+
+// The play of the chart file at chartPath as one JSON object: frames, score, counters, rank and
+// the fate of every note.
+std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options);

@@ -1,0 +1,70 @@
+// How long start-up spends on charts: reading one chart of 3 x 600 notes, and building a
+// catalogue of 30 such songs (on the recording platform, so without sounds or fonts).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "songs/catalogue.h"
+#include "songs/chart_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game folder of 30 songs with 600 notes in each difficulty, made once.
+const fs::path& GameFolder() {
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / ("korundel-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir / "txt");
+    for (int song = 0; song < 30; ++song) {
+      std::ofstream chart(dir / "txt" / ("song" + std::to_string(song) + ".txt"));
+      chart << "Song " << song << "\n3 6 10\n1567\n";
+      for (const char* section : {"BASIC", "ADVANCED", "EXTREME"}) {
+        chart << section << "\n";
+        for (int i = 0; i < 600; ++i) chart << 2.0 + i * 0.25 << "," << 1 + i % 9 << "\n";
+      }
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+void ReadOneChart(benchmark::State& state) {
+  const std::string path = (GameFolder() / "txt" / "song0.txt").string();
+  for (auto _ : state) {
+    auto record = std::make_unique<SongRecord>();
+    ReadChartFile(*record, path, nullptr);
+    benchmark::DoNotOptimize(record->ChartCounts[Extreme]);
+  }
+}
+BENCHMARK(ReadOneChart)->Unit(benchmark::kMicrosecond);
+
+void BuildCatalogueOf30Songs(benchmark::State& state) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(GameFolder());
+  for (auto _ : state) {
+    state.PauseTiming();
+    FakeReset();
+    FakeSetRecording(false);
+    PlatformInit();
+    for (SongRecord& r : SongCatalogue.Records) {
+      r.~SongRecord();
+      new (&r) SongRecord();
+    }
+    state.ResumeTiming();
+    BuildCatalogue();
+    benchmark::DoNotOptimize(SongCatalogue.SongCount);
+  }
+  fs::current_path(previous);
+}
+BENCHMARK(BuildCatalogueOf30Songs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

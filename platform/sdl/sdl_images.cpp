@@ -8,13 +8,6 @@
 
 namespace {
 
-ImageSlot* ReadyImage(int handle) {
-  SdlPlatform& s = Sdl();
-  const int index = SlotIndex(HandleKind::Image, handle, s.images.size());
-  if (index < 0 || s.images[index]->state != SlotState::Ready) return nullptr;
-  return s.images[index].get();
-}
-
 SDL_Surface* DecodePicture(const char* path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return nullptr;
@@ -76,7 +69,7 @@ int LoadImageFile(const char* path, int) {
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
-  ImageSlot* slot = ReadyImage(image);
+  ImageSlot* slot = ReadySlot(HandleKind::Image, image, Sdl().images);
   if (!slot) return -1;
   SdlPlatform& s = Sdl();
   SDL_SetTextureBlendMode(slot->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);

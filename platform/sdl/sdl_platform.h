@@ -108,6 +108,13 @@ int MakeHandle(HandleKind kind, size_t index);
 // The slot index of a handle of that kind, or -1 when it is not one.
 int SlotIndex(HandleKind kind, int handle, size_t tableSize);
 
+// The slot of a handle of that kind that has finished loading, or nullptr.
+template <class Slot>
+Slot* ReadySlot(HandleKind kind, int handle, const std::vector<std::unique_ptr<Slot>>& table) {
+  const int index = SlotIndex(kind, handle, table.size());
+  return index >= 0 && table[index]->state == SlotState::Ready ? table[index].get() : nullptr;
+}
+
 // Runs work (on a worker when loading is asynchronous), then finish on the main thread.
 void SubmitLoad(std::function<void()> work, std::function<void()> finish);
 // Runs the main-thread half of every load the workers have finished.

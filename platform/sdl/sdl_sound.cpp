@@ -10,13 +10,6 @@ namespace {
 constexpr int SampleRate = 44100;
 constexpr int BufferFrames = 512;  // about 12 ms: low latency
 
-SoundSlot* ReadySound(int handle) {
-  SdlPlatform& s = Sdl();
-  const int index = SlotIndex(HandleKind::Sound, handle, s.sounds.size());
-  if (index < 0 || s.sounds[index]->state != SlotState::Ready) return nullptr;
-  return s.sounds[index].get();
-}
-
 bool OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) == 0) return true;
@@ -76,7 +69,7 @@ int LoadSoundFile(const char* path, int, int) {
 }
 
 int StartSound(int sound, int mode, int) {
-  SoundSlot* slot = ReadySound(sound);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, Sdl().sounds);
   if (!slot) return -1;
   // Mode 3 loops; every other mode plays once. Starting a song stops the one before it.
   if (Mix_PlayMusic(slot->music, mode == 3 ? -1 : 0) != 0) return -1;
@@ -85,12 +78,12 @@ int StartSound(int sound, int mode, int) {
 }
 
 int SoundIsPlaying(int sound) {
-  if (!ReadySound(sound)) return -1;
+  if (!ReadySlot(HandleKind::Sound, sound, Sdl().sounds)) return -1;
   return Sdl().playingSound == sound && Mix_PlayingMusic() ? 1 : 0;
 }
 
 int StopSound(int sound) {
-  if (!ReadySound(sound)) return -1;
+  if (!ReadySlot(HandleKind::Sound, sound, Sdl().sounds)) return -1;
   SdlPlatform& s = Sdl();
   if (s.playingSound == sound) {
     Mix_HaltMusic();

@@ -77,13 +77,6 @@ TTF_Font* OpenFont(const std::string& file, int size) {
   return TTF_OpenFont(file.c_str(), size);
 }
 
-FontSlot* ReadyFont(int handle) {
-  SdlPlatform& s = Sdl();
-  const int index = SlotIndex(HandleKind::Font, handle, s.fonts.size());
-  if (index < 0 || s.fonts[index]->state != SlotState::Ready) return nullptr;
-  return s.fonts[index].get();
-}
-
 void ClearTextCache() {
   SdlPlatform& s = Sdl();
   for (auto& [key, text] : s.textCache)
@@ -122,7 +115,7 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
 }
 
 int DrawText(int x, int y, const char* text, unsigned colour, int font) {
-  FontSlot* slot = ReadyFont(font);
+  FontSlot* slot = ReadySlot(HandleKind::Font, font, Sdl().fonts);
   if (!slot || !text) return -1;
   const CachedText& cached = TextTexture(font, *slot, text);
   if (!cached.texture) return 0;

@@ -64,7 +64,13 @@ start_xvfb() {
     local i
     for ((i = 0; i < 100; i++)); do
       if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi  # lost a race for :n: try the next
-      if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
+      # Another run starting at the same moment may have won :n, and its server answers on the
+      # same socket: the server is ours only when its lock file holds our process id.
+      local owner
+      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
+      if [ -n "$owner" ] && [ "$owner" != "$XVFB_PID" ]; then break; fi
+      if [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
+        DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$n"
         return 0
       fi
@@ -206,7 +212,7 @@ near() {
 classify_window() {
   local samples p i=0 title=1 black=1
   mapfile -t samples < <(sample_window)
-  [ "${#samples[@]}" -eq 8 ] || { echo other; return; }
+  [ "${#samples[@]}" -eq 8 ] || { echo "other (no screenshot)"; return; }
   for p in $POINTS; do
     near "${samples[i]}" "$(title_colour_at "$p")" || title=0
     near "${samples[i]}" "0,0,0" || black=0

@@ -83,7 +83,8 @@ struct SdlPlatform {
   std::mutex ttfMutex;
   TTF_Font* defaultFont = nullptr;
   bool defaultFontTried = false;
-  int defaultFontSize = 16;
+  int defaultFontSize = 16;      // as SetDefaultFontSize set it
+  int defaultFontOpenSize = 0;   // the size the default font is set to now
   int liveFonts = 1;  // the default font counts
   std::unordered_map<std::string, CachedText> textCache;
   // Fonts by face: the file each face name resolved to, and the game's own registered file.

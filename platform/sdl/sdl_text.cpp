@@ -142,6 +142,7 @@ void EndText() {
   }
   s.defaultFont = nullptr;
   s.defaultFontTried = false;
+  s.defaultFontSize = DefaultFontSize;
   TTF_Quit();
 }
 
@@ -239,15 +240,15 @@ int MeasureFormatWidth(const char* format, ...) {
   if (!s.defaultFontTried) {
     s.defaultFontTried = true;
     s.defaultFont = OpenFont(ResolveFace(JapaneseSans), DefaultFontSize);
+    s.defaultFontOpenSize = DefaultFontSize;
   }
   const std::string utf8 = Cp932ToUtf8(text);
   if (!s.defaultFont || utf8.empty() || s.defaultFontSize <= 0) return 0;
   std::lock_guard lock(s.ttfMutex);
   // Changing the size empties the font's glyph cache, so only a new size is set.
-  static int sizeSet = 0;
-  if (sizeSet != s.defaultFontSize) {
+  if (s.defaultFontOpenSize != s.defaultFontSize) {
     if (TTF_SetFontSize(s.defaultFont, s.defaultFontSize) != 0) return 0;
-    sizeSet = s.defaultFontSize;
+    s.defaultFontOpenSize = s.defaultFontSize;
   }
   int width = 0;
   if (TTF_SizeUTF8(s.defaultFont, utf8.c_str(), &width, nullptr) != 0) return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -174,13 +175,29 @@ TEST_F(ChartReaderTest, HugeFilesAndEndlessLinesStayBounded) {
   EXPECT_EQ(1, record->ChartLanes[Basic][0]);
 }
 
+// A German locale, whose decimal point is a comma: the system's, or one compiled for the test.
+bool UseGermanLocale() {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  const std::string dir = (fs::current_path() / "locales").string();
+  const std::string build = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+  fs::create_directories(dir);
+  if (std::system(build.c_str()) > 1) return false;  // 1: built, with warnings
+  setenv("LOCPATH", dir.c_str(), 1);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST_F(ChartReaderTest, DecimalPointIsAFullStopInEveryLocale) {
-  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!german) GTEST_SKIP() << "no German locale on this machine";
+  if (!UseGermanLocale()) GTEST_SKIP() << "no German locale, and localedef could not make one";
   Write("song.txt", Head + "BASIC\n1.5,1\n");
-  const std::string read = Read("song");
+  auto record = std::make_unique<SongRecord>();
+  record->BaseName = "song";
+  ReadChart(*record);
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%.1f", 1.5);
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ("[Song] 1 5 9 / 1200 | 1.5,1 | |", read);
+  unsetenv("LOCPATH");
+  EXPECT_STREQ("1,5", printed) << "the German locale was really in force";
+  EXPECT_EQ("[Song] 1 5 9 / 1200 | 1.5,1 | |", Describe(*record));
 }
 
 }  // namespace

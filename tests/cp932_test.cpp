@@ -46,3 +46,23 @@ TEST(Cp932ToUtf8, LongTextCrossesTheConversionBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8ToCp932, WritesChartTitlesAndMarksWhatCodePage932Lacks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Song", "Song"},
+      {"夜桜の舞", "\x96\xE9\x8D\xF7\x82\xCC\x95\x91"},
+      {"～①", "\x81\x60\x87\x40"},
+      {"a😀b", "a?b"},          // no place in code page 932: one mark for the whole character
+      {"a\xFF" "b", "a?b"},     // not UTF-8
+  };
+  for (const auto& [utf8, cp932] : cases) {
+    EXPECT_EQ(cp932, Utf8ToCp932(utf8)) << utf8;
+    if (cp932.find('?') == std::string::npos) {
+      EXPECT_EQ(utf8, Cp932ToUtf8(cp932)) << "round trip";
+    }
+  }
+}
+
+}  // namespace

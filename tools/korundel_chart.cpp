@@ -10,6 +10,7 @@
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_json.h"
+#include "tools/midi_import.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ constexpr const char* Usage =
     "usage: korundel-chart inspect CHART_FILE\n"
     "       korundel-chart list [GAME_FOLDER]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
-    "                      [--press LANE:FRAME,...]\n";
+    "                      [--press LANE:FRAME,...]\n"
+    "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
+    "                      [--lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n";
 
 int PrintUsage() {
   std::fputs(Usage, stderr);
@@ -91,6 +94,60 @@ int Autoplay(int argc, char** argv) {
   return Print(AutoplayJson(argv[2], options));
 }
 
+// "x,y,z" into three numbers.
+template <class Number>
+bool ParseThree(const std::string& text, Number (&values)[3]) {
+  double parsed[3];
+  char tail;
+  if (std::sscanf(text.c_str(), "%lf,%lf,%lf%c", &parsed[0], &parsed[1], &parsed[2], &tail) != 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (!(parsed[i] >= 0 && parsed[i] <= 1000)) return false;
+    values[i] = static_cast<Number>(parsed[i]);
+  }
+  return true;
+}
+
+int ImportMidi(int argc, char** argv) {
+  if (argc < 3) return PrintUsage();
+  MidiImportOptions options;
+  for (int i = 3; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return PrintUsage();
+    const std::string value = argv[i + 1];
+    char* end = nullptr;
+    if (option == "--title") {
+      options.title = value;
+    } else if (option == "--track") {
+      options.tracks.push_back(value);
+    } else if (option == "--pitches") {
+      if (std::sscanf(value.c_str(), "%d-%d", &options.lowestPitch, &options.highestPitch) != 2)
+        return PrintUsage();
+    } else if (option == "--lead-in" || option == "--latency") {
+      const double ms = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !std::isfinite(ms) || std::fabs(ms) > 60000) return PrintUsage();
+      (option == "--lead-in" ? options.leadInMs : options.latencyMs) = ms;
+    } else if (option == "--gaps") {
+      if (!ParseThree(value, options.gapBeats)) return PrintUsage();
+    } else if (option == "--levels") {
+      if (!ParseThree(value, options.levels)) return PrintUsage();
+    } else {
+      return PrintUsage();
+    }
+  }
+  MidiFile midi;
+  std::string error;
+  if (!ReadMidiFile(argv[2], midi, error)) {
+    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string chart = ImportMidiChart(midi, options, error);
+  if (chart.empty()) {
+    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+    return 1;
+  }
+  return Print(chart);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +156,6 @@ int main(int argc, char** argv) {
   if (command == "inspect" && argc == 3) return Print(InspectChartJson(argv[2]));
   if (command == "list" && argc <= 3) return Print(ListSongsJson(argc == 3 ? argv[2] : "."));
   if (command == "autoplay") return Autoplay(argc, argv);
+  if (command == "import-midi") return ImportMidi(argc, argv);
   return PrintUsage();
 }

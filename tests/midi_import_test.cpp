@@ -1,0 +1,210 @@
+// Importing MIDI files as charts: the file reader on good and broken files, and the charts it
+// makes: timing, lanes, density per difficulty, and no ties or notes out of order.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/cp932.h"
+#include "songs/chart_reader.h"
+#include "tools/chart_json.h"
+#include "tools/midi_file.h"
+#include "tools/midi_import.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small Standard MIDI File writer for the tests' own songs.
+struct Event {
+  uint32_t tick;
+  std::string bytes;
+};
+
+std::string Varint(uint32_t v) {
+  std::string out(1, char(v & 0x7F));
+  while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+  return out;
+}
+
+std::string Big(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Track(std::vector<Event> events) {
+  std::string data;
+  uint32_t last = 0;
+  for (const Event& e : events) {
+    data += Varint(e.tick - last) + e.bytes;
+    last = e.tick;
+  }
+  data += Varint(0) + "\xFF\x2F" + std::string(1, '\0');
+  return "MTrk" + Big(uint32_t(data.size()), 4) + data;
+}
+
+Event Name(const std::string& name) { return {0, "\xFF\x03" + Varint(uint32_t(name.size())) + name}; }
+Event Tempo(uint32_t tick, uint32_t bpm) { return {tick, std::string("\xFF\x51\x03", 3) + Big(60000000 / bpm, 3)}; }
+Event On(uint32_t tick, int pitch) { return {tick, std::string{char(0x90), char(pitch), char(100)}}; }
+Event Off(uint32_t tick, int pitch) { return {tick, std::string{char(0x80), char(pitch), char(0)}}; }
+
+constexpr int Ppq = 480;
+
+std::string Song(std::vector<std::string> tracks) {
+  std::string file = "MThd" + Big(6, 4) + Big(1, 2) + Big(uint32_t(tracks.size()), 2) + Big(Ppq, 2);
+  for (const std::string& t : tracks) file += t;
+  return file;
+}
+
+// A lead of sixteenth notes walking up and down an octave for 32 beats at 120 BPM.
+std::string Lead(uint32_t startTick = Ppq) {
+  std::vector<Event> events = {Name("Lead")};
+  const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
+  for (int i = 0; i < 32 * 4; ++i) {
+    const uint32_t tick = startTick + i * Ppq / 4;
+    events.push_back(On(tick, scale[i % 14]));
+    events.push_back(Off(tick + Ppq / 8, scale[i % 14]));
+  }
+  return Track(events);
+}
+
+class MidiImportTest : public ::testing::Test {
+ protected:
+  MidiImportTest() : dir_(fs::temp_directory_path() / ("korundel-midi-" + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+  }
+  ~MidiImportTest() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+
+  MidiFile Read(const std::string& bytes) {
+    MidiFile midi;
+    std::string error;
+    EXPECT_TRUE(ReadMidiFile(Write("song.mid", bytes), midi, error)) << error;
+    return midi;
+  }
+
+  std::string Import(const std::string& bytes, const MidiImportOptions& options) {
+    std::string error;
+    const std::string chart = ImportMidiChart(Read(bytes), options, error);
+    EXPECT_NE("", chart) << error;
+    return chart;
+  }
+
+  // The chart as the game reads it, with the chart tool's warnings.
+  std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {
+    auto record = std::make_unique<SongRecord>();
+    ChartReadDetails details;
+    ReadChartFile(*record, Write("chart.txt", chart), &details);
+    warnings = ChartWarnings(*record, details);
+    return record;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MidiImportTest, ReadsTracksNamesAndTimesThroughTempoChanges) {
+  const MidiFile midi = Read(Song({Track({Name("Tempo"), Tempo(0, 120), Tempo(4 * Ppq, 60)}),
+                                   Track({Name("Lead"), On(2 * Ppq, 60), Off(3 * Ppq, 60), On(6 * Ppq, 64),
+                                          {6 * Ppq, std::string{char(0x90), char(0), char(0)}},  // vel 0
+                                          Off(7 * Ppq, 64)})}));
+  ASSERT_EQ(2u, midi.tracks.size());
+  EXPECT_EQ("Lead", midi.tracks[1].name);
+  ASSERT_EQ(2u, midi.tracks[1].notes.size()) << "a note-on of velocity 0 is a note-off";
+  EXPECT_DOUBLE_EQ(1.0, midi.tracks[1].notes[0].seconds);
+  EXPECT_DOUBLE_EQ(2.0 + 2 * 1.0, midi.tracks[1].notes[1].seconds) << "4 beats at 120, 2 at 60";
+  EXPECT_DOUBLE_EQ(1.0, midi.SecondsPerBeatAt(5));
+}
+
+TEST_F(MidiImportTest, BrokenFilesAreRefusedWithAReason) {
+  const std::string good = Song({Lead()});
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"not MIDI", "RIFF....WAVEfmt "},
+      {"cut in the header", good.substr(0, 10)},
+      {"cut in a track", good.substr(0, good.size() / 2)},
+      {"endless varint", Song({"MTrk" + Big(8, 4) + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"})},
+      {"chunk longer than the file", Song({"MTrk" + Big(1000, 4) + "\x00\x90"})},
+      {"data byte first", Song({"MTrk" + Big(4, 4) + std::string("\x00\x3C\x40\x00", 4)})},
+  };
+  for (const auto& [name, bytes] : cases) {
+    MidiFile midi;
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(Write("bad.mid", bytes), midi, error)) << name;
+    EXPECT_NE("", error) << name;
+  }
+}
+
+TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
+  MidiImportOptions options;
+  options.title = "夜桜 Test";
+  const std::string chart = Import(Song({Lead()}), options);
+  std::vector<std::string> warnings;
+  auto record = ReadBack(chart, warnings);
+  EXPECT_EQ(Utf8ToCp932("夜桜 Test"), record->Title);
+  // 1566.67 ms to the window's middle, less half a frame and the default 12 ms of latency.
+  EXPECT_EQ(1546, record->MusicDelay);
+  EXPECT_DOUBLE_EQ(0.5, record->ChartTimes[Extreme][0]) << "the first note, a beat in at 120 BPM";
+
+  options.leadInMs = 40;  // MIDI time 0 lies 40 ms into the MP3
+  record = ReadBack(Import(Song({Lead()}), options), warnings);
+  EXPECT_EQ(1506, record->MusicDelay);
+  EXPECT_DOUBLE_EQ(0.5, record->ChartTimes[Extreme][0]);
+
+  options.leadInMs = 2000;  // longer than the delay can absorb: the notes move instead
+  record = ReadBack(Import(Song({Lead()}), options), warnings);
+  EXPECT_EQ(0, record->MusicDelay);
+  EXPECT_NEAR(0.5 + 2.0 + 0.0083 + 0.012 - 1.5667, record->ChartTimes[Extreme][0], 0.001);
+}
+
+TEST_F(MidiImportTest, DensityRisesWithDifficultyWithoutTiesOrWarnings) {
+  std::vector<std::string> warnings;
+  auto record = ReadBack(Import(Song({Lead()}), {}), warnings);
+  EXPECT_EQ(std::vector<std::string>{}, warnings);
+  EXPECT_EQ(32, record->ChartCounts[Basic]);      // a note a beat
+  EXPECT_EQ(64, record->ChartCounts[Advanced]);   // a note a half beat
+  EXPECT_EQ(128, record->ChartCounts[Extreme]);   // every sixteenth
+  EXPECT_LT(record->Levels[Basic], record->Levels[Advanced]);
+  EXPECT_LT(record->Levels[Advanced], record->Levels[Extreme]);
+  for (int d = 0; d < 3; ++d)
+    for (int i = 0; i < record->ChartCounts[d]; ++i) {
+      EXPECT_GE(record->ChartLanes[d][i], 1);
+      EXPECT_LE(record->ChartLanes[d][i], 9);
+    }
+  // Eight distinct pitches spread from lane 1 to lane 9, low to high.
+  EXPECT_EQ(1, record->ChartLanes[Extreme][0]);
+  EXPECT_EQ(9, record->ChartLanes[Extreme][7]);
+
+  MidiImportOptions options;
+  options.levels[Extreme] = 10;
+  record = ReadBack(Import(Song({Lead()}), options), warnings);
+  EXPECT_EQ(10, record->Levels[Extreme]);
+}
+
+TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
+  const std::string song =
+      Song({Track({Name("Drums"), On(Ppq, 36), Off(Ppq + 10, 36)}),
+            Track({Name("Lead"), On(Ppq, 60), On(Ppq, 67), On(2 * Ppq, 62), On(3 * Ppq, 90)})});
+  MidiImportOptions options;
+  options.highestPitch = 80;
+  std::vector<std::string> warnings;
+  auto record = ReadBack(Import(song, options), warnings);
+  ASSERT_EQ(2, record->ChartCounts[Extreme]) << "the drum and the note above 80 are left out";
+  EXPECT_EQ(9, record->ChartLanes[Extreme][0]) << "67 over 60";
+  options.tracks = {"1"};
+  options.highestPitch = 127;
+  record = ReadBack(Import(song, options), warnings);
+  EXPECT_EQ(1, record->ChartCounts[Extreme]) << "track 1 is the drums";
+  options.tracks = {"Strings"};
+  std::string error;
+  EXPECT_EQ("", ImportMidiChart(Read(song), options, error));
+  EXPECT_NE("", error);
+}
+
+}  // namespace

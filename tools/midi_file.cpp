@@ -1,0 +1,219 @@
+// A small Standard MIDI File reader: header, track chunks, running status, meta and sysex
+// events; every read is bounds-checked.
+#include "tools/midi_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr size_t MaxMidiBytes = 64 * 1024 * 1024;
+
+class Reader {
+ public:
+  Reader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return pos_ >= size_; }
+  bool Byte(uint32_t& value) {
+    if (pos_ >= size_) return false;
+    value = data_[pos_++];
+    return true;
+  }
+  bool Peek(uint32_t& value) const {
+    if (pos_ >= size_) return false;
+    value = data_[pos_];
+    return true;
+  }
+  bool Big(int bytes, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < bytes; ++i) {
+      uint32_t b;
+      if (!Byte(b)) return false;
+      value = value << 8 | b;
+    }
+    return true;
+  }
+  // A variable-length quantity of at most four bytes.
+  bool Varint(uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      uint32_t b;
+      if (!Byte(b)) return false;
+      value = value << 7 | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  }
+  bool Skip(uint32_t count) {
+    if (count > size_ - pos_) return false;
+    pos_ += count;
+    return true;
+  }
+  bool Text(uint32_t count, std::string& text) {
+    if (count > size_ - pos_) return false;
+    text.assign(reinterpret_cast<const char*>(data_ + pos_), count);
+    pos_ += count;
+    return true;
+  }
+  size_t Position() const { return pos_; }
+
+ private:
+  const unsigned char* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+struct RawNote {
+  uint64_t tick;
+  int pitch;
+  int velocity;
+  int channel;
+};
+
+struct RawTrack {
+  std::string name;
+  std::vector<RawNote> notes;
+};
+
+bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tempos,
+               std::string& error) {
+  uint64_t tick = 0;
+  uint32_t status = 0;
+  bool named = false;
+  while (!chunk.AtEnd()) {
+    uint32_t delta;
+    if (!chunk.Varint(delta)) return error = "a track's event time is cut short", false;
+    tick += delta;
+    uint32_t first;
+    if (!chunk.Peek(first)) return error = "a track ends inside an event", false;
+    if (first & 0x80) {
+      chunk.Byte(first);
+      if (first < 0xF0) status = first;  // running status holds for channel messages only
+    } else if (status == 0) {
+      return error = "a data byte without a status", false;
+    } else {
+      first = status;
+    }
+    if (first == 0xFF) {
+      uint32_t type, length;
+      if (!chunk.Byte(type) || !chunk.Varint(length)) return error = "a meta event is cut short", false;
+      if (type == 0x2F) return true;  // end of track
+      if (type == 0x51 && length == 3) {
+        uint32_t usPerBeat;
+        if (!chunk.Big(3, usPerBeat)) return error = "a tempo event is cut short", false;
+        if (usPerBeat > 0) tempos[tick] = usPerBeat;
+        continue;
+      }
+      if (type == 0x03 && !named) {
+        if (!chunk.Text(length, track.name)) return error = "a track name is cut short", false;
+        named = true;
+        continue;
+      }
+      if (!chunk.Skip(length)) return error = "a meta event is cut short", false;
+      continue;
+    }
+    if (first == 0xF0 || first == 0xF7) {
+      uint32_t length;
+      if (!chunk.Varint(length) || !chunk.Skip(length)) return error = "a sysex event is cut short", false;
+      continue;
+    }
+    if (first >= 0xF0) return error = "an unknown system event", false;
+    const uint32_t kind = first & 0xF0;
+    const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+    uint32_t a = 0, b = 0;
+    if (!chunk.Byte(a) || (dataBytes == 2 && !chunk.Byte(b))) return error = "a channel event is cut short", false;
+    if (kind == 0x90 && b > 0) track.notes.push_back({tick, int(a & 0x7F), int(b & 0x7F), int(first & 0x0F) + 1});
+  }
+  return true;
+}
+
+}  // namespace
+
+double MidiFile::SecondsPerBeatAt(double beat) const {
+  double spb = 0.5;
+  for (const auto& [at, seconds] : tempos) {
+    if (at > beat) break;
+    spb = seconds;
+  }
+  return spb;
+}
+
+bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "can't open " + path, false;
+  std::vector<unsigned char> bytes;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (bytes.size() > MaxMidiBytes) return error = path + " is too large for a MIDI file", false;
+  }
+  Reader file(bytes.data(), bytes.size());
+  std::string magic;
+  uint32_t headerLength, format, trackCount, division;
+  if (!file.Text(4, magic) || magic != "MThd" || !file.Big(4, headerLength) || headerLength < 6 ||
+      !file.Big(2, format) || !file.Big(2, trackCount) || !file.Big(2, division) ||
+      !file.Skip(headerLength - 6))
+    return error = path + " is not a MIDI file", false;
+  if (format > 1) return error = "only MIDI formats 0 and 1 can be read", false;
+  if (division == 0 || (division & 0x8000)) return error = "time code divisions are not supported", false;
+
+  std::vector<RawTrack> raw;
+  std::map<uint64_t, uint32_t> tempoTicks;
+  while (!file.AtEnd() && raw.size() < trackCount) {
+    std::string id;
+    uint32_t length;
+    if (!file.Text(4, id) || !file.Big(4, length)) return error = "a chunk header is cut short", false;
+    if (length > bytes.size() - file.Position()) return error = "a chunk runs past the end of the file", false;
+    if (id != "MTrk") {
+      file.Skip(length);
+      continue;
+    }
+    Reader chunk(bytes.data() + file.Position(), length);
+    file.Skip(length);
+    raw.emplace_back();
+    if (!ReadTrack(chunk, raw.back(), tempoTicks, error)) return false;
+  }
+
+  // The tempo map, in beats and seconds per beat.
+  midi.tempos.clear();
+  for (const auto& [tick, usPerBeat] : tempoTicks)
+    midi.tempos.emplace_back(double(tick) / division, usPerBeat / 1e6);
+  // Seconds at each tempo change, to turn ticks into seconds.
+  std::vector<std::pair<uint64_t, double>> changeSeconds;  // (tick, seconds at that tick)
+  {
+    uint64_t lastTick = 0;
+    double seconds = 0;
+    double spb = 0.5;
+    for (const auto& [tick, usPerBeat] : tempoTicks) {
+      seconds += double(tick - lastTick) / division * spb;
+      changeSeconds.emplace_back(tick, seconds);
+      lastTick = tick;
+      spb = usPerBeat / 1e6;
+    }
+  }
+  auto secondsAt = [&](uint64_t tick) {
+    uint64_t baseTick = 0;
+    double base = 0;
+    double spb = 0.5;
+    for (size_t i = 0; i < changeSeconds.size() && changeSeconds[i].first <= tick; ++i) {
+      baseTick = changeSeconds[i].first;
+      base = changeSeconds[i].second;
+      spb = midi.tempos[i].second;
+    }
+    return base + double(tick - baseTick) / division * spb;
+  };
+
+  midi.tracks.clear();
+  for (RawTrack& track : raw) {
+    MidiTrack out;
+    out.name = track.name;
+    std::stable_sort(track.notes.begin(), track.notes.end(),
+                     [](const RawNote& a, const RawNote& b) { return a.tick < b.tick; });
+    for (const RawNote& n : track.notes)
+      out.notes.push_back({secondsAt(n.tick), double(n.tick) / division, n.pitch, n.velocity, n.channel});
+    midi.tracks.push_back(std::move(out));
+  }
+  return true;
+}

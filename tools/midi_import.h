@@ -1,0 +1,23 @@
+// Turning a song's MIDI file into a chart: chosen tracks and pitches become notes on nine lanes
+// at three difficulties of rising density, timed so that each note is at the middle of its
+// PERFECT window when its sound is heard.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/midi_file.h"
+
+struct MidiImportOptions {
+  std::string title;                    // UTF-8; written to the chart in code page 932
+  std::vector<std::string> tracks;      // track names (or 1-based numbers); empty: "Lead"
+  int lowestPitch = 0;                  // only notes in this pitch range
+  int highestPitch = 127;
+  double leadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms
+  double latencyMs = 12;                // the audio output's delay, in ms
+  double gapBeats[3] = {1.0, 0.5, 0.25};  // the least spacing of notes, per difficulty
+  int levels[3] = {0, 0, 0};            // 0: worked out from the density
+};
+
+// The chart text, or an empty string with a reason in error.
+std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
+                            std::string& error);

@@ -157,6 +157,12 @@ TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
   EXPECT_EQ(1506, record->MusicDelay);
   EXPECT_DOUBLE_EQ(0.5, record->ChartTimes[Extreme][0]);
 
+  options.leadInMs = 0;
+  options.onsetMs = 540;  // the first note (MIDI 0.5 s) is heard 540 ms into the MP3
+  record = ReadBack(Import(Song({Lead()}), options), warnings);
+  EXPECT_EQ(1506, record->MusicDelay);
+
+  options.onsetMs = -1;
   options.leadInMs = 2000;  // longer than the delay can absorb: the notes move instead
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(0, record->MusicDelay);

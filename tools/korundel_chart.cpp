@@ -20,7 +20,7 @@ constexpr const char* Usage =
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
-    "                      [--lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n";
+    "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n";
 
 int PrintUsage() {
   std::fputs(Usage, stderr);
@@ -122,10 +122,11 @@ int ImportMidi(int argc, char** argv) {
     } else if (option == "--pitches") {
       if (std::sscanf(value.c_str(), "%d-%d", &options.lowestPitch, &options.highestPitch) != 2)
         return PrintUsage();
-    } else if (option == "--lead-in" || option == "--latency") {
+    } else if (option == "--lead-in" || option == "--latency" || option == "--onset") {
       const double ms = std::strtod(value.c_str(), &end);
       if (value.empty() || *end != '\0' || !std::isfinite(ms) || std::fabs(ms) > 60000) return PrintUsage();
-      (option == "--lead-in" ? options.leadInMs : options.latencyMs) = ms;
+      if (option == "--onset" && ms < 0) return PrintUsage();
+      (option == "--lead-in" ? options.leadInMs : option == "--latency" ? options.latencyMs : options.onsetMs) = ms;
     } else if (option == "--gaps") {
       if (!ParseThree(value, options.gapBeats)) return PrintUsage();
     } else if (option == "--levels") {

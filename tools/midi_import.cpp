@@ -60,9 +60,16 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     return 1 + rank * 9 / n;
   };
 
-  const double delayMs = std::max(0.0, std::round(WindowMiddleMs - HalfFrameMs - options.latencyMs - options.leadInMs));
+  double leadInMs = options.leadInMs;
+  if (options.onsetMs >= 0) {
+    double firstNote = 1e300;
+    for (const MidiTrack& track : midi.tracks)
+      if (!track.notes.empty()) firstNote = std::min(firstNote, track.notes.front().seconds);
+    leadInMs = options.onsetMs - firstNote * 1000;
+  }
+  const double delayMs = std::max(0.0, std::round(WindowMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
-  const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + options.leadInMs - WindowMiddleMs) / 1000;
+  const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - WindowMiddleMs) / 1000;
 
   std::string sections[3];
   int levels[3];

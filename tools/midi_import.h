@@ -13,6 +13,8 @@ struct MidiImportOptions {
   int lowestPitch = 0;                  // only notes in this pitch range
   int highestPitch = 127;
   double leadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms
+  double onsetMs = -1;                  // >= 0: where the song's first note (of any track) is
+                                        // heard in the MP3, in ms; sets the lead-in
   double latencyMs = 12;                // the audio output's delay, in ms
   double gapBeats[3] = {1.0, 0.5, 0.25};  // the least spacing of notes, per difficulty
   int levels[3] = {0, 0, 0};            // 0: worked out from the density

@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
 	libgtest-dev libbenchmark-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales \
-	xvfb xauth xdotool imagemagick x11-utils libx11-dev
+	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 python3
 
 BUILD := build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The demo game folder's songs: at least four, each with its MP3, charts that the chart tool finds
+# nothing to warn about, density rising from Basic to Extreme, an Extreme level 10 somewhere, and
+# a perfect-timing autoplay that reaches rank S at every difficulty over the song's real length.
+# Usage: demo_charts_test.sh KORUNDEL_CHART GAME_FOLDER
+set -u
+tool=$1
+game=$2
+passed=0
+failed=0
+check() {  # check NAME CONDITION-EXIT-CODE [REASON]
+  if [ "$2" = 0 ]; then
+    echo "ok - $1"; passed=$((passed + 1))
+  else
+    echo "not ok - $1${3:+: $3}"; failed=$((failed + 1))
+  fi
+}
+
+json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
+
+charts=$(find "$game/txt" -maxdepth 1 -type f -name '*.txt' | sort)
+count=$(printf '%s\n' "$charts" | grep -c . || true)
+[ "$count" -ge 4 ]; check "at least four demo songs ($count)" $?
+
+saw_level_ten=1
+for chart in $charts; do
+  name=$(basename "$chart" .txt)
+  mp3="$game/music/$name.mp3"
+  [ -f "$mp3" ]; check "$name: music/$name.mp3 is there" $? || continue
+  # The song's length: the samples mpg123 decodes (gapless, like the game), at 44.1 kHz mono.
+  bytes=$(mpg123 -q -s -m -r 44100 "$mp3" 2>/dev/null | wc -c)
+  length=$(python3 -c "print($bytes / 88200)")
+  python3 -c "import sys; sys.exit(0 if 60 <= $length <= 120 else 1)"
+  check "$name: 60 to 120 seconds long ($length s)" $?
+
+  inspect=$("$tool" inspect "$chart")
+  warnings=$(printf '%s' "$inspect" | json 'len(d["warnings"])')
+  [ "$warnings" = 0 ]; check "$name: the chart tool has no warning" $? "$(printf '%s' "$inspect" | json 'd["warnings"]')"
+  counts=$(printf '%s' "$inspect" | json '" ".join(str(len(d["notes"][k])) for k in ("basic","advanced","extreme"))')
+  read -r b a e <<<"$counts"
+  [ "$b" -gt 0 ] && [ "$b" -lt "$a" ] && [ "$a" -lt "$e" ]
+  check "$name: density rises from Basic to Extreme ($counts notes)" $?
+  levels=$(printf '%s' "$inspect" | json '" ".join(map(str, d["levels"]))')
+  read -r lb la le <<<"$levels"
+  [ "$lb" -lt "$la" ] && [ "$la" -lt "$le" ]; check "$name: levels rise ($levels)" $?
+  [ "$le" = 10 ] && saw_level_ten=0
+
+  for difficulty in basic advanced extreme; do
+    play=$("$tool" autoplay "$chart" "$difficulty" --length "$length")
+    summary=$(printf '%s' "$play" | json '"%d %s" % (d["score"], d["rank"])')
+    read -r score rank <<<"$summary"
+    [ "$score" -ge 900000 ]; check "$name $difficulty: perfect timing reaches rank S ($score, $rank)" $?
+  done
+done
+[ "$saw_level_ten" = 0 ]; check "an Extreme chart of level 10" $?
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

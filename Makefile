@@ -8,17 +8,24 @@ PACKAGES := cmake g++ make pkg-config \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 python3
 
+# What remaking the demo pictures, songs and charts needs (make assets); building never does.
+ASSET_PACKAGES := librsvg2-bin fluidsynth fluid-soundfont-gm sox lame mpg123 python3 \
+	fonts-motoya-l-maruberi fonts-dejavu-core
+
 BUILD := build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps install-packages build run test bench assets clean
 
 all: build
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages LIST="$(PACKAGES)"
+
+install-packages:
+	@missing=$$(for p in $(LIST); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
@@ -44,6 +51,14 @@ test: build
 bench: build
 	$(BUILD)/catalogue_bench
 	SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} $(BUILD)/play_frame_bench
+
+# Remakes every demo picture, song and chart from its source (several minutes).
+assets: build
+	@$(MAKE) --no-print-directory install-packages LIST="$(ASSET_PACKAGES)"
+	tools/pictures/make_pictures.sh
+	tools/songs/make_songs.sh
+	tools/charts/make_charts.sh
+	cmake --build $(BUILD) --target game_folder
 
 clean:
 	rm -rf $(BUILD)

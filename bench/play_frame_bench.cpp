@@ -14,6 +14,7 @@
 #include "app/game_state.h"
 #include "app/images_and_fonts.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
 #include "scenes/play_frame.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
@@ -78,6 +79,9 @@ void PlayFrameWith100NotesFalling(benchmark::State& state) {
   }
   state.counters["notes_on_screen"] = PlayState.NewestNote + 1 - PlayState.MissCount -
                                       PlayState.PerfectCount - PlayState.GoodCount;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(Sdl().renderer, &info);
+  state.SetLabel(std::string("renderer ") + (info.name ? info.name : "?"));
   ShutDown();
   fs::current_path(previous);
   fs::remove_all(dir);

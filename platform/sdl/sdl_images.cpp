@@ -8,6 +8,16 @@
 
 namespace {
 
+// Whether every pixel of an ARGB8888 surface is fully opaque.
+bool FullyOpaque(SDL_Surface* surface) {
+  for (int y = 0; y < surface->h; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+    for (int x = 0; x < surface->w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
 SDL_Surface* DecodePicture(const char* path) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) return nullptr;
@@ -57,6 +67,7 @@ int LoadImageFile(const char* path, int) {
                if (slot->surface) {
                  slot->width = slot->surface->w;
                  slot->height = slot->surface->h;
+                 slot->opaque = FullyOpaque(slot->surface);
                  SDL_FreeSurface(slot->surface);
                  slot->surface = nullptr;
                }
@@ -72,7 +83,9 @@ int DrawImage(int x, int y, int image, int transparent) {
   ImageSlot* slot = ReadySlot(HandleKind::Image, image, Sdl().images);
   if (!slot) return -1;
   SdlPlatform& s = Sdl();
-  SDL_SetTextureBlendMode(slot->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  // A picture with no transparent pixel looks the same either way; copying it is cheaper.
+  const bool blend = transparent && !slot->opaque;
+  SDL_SetTextureBlendMode(slot->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(slot->texture, static_cast<Uint8>(s.brightness[0]),
                          static_cast<Uint8>(s.brightness[1]), static_cast<Uint8>(s.brightness[2]));
   const SDL_Rect to{x, y, slot->width, slot->height};

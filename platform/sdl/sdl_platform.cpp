@@ -91,6 +91,34 @@ void WorkerLoop() {
   }
 }
 
+// Whether the renderer is OpenGL drawn by Mesa's software rasterisers (no GPU: a virtual
+// machine, Xvfb). There SDL's own software renderer, writing straight into the window, costs a
+// fraction of the CPU time.
+bool OnSoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned GlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(GlRenderer)) : nullptr;
+  return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                  std::strstr(name, "Software") || std::strstr(name, "software"));
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, bool vsync) {
+  const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
+  // A renderer asked for by name (SDL_RENDER_DRIVER) is kept whatever it is.
+  if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OnSoftwareOpenGl(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | flags);
+  }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
+
 long long SteadyMilliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -188,9 +216,7 @@ int PlatformInit() {
     SDL_Quit();
     return -1;
   }
-  const Uint32 flags = s.waitForRetrace ? SDL_RENDERER_PRESENTVSYNC : 0;
-  s.renderer = SDL_CreateRenderer(s.window, -1, flags);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  s.renderer = CreateRenderer(s.window, s.waitForRetrace);
   if (!s.renderer) {
     SDL_Log("SDL_CreateRenderer: %s", SDL_GetError());
     SDL_DestroyWindow(s.window);

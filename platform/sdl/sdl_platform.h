@@ -30,6 +30,7 @@ struct ImageSlot {
   SDL_Texture* texture = nullptr;
   int width = 0;
   int height = 0;
+  bool opaque = false;  // every pixel fully opaque: drawn without blending, which costs less
 };
 
 struct SoundSlot {

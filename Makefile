@@ -50,7 +50,7 @@ test: build
 
 bench: build
 	$(BUILD)/catalogue_bench
-	SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} $(BUILD)/play_frame_bench
+	$(BUILD)/frame_bench
 
 # Remakes every demo picture, song and chart from its source (several minutes).
 assets: build

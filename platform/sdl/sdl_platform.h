@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,7 @@ struct FontSlot {
 };
 
 struct CachedText {
+  std::string key;  // font handle and text
   SDL_Texture* texture = nullptr;
   int width = 0;
   int height = 0;
@@ -87,7 +89,9 @@ struct SdlPlatform {
   int defaultFontSize = 16;      // as SetDefaultFontSize set it
   int defaultFontOpenSize = 0;   // the size the default font is set to now
   int liveFonts = 1;  // the default font counts
-  std::unordered_map<std::string, CachedText> textCache;
+  // Texts drawn lately, most recent first; the least recently drawn go when it is full.
+  std::list<CachedText> textCache;
+  std::unordered_map<std::string, std::list<CachedText>::iterator> textCacheIndex;
   // Fonts by face: the file each face name resolved to, and the game's own registered file.
   std::mutex fontconfigMutex;
   std::unordered_map<std::string, std::string> faceFiles;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int MaxFonts = 40;            // the default font included
 constexpr int DefaultFontSize = 16;
-constexpr size_t MaxCachedTexts = 4096; // past this the cache starts afresh
+// A play frame draws about 20 texts; a select frame up to 8 titles. A few hundred recent texts
+// keep every screen's texts cached while numbers that change all the time can't grow it.
+constexpr size_t MaxCachedTexts = 512;
 constexpr char JapaneseSans[] = "\x01ja";  // key of the Japanese fallback in faceFiles
 
 std::string FileOfMatch(FcPattern* pattern) {
@@ -79,9 +81,10 @@ TTF_Font* OpenFont(const std::string& file, int size) {
 
 void ClearTextCache() {
   SdlPlatform& s = Sdl();
-  for (auto& [key, text] : s.textCache)
+  for (CachedText& text : s.textCache)
     if (text.texture) SDL_DestroyTexture(text.texture);
   s.textCache.clear();
+  s.textCacheIndex.clear();
 }
 
 // The text (code page 932) in that font as a white texture, made once and then reused.
@@ -90,10 +93,19 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
   std::string key = std::to_string(font);
   key += '\x1f';
   key += text;
-  auto found = s.textCache.find(key);
-  if (found != s.textCache.end()) return found->second;
-  if (s.textCache.size() >= MaxCachedTexts) ClearTextCache();
+  auto found = s.textCacheIndex.find(key);
+  if (found != s.textCacheIndex.end()) {
+    s.textCache.splice(s.textCache.begin(), s.textCache, found->second);
+    return *found->second;
+  }
+  if (s.textCache.size() >= MaxCachedTexts) {
+    CachedText& oldest = s.textCache.back();
+    if (oldest.texture) SDL_DestroyTexture(oldest.texture);
+    s.textCacheIndex.erase(oldest.key);
+    s.textCache.pop_back();
+  }
   CachedText made;
+  made.key = key;
   const std::string utf8 = Cp932ToUtf8(text);
   if (!utf8.empty()) {
     SDL_Surface* surface = nullptr;
@@ -111,7 +123,9 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
       if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
     }
   }
-  return s.textCache.emplace(std::move(key), made).first->second;
+  s.textCache.push_front(std::move(made));
+  s.textCacheIndex.emplace(std::move(key), s.textCache.begin());
+  return s.textCache.front();
 }
 
 int DrawText(int x, int y, const char* text, unsigned colour, int font) {

@@ -1,0 +1,99 @@
+/* Preloaded into the game (LD_PRELOAD) by bench/process/run.sh: logs every frame the game
+ * presents, without the game knowing.
+ *
+ *   KORUNDEL_PRESENT_LOG=FILE            every SDL_RenderPresent writes a line to FILE:
+ *                                          "P <call ns> <return ns> <copies>"
+ *                                        on CLOCK_MONOTONIC; <copies> counts the SDL_RenderCopy
+ *                                        calls of that frame (0 while the window is still black)
+ *   KORUNDEL_EXIT_AFTER_FIRST_DRAW=1     after the first present that follows the game's first
+ *                                        SDL_RenderCopy (the title picture) also writes
+ *                                          "F <return ns> <VmHWM kB>"
+ *                                        and ends the process at once with _exit(0)
+ *
+ * Build: cc -O2 -shared -fPIC -o present_log.so present_log.c -ldl
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+/* Only pointers pass through: SDL's own headers aren't needed. */
+typedef struct SDL_Renderer SDL_Renderer;
+typedef struct SDL_Texture SDL_Texture;
+typedef struct SDL_Rect SDL_Rect;
+
+typedef void (*PresentFn)(SDL_Renderer*);
+typedef int (*CopyFn)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
+
+static PresentFn real_present;
+static CopyFn real_copy;
+static int log_fd = -2; /* -2: not opened yet; -1: no log */
+static int exit_after_first_draw = -1;
+static long copies_this_frame;
+static int drawn; /* the first SDL_RenderCopy has happened */
+
+static long long now_ns(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static void write_all(int fd, const char* text, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= (size_t)w;
+  }
+}
+
+static void open_log(void) {
+  const char* path = getenv("KORUNDEL_PRESENT_LOG");
+  log_fd = path && *path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  const char* exit_flag = getenv("KORUNDEL_EXIT_AFTER_FIRST_DRAW");
+  exit_after_first_draw = exit_flag && strcmp(exit_flag, "1") == 0;
+}
+
+/* Peak resident set size in kB, from /proc/self/status; -1 when it can't be read. */
+static long peak_resident_kb(void) {
+  char buffer[8192];
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  buffer[n] = '\0';
+  const char* line = strstr(buffer, "VmHWM:");
+  return line ? strtol(line + 6, NULL, 10) : -1;
+}
+
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
+                   const SDL_Rect* dst) {
+  if (!real_copy) real_copy = (CopyFn)dlsym(RTLD_NEXT, "SDL_RenderCopy");
+  drawn = 1;
+  ++copies_this_frame;
+  return real_copy ? real_copy(renderer, texture, src, dst) : -1;
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  if (!real_present) real_present = (PresentFn)dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  if (log_fd == -2) open_log();
+  const long long called = now_ns();
+  if (real_present) real_present(renderer);
+  const long long returned = now_ns();
+  const long copies = copies_this_frame;
+  copies_this_frame = 0;
+  if (log_fd < 0) return;
+  char line[96];
+  int n = snprintf(line, sizeof line, "P %lld %lld %ld\n", called, returned, copies);
+  write_all(log_fd, line, (size_t)n);
+  if (exit_after_first_draw && drawn) {
+    n = snprintf(line, sizeof line, "F %lld %ld\n", returned, peak_resident_kb());
+    write_all(log_fd, line, (size_t)n);
+    _exit(0);
+  }
+}

@@ -59,7 +59,11 @@ int LoadImageFile(const char* path, int) {
   s.images.push_back(std::make_unique<ImageSlot>());
   ImageSlot* slot = s.images.back().get();
   const int handle = MakeHandle(HandleKind::Image, s.images.size() - 1);
-  SubmitLoad([slot, file = std::string(path)] { slot->surface = DecodePicture(file.c_str()); },
+  SubmitLoad(
+      [slot, file = std::string(path)] {
+        slot->surface = DecodePicture(file.c_str());
+        if (slot->surface) slot->opaque = FullyOpaque(slot->surface);
+      },
              [slot] {
                SdlPlatform& state = Sdl();
                if (slot->surface && state.renderer)
@@ -67,7 +71,6 @@ int LoadImageFile(const char* path, int) {
                if (slot->surface) {
                  slot->width = slot->surface->w;
                  slot->height = slot->surface->h;
-                 slot->opaque = FullyOpaque(slot->surface);
                  SDL_FreeSurface(slot->surface);
                  slot->surface = nullptr;
                }

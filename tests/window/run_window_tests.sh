@@ -196,7 +196,7 @@ sample_window() {
   convert "$CASE_DIR/shot.png" -format "$fmt" info: 2>/dev/null
 }
 
-# Renderers differ by one step per channel; allow three.
+# Renderers differ by one step per channel; allow three, or $3.
 near() {
   local a b
   IFS=, read -r -a a <<<"$1"
@@ -204,7 +204,7 @@ near() {
   local i d
   for i in 0 1 2; do
     d=$((a[i] - b[i]))
-    [ "${d#-}" -le 3 ] || return 1
+    [ "${d#-}" -le "${3:-3}" ] || return 1
   done
 }
 
@@ -449,16 +449,10 @@ broken_title_case() {
   seen=$(classify_window)
   [ "$seen" = black ] || { REASON="window reads $seen, expected black"; return 1; }
   [ -z "$(dialog_windows)" ] || { REASON="a message box came up"; return 1; }
+  # Enter still opens song select, over the folder's own select.png.
+  expect_from "$CASE_DIR/game/img/big/select.png" "$DEMO_SELECT_POINTS" || return 1
   press Return
-  sleep 0.3
-  if ! game_running; then
-    wait "$GAME_PID"
-    REASON="the game ended with exit code $? after Enter"
-    GAME_PID=""
-    return 1
-  fi
-  seen=$(classify_window)
-  [ "$seen" = black ] || { REASON="after Enter the window reads $seen, expected black"; return 1; }
+  wait_for_screen "song select after Enter" 5 "$EXPECTED" "$DEMO_TOLERANCE" || return 1
   press Escape
   wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
   [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
@@ -491,6 +485,8 @@ make_result_picture() {
 # nothing is graded, and the result reads 0 everywhere with rank C.
 make_whole_run_folder() {
   local game="$CASE_DIR/game"
+  # The test song is the only one: the demo's songs go.
+  rm -rf "$game/txt" "$game/music"
   mkdir -p "$game/img/big" "$game/img/little" "$game/txt" "$game/music" || return 1
   solid_picture "$game/img/big/title2.png" 640x480 "$RUN_TITLE" &&
     solid_picture "$game/img/big/select.png" 640x480 "$RUN_SELECT" &&
@@ -505,8 +501,8 @@ make_whole_run_folder() {
     cp "$FIXTURES/tone.mp3" "$game/music/song.mp3"
 }
 
-# Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour.
-# SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)".
+# Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour
+# (within $2 per channel, as near). SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)".
 SEEN=""
 screen_shows() {
   local item points="" samples i=0
@@ -515,17 +511,18 @@ screen_shows() {
   SEEN=""
   [ "${#samples[@]}" -eq "$(wc -w <<<"$points")" ] || { SEEN="no screenshot"; return 1; }
   for item in $1; do
-    near "${samples[i]}" "${item#*=}" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
+    near "${samples[i]}" "${item#*=}" "${2:-3}" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
     i=$((i + 1))
   done
   [ -z "$SEEN" ]
 }
 
-# $1 names the screen, $2 is the time allowed in seconds, $3 the points as for screen_shows.
+# $1 names the screen, $2 is the time allowed in seconds, $3 the points and $4 the tolerance as
+# for screen_shows.
 wait_for_screen() {
   local deadline=$((SECONDS + $2))
   while :; do
-    screen_shows "$3" && return 0
+    screen_shows "$3" "${4:-3}" && return 0
     if ! game_running; then
       wait "$GAME_PID"
       REASON="the game ended with exit code $? while waiting for $1 (last read: $SEEN)"
@@ -592,6 +589,264 @@ case_whole_run() {
   [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
 }
 
+# ---- the demo game folder -----------------------------------------------------------------------
+
+# The demo's own pictures, compared pixel by pixel with the PNG files, 6 a channel either way.
+DEMO_TOLERANCE=6
+# The title has nothing drawn over it: the diamond, the logo, the strap lines, the grid, PRESS
+# ENTER, and dark sky in the corners.
+DEMO_TITLE_POINTS="320,45 320,62 200,160 330,140 320,212 250,231 300,256 215,357 600,383 590,440"
+DEMO_TITLE_POINTS+=" 320,400 200,417 20,20 620,300 60,470"
+# Song select, clear of the title field, the wheel, the level numbers and the marker: the heading,
+# NOW PREVIEWING, the wheel's arrows, the difficulty names and the key help at the bottom.
+DEMO_SELECT_POINTS="30,30 120,31 590,30 50,120 130,124 500,56 512,113 512,356 310,150 350,420"
+DEMO_SELECT_POINTS+=" 60,375 200,375 270,375 128,460 376,460 470,460 20,250 600,400 330,360"
+# The centre of the song wheel: the box's slanted left end, its borders and its right end, all
+# clear of the song's name.
+DEMO_BOX_POINTS="324,250 330,240 338,226 400,218 500,253 560,236 600,240 630,225"
+# The play: the right-hand panel away from the counters, the level and the song's name...
+DEMO_PANEL_POINTS="436,22 600,24 424,300 441,340 470,455 520,393 600,460 630,350 500,80"
+# ...and, as long as no note is falling, the lanes around the combo and above the key names.
+DEMO_LANE_POINTS="36,386 216,386 396,386 36,370 216,369 100,300 300,320 380,100 60,40 415,200 5,470"
+# Where notes fall, above the judgement line.
+DEMO_LANES_AREA="409x351+12+0"
+# Each lane's note picture, lane 1 to 9.
+DEMO_NOTE_PICTURES=(blue aqua green whitegreen yellow whiteyellow red shockingpink pink)
+
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((10#$t / 1000))
+}
+
+# "r,g,b" of each point of $2 ("x,y ...") in the picture file $1, as drawn on black; one a line.
+colours_at() {
+  local fmt="" p
+  for p in $2; do
+    fmt+="%[fx:round(255*p{$p}.r)],%[fx:round(255*p{$p}.g)],%[fx:round(255*p{$p}.b)]\n"
+  done
+  convert "$1" -background black -alpha remove -alpha off -format "$fmt" info: 2>/dev/null
+}
+
+# The points $2 of the picture file $1 as "x,y=r,g,b ...", for screen_shows.
+EXPECTED=""
+expect_from() {
+  local colours p i=0
+  mapfile -t colours < <(colours_at "$1" "$2")
+  [ "${#colours[@]}" -eq "$(wc -w <<<"$2")" ] || { REASON="could not read the pixels of $1"; return 1; }
+  EXPECTED=""
+  for p in $2; do
+    EXPECTED+="${EXPECTED:+ }$p=${colours[i]}"
+    i=$((i + 1))
+  done
+}
+
+# Like screen_shows, but on the image file $1 against $2, within $DEMO_TOLERANCE.
+image_shows() {
+  local item points="" samples i=0
+  for item in $2; do points+="${item%%=*} "; done
+  mapfile -t samples < <(colours_at "$1" "$points")
+  SEEN=""
+  [ "${#samples[@]}" -eq "$(wc -w <<<"$points")" ] || { SEEN="unreadable $1"; return 1; }
+  for item in $2; do
+    near "${samples[i]}" "${item#*=}" "$DEMO_TOLERANCE" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
+    i=$((i + 1))
+  done
+  [ -z "$SEEN" ]
+}
+
+# The game window out of the last screenshot ($CASE_DIR/shot.png), as a 640x480 image $1.
+window_image() {
+  local geo wx wy
+  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null)
+  wx=$(sed -n 's/^X=//p' <<<"$geo")
+  wy=$(sed -n 's/^Y=//p' <<<"$geo")
+  [ -n "$wx" ] && [ -n "$wy" ] &&
+    convert "$CASE_DIR/shot.png" -crop "640x480+$wx+$wy" +repage -alpha off "$1" 2>/dev/null ||
+    { REASON="could not cut the window out of the screenshot"; return 1; }
+}
+
+# A fresh screenshot of the game window, as $1.
+shoot_window() {
+  x import -window root "$CASE_DIR/shot.png" 2>/dev/null || { REASON="no screenshot"; return 1; }
+  window_image "$1"
+}
+
+# With KORUNDEL_SCREENSHOTS set, the window image $1 is kept there as $2 for a person to look at.
+keep_screenshot() {
+  [ -n "${KORUNDEL_SCREENSHOTS:-}" ] || return 0
+  mkdir -p "$KORUNDEL_SCREENSHOTS" && cp "$1" "$KORUNDEL_SCREENSHOTS/$2" ||
+    { REASON="could not keep $2 in $KORUNDEL_SCREENSHOTS"; return 1; }
+}
+
+# Pixels of the image $1 in the rectangle $2 ("WxH+x+y") within the fuzz $4 (a percentage) of the
+# colour $3 ("r,g,b"): prints their count and their bounding box inside the rectangle.
+colour_blob() {
+  convert "$1" -crop "$2" +repage -alpha off -fuzz "$4" -fill black +opaque "rgb($3)" \
+    -fill white -opaque "rgb($3)" -format '%[fx:round(mean*w*h)] %@' info: 2>/dev/null
+}
+
+# Pixels of the rectangle $2 of the image $1 whose three channels are all at least 160.
+bright_in() {
+  convert "$1" -crop "$2" +repage -alpha off -separate -evaluate-sequence min -threshold 62.6% \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# Pixels of the rectangle $3 where the images $1 and $2 differ by more than 6 in some channel.
+differing_pixels() {
+  convert \( "$1" -crop "$3" +repage \) \( "$2" -crop "$3" +repage \) -alpha off \
+    -compose difference -composite -separate -evaluate-sequence max -threshold 2.5% \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# Splits a bounding box "WxH+x+y" into BOX_W BOX_H BOX_X BOX_Y.
+split_box() {
+  [[ "$1" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  BOX_W=${BASH_REMATCH[1]} BOX_H=${BASH_REMATCH[2]} BOX_X=${BASH_REMATCH[3]} BOX_Y=${BASH_REMATCH[4]}
+}
+
+case_demo_game_folder() {
+  local game="$CASE_DIR/game" shots="$CASE_DIR/shots"
+  local big="$game/img/big" little="$game/img/little"
+  mkdir -p "$shots"
+
+  # The song select opens on the first chart by name; its first Basic note is the one to see.
+  local chart first note_time lane
+  chart=$(find "$game/txt" -maxdepth 1 -type f ! -name '.*' -printf '%f\n' | LC_ALL=C sort -f | head -n 1)
+  [ -n "$chart" ] || { REASON="no chart in the demo game folder"; return 1; }
+  first=$(awk '/^BASIC\r?$/ { getline; sub(/\r$/, ""); print; exit }' "$game/txt/$chart")
+  note_time=${first%,*} lane=${first#*,}
+  [[ "$note_time" =~ ^[0-9]+(\.[0-9]+)?$ && "$lane" =~ ^[1-9]$ ]] ||
+    { REASON="the first Basic note of txt/$chart reads '$first'"; return 1; }
+  local note_picture="$little/${DEMO_NOTE_PICTURES[lane - 1]}.png" note_x=$((16 + 45 * (lane - 1)))
+  local note_ms
+  note_ms=$(awk -v t="$note_time" 'BEGIN { printf "%d", t * 1000 }')
+
+  local title_screen select_screen box_screen play_screen panel_screen
+  expect_from "$big/title2.png" "$DEMO_TITLE_POINTS" || return 1
+  title_screen=$EXPECTED
+  expect_from "$big/select.png" "$DEMO_SELECT_POINTS" || return 1
+  select_screen=$EXPECTED
+  expect_from "$big/play.png" "$DEMO_PANEL_POINTS" || return 1
+  panel_screen=$EXPECTED
+  expect_from "$big/play.png" "$DEMO_LANE_POINTS" || return 1
+  play_screen="$panel_screen $EXPECTED"
+  # Song select as it should look around the texts: the background with the centre song's box.
+  local select_expected="$CASE_DIR/select-expected.png"
+  convert "$big/select.png" "$little/box.png" -geometry +322+217 -composite \
+    -background black -alpha remove -alpha off "$select_expected" 2>/dev/null ||
+    { REASON="could not lay box.png over select.png"; return 1; }
+  expect_from "$select_expected" "$DEMO_BOX_POINTS" || return 1
+  box_screen=$EXPECTED
+
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+
+  # The title.
+  wait_for_screen "the title picture" 10 "$title_screen" "$DEMO_TOLERANCE" || return 1
+  window_image "$shots/title.png" && keep_screenshot "$shots/title.png" demo-title.png || return 1
+
+  # Song select: the background, and once it has settled, the first song's name in the title
+  # field in Basic's colour, and in the centre box of the wheel.
+  press Return
+  wait_for_screen "song select" 5 "$select_screen" "$DEMO_TOLERANCE" || return 1
+  sleep 0.3
+  local select_shot="$shots/select.png"
+  shoot_window "$select_shot" || return 1
+  image_shows "$select_shot" "$select_screen" ||
+    { REASON="song select did not stay on screen ($SEEN)"; return 1; }
+  keep_screenshot "$select_shot" demo-select.png || return 1
+  image_shows "$select_shot" "$box_screen" ||
+    { REASON="the centre box of the wheel is not box.png at (322,217): $SEEN"; return 1; }
+  # The marker under the difficulties reaches up into the field's last rows: they are left out.
+  local basic="126,206,244" field="261x130+37+170" blob count
+  blob=$(colour_blob "$select_expected" "$field" "$basic" 12%)
+  [ "${blob%% *}" = 0 ] || { REASON="select.png itself has Basic's colour in the title field ($blob)"; return 1; }
+  blob=$(colour_blob "$select_shot" "$field" "$basic" 12%)
+  count=${blob%% *}
+  [ "${count:-0}" -ge 200 ] && split_box "${blob#* }" ||
+    { REASON="no title in Basic's colour in the title field (37,170) 261x130 (${blob:-unreadable})"; return 1; }
+  # Centred in the field, both ways.
+  local cx=$((2 * BOX_X + BOX_W)) cy=$((2 * BOX_Y + BOX_H))
+  [ "$cx" -ge $((261 - 16)) ] && [ "$cx" -le $((261 + 16)) ] && [ "$cy" -ge $((135 - 20)) ] && [ "$cy" -le $((135 + 20)) ] ||
+    { REASON="the title in the field is off centre: $count pixels in ${blob#* } of the field 261x135"; return 1; }
+  local cream="255,240,200" name_area="290x32+342+220"
+  blob=$(colour_blob "$select_expected" "$name_area" "$cream" 15%)
+  [ "${blob%% *}" = 0 ] || { REASON="the centre box itself has the names' colour ($blob)"; return 1; }
+  blob=$(colour_blob "$select_shot" "$name_area" "$cream" 15%)
+  count=${blob%% *}
+  [ "${count:-0}" -ge 100 ] && split_box "${blob#* }" ||
+    { REASON="no song name on the centre box at (342,224) (${blob:-unreadable})"; return 1; }
+  [ "$BOX_X" -le 6 ] || { REASON="the name on the centre box starts ${BOX_X} px right of (342,224)"; return 1; }
+
+  # The play: its background, and the counters from the start.
+  press Return
+  wait_for_screen "the play" 5 "$play_screen" "$DEMO_TOLERANCE" || return 1
+  local start_ms play_shot="$shots/play-start.png" area dark lit
+  start_ms=$(now_ms)
+  window_image "$play_shot" || return 1
+  # "SCORE" and the score's digits.
+  for area in 70x22+430+50 60x22+540+50; do
+    dark=$(bright_in "$big/play.png" "$area")
+    [ "$dark" = 0 ] || { REASON="play.png itself is bright at $area"; return 1; }
+    lit=$(bright_in "$play_shot" "$area")
+    [ "${lit:-0}" -ge 20 ] || { REASON="no score line 'SCORE   : 0000000' at $area (${lit:-unreadable} bright pixels)"; return 1; }
+  done
+
+  # The first note, falling in its lane: where it is whole in the lanes, the window shows its
+  # picture over play.png exactly.
+  local colour reference="$CASE_DIR/note-reference.png"
+  colour=$(colours_at "$note_picture" "20,9")
+  [ -n "$colour" ] || { REASON="could not read $note_picture"; return 1; }
+  blob=$(colour_blob "$big/play.png" "$DEMO_LANES_AREA" "$colour" 20%)
+  [ "${blob%% *}" = 0 ] || { REASON="play.png itself has the note's colour $colour in the lanes ($blob)"; return 1; }
+  convert "$big/play.png" "$note_picture" -geometry "+$note_x+150" -composite -alpha off "$reference" &&
+    blob=$(colour_blob "$reference" "$DEMO_LANES_AREA" "$colour" 20%) && split_box "${blob#* }" ||
+    { REASON="could not find the note in a picture made to show it"; return 1; }
+  local ref_w=$BOX_W ref_h=$BOX_H dx=$((BOX_X + 12 - note_x)) dy=$((BOX_Y - 150))
+  local deadline_ms=$((start_ms + note_ms + 4000)) found_ms="" note_shot="$shots/play.png" seen="nothing"
+  while [ "$(now_ms)" -lt "$deadline_ms" ]; do
+    shoot_window "$note_shot" || return 1
+    blob=$(colour_blob "$note_shot" "$DEMO_LANES_AREA" "$colour" 20%)
+    if [ "${blob%% *}" != 0 ] && split_box "${blob#* }"; then
+      seen="$blob"
+      # Whole, not half above the window.
+      [ "$BOX_W" = "$ref_w" ] && [ "$BOX_H" = "$ref_h" ] && { found_ms=$(now_ms); break; }
+    fi
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? waiting for the first note"
+      GAME_PID=""
+      return 1
+    fi
+    image_shows "$note_shot" "$panel_screen" || { REASON="the play left the screen before its first note came ($SEEN)"; return 1; }
+    sleep 0.1
+  done
+  [ -n "$found_ms" ] ||
+    { REASON="no whole $(basename "$note_picture") note in the lanes within $(((deadline_ms - start_ms) / 1000)) s (last seen: $seen)"; return 1; }
+  keep_screenshot "$note_shot" demo-play.png || return 1
+  image_shows "$note_shot" "$panel_screen" || { REASON="the play's panel is not play.png with the note up ($SEEN)"; return 1; }
+  local left=$((BOX_X + 12 - dx)) top=$((BOX_Y - dy))
+  [ "$left" = "$note_x" ] || { REASON="the first note (lane $lane) is at x $left, not $note_x"; return 1; }
+  # The note moves 4 px a frame from y -10: it has been up (top + 10) / 240 s.
+  local shown_ms=$((found_ms - start_ms - (top + 10) * 1000 / 240))
+  [ "$shown_ms" -ge $((note_ms - 700)) ] ||
+    { REASON="the first note (at $note_time s) came $shown_ms ms into the play"; return 1; }
+  # Its top is found from a part of it only: a pixel or two either way is allowed for.
+  local expected="$CASE_DIR/note-expected.png" off differ first_differ="" best=""
+  for off in 0 -1 1 -2 2; do
+    convert "$big/play.png" "$note_picture" -geometry "+$note_x+$((top + off))" -composite -alpha off "$expected" 2>/dev/null &&
+      differ=$(differing_pixels "$note_shot" "$expected" "40x18+$note_x+$((top + off))") || continue
+    first_differ=${first_differ:-$differ}
+    [ "$differ" = 0 ] && { best=$off; break; }
+  done
+  [ -n "$best" ] ||
+    { REASON="the first note at ($note_x,$top) does not look like $(basename "$note_picture") over play.png (${first_differ:-all} of its 720 pixels differ)"; return 1; }
+
+  press Escape
+  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 run_case() {
@@ -638,6 +893,7 @@ run_case "title picture empty: black window, Enter and Esc still work" case_titl
 run_case "title picture of random bytes: black window, Enter and Esc still work" case_title_random_bytes
 run_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
 run_case "a whole run" case_whole_run
+run_case "the demo game folder" case_demo_game_folder
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -567,17 +567,18 @@ def play_screen():
                 f'filter="url(#glow2)"/>')
     body.append(text(506, 364, "Lv", 12, DIM, weight="bold", anchor="end"))
 
-    # song title box at 485,380 (it reaches past the window edge)
-    body.append(f'<path d="M485.5,480 L485.5,392 Q485.5,380.5 497,380.5 L640,380.5 L640,480 Z" '
+    # song title box: the title is centred on x 587 by its width at the select screen's size,
+    # so a wide title starts as far left as x 457; the box runs from 448 past the window edge
+    body.append(f'<path d="M448.5,480 L448.5,392 Q448.5,380.5 460,380.5 L640,380.5 L640,480 Z" '
                 f'fill="url(#titlebox)" stroke="{LINE}" stroke-width="1"/>')
-    body.append(f'<path d="M485.5,430 L485.5,392 Q485.5,380.5 497,380.5 L600,380.5" fill="none" '
+    body.append(f'<path d="M448.5,430 L448.5,392 Q448.5,380.5 460,380.5 L600,380.5" fill="none" '
                 f'stroke="url(#titleedge)" stroke-width="1.5" opacity="0.8"/>')
-    body.append(text(495, 397, "NOW PLAYING", 9, DIM, weight="bold", spacing=2))
+    body.append(text(458, 397, "NOW PLAYING", 9, DIM, weight="bold", spacing=2))
     eq = Lcg(0x9A)
     bars = []
     for i in range(6):
         h = 6 + eq.range(0, 22)
-        bars.append(rrect(440 + i * 6, 468 - h, 4, h, 1.5, f'fill="{VIOLET}" opacity="0.6"'))
+        bars.append(rrect(598 + i * 6, 472 - h, 4, h, 1.5, f'fill="{VIOLET}" opacity="0.6"'))
     body.append("".join(bars))
     return svg_doc(640, 480, "\n".join(defs), "\n".join(body))
 

@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
 	libgtest-dev libbenchmark-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales \
-	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 python3
+	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 lame python3
 
 # What remaking the demo pictures, songs and charts needs (make assets); building never does.
 ASSET_PACKAGES := librsvg2-bin fluidsynth fluid-soundfont-gm sox lame mpg123 python3 \
@@ -51,6 +51,7 @@ test: build
 bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench
+	bench/process/run.sh $(BUILD)
 
 # Remakes every demo picture, song and chart from its source (several minutes).
 assets: build

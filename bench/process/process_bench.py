@@ -9,6 +9,8 @@
   process_bench.py startup TIME_FILE LOG        "<seconds from exec to the first title frame> <VmHWM kB>"
   process_bench.py pacing LOG SECONDS           the frame pacing figures of one present log, as
                                                 "name=value" lines
+  process_bench.py sleep-jitter SECONDS         how late 16 ms sleeps wake on this machine now:
+                                                "<p99 ms> <max ms>"
 """
 import array
 import math
@@ -180,6 +182,16 @@ def pacing(log, seconds):
     print(f"present_p99={percentile(present_ms, 99):.3f}")
 
 
+def sleep_jitter(seconds):
+    """The machine's own share of frame lateness: what a plain 16 ms sleep overshoots by."""
+    over = []
+    for _ in range(int(seconds / 0.016)):
+        before = time.monotonic_ns()
+        time.sleep(0.016)
+        over.append((time.monotonic_ns() - before - 16_000_000) / 1e6)
+    print(f"{percentile(over, 99):.3f} {max(over):.3f}")
+
+
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "wav" and len(argv) == 4:
@@ -192,6 +204,8 @@ def main(argv):
         startup(argv[2], argv[3])
     elif command == "pacing" and len(argv) == 4:
         pacing(argv[2], float(argv[3]))
+    elif command == "sleep-jitter" and len(argv) == 3:
+        sleep_jitter(float(argv[2]))
     else:
         sys.exit(__doc__)
 

@@ -338,5 +338,11 @@ void ShowMessageBox(const char* text, const char* caption) {
 }
 
 void SleepMilliseconds(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms <= 0) return;
+  // Like a system timer that ticks every millisecond: wake on the tick ms ticks from now, so a
+  // wait worked out from the millisecond clock ends right at the start of its millisecond
+  // instead of up to a millisecond after it.
+  using namespace std::chrono;
+  const auto tick = floor<milliseconds>(steady_clock::now().time_since_epoch());
+  std::this_thread::sleep_until(steady_clock::time_point(tick + milliseconds(ms)));
 }

@@ -92,6 +92,7 @@ struct SdlPlatform {
   // Texts drawn lately, most recent first; the least recently drawn go when it is full.
   std::list<CachedText> textCache;
   std::unordered_map<std::string, std::list<CachedText>::iterator> textCacheIndex;
+  size_t textCacheBytes = 0;  // the cached textures' pixels
   // Fonts by face: the file each face name resolved to, and the game's own registered file.
   std::mutex fontconfigMutex;
   std::unordered_map<std::string, std::string> faceFiles;

@@ -17,6 +17,8 @@ constexpr int DefaultFontSize = 16;
 // A play frame draws about 20 texts; a select frame up to 8 titles. A few hundred recent texts
 // keep every screen's texts cached while numbers that change all the time can't grow it.
 constexpr size_t MaxCachedTexts = 512;
+// And however long the texts: a title of 2047 bytes makes a texture of megabytes.
+constexpr size_t MaxCachedTextBytes = 48 * 1024 * 1024;
 constexpr char JapaneseSans[] = "\x01ja";  // key of the Japanese fallback in faceFiles
 
 std::string FileOfMatch(FcPattern* pattern) {
@@ -85,6 +87,7 @@ void ClearTextCache() {
     if (text.texture) SDL_DestroyTexture(text.texture);
   s.textCache.clear();
   s.textCacheIndex.clear();
+  s.textCacheBytes = 0;
 }
 
 // The text (code page 932) in that font as a white texture, made once and then reused.
@@ -98,9 +101,11 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
     s.textCache.splice(s.textCache.begin(), s.textCache, found->second);
     return *found->second;
   }
-  if (s.textCache.size() >= MaxCachedTexts) {
+  while (!s.textCache.empty() &&
+         (s.textCache.size() >= MaxCachedTexts || s.textCacheBytes > MaxCachedTextBytes)) {
     CachedText& oldest = s.textCache.back();
     if (oldest.texture) SDL_DestroyTexture(oldest.texture);
+    s.textCacheBytes -= static_cast<size_t>(oldest.width) * oldest.height * 4;
     s.textCacheIndex.erase(oldest.key);
     s.textCache.pop_back();
   }
@@ -119,6 +124,7 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
       made.texture = SDL_CreateTextureFromSurface(s.renderer, surface);
       made.width = surface->w;
       made.height = surface->h;
+      s.textCacheBytes += static_cast<size_t>(made.width) * made.height * 4;
       SDL_FreeSurface(surface);
       if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
     }

@@ -78,6 +78,10 @@ fuzz: deps
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t 2>&1 | grep -E '^(stat::|#[0-9]+ *DONE|==[0-9]+==ERROR|SUMMARY)' || exit 1; \
 	done
 
+# A 30-minute soak of the sanitizer build under Xvfb with random keys (not part of CI).
+soak: test-asan
+	tests/soak/run_soak.sh $(ASAN_BUILD)/korundel $(ASAN_BUILD)/game
+
 bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
@@ -53,10 +52,7 @@ void BuildCatalogueOf30Songs(benchmark::State& state) {
     FakeReset();
     FakeSetRecording(false);
     PlatformInit();
-    for (SongRecord& r : SongCatalogue.Records) {
-      r.~SongRecord();
-      new (&r) SongRecord();
-    }
+    ClearCatalogue();
     state.ResumeTiming();
     BuildCatalogue();
     benchmark::DoNotOptimize(SongCatalogue.SongCount);

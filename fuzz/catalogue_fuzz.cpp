@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
@@ -71,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeReset();
   FakeSetRecording(false);
   PlatformInit();
-  for (SongRecord& r : SongCatalogue.Records) {
-    r.~SongRecord();
-    new (&r) SongRecord();
-  }
+  ClearCatalogue();
   BuildCatalogue();
   fs::current_path(previous);
   if (SongCatalogue.SongCount < 0 || SongCatalogue.SongCount > MaxSongs) std::abort();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "app/images_and_fonts.h"
 #include "platform/platform.h"
@@ -40,6 +41,17 @@ bool SongOrder(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+void ResetSongRecord(SongRecord& record) {
+  record.~SongRecord();
+  new (&record) SongRecord();
+}
+
+void ClearCatalogue() {
+  SongCatalogue.ChartFileNames.clear();
+  SongCatalogue.SongCount = 0;
+  for (SongRecord& record : SongCatalogue.Records) ResetSongRecord(record);
+}
 
 std::vector<std::string> ListChartFiles(const std::string& folder) {
   std::string path = folder;

@@ -15,6 +15,9 @@ struct SongCatalogueState {
 };
 extern SongCatalogueState SongCatalogue;
 
+// Empties the catalogue: no names, no songs, every record in its initial state.
+void ClearCatalogue();
+
 // Lists "txt", reads every song's chart, loads its sound and fits its title font. A chart folder
 // that can't be listed ends the process with its message and exit code 1.
 void BuildCatalogue();

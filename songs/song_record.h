@@ -22,3 +22,6 @@ struct SongRecord {
   int ChartLanes[3][MaxChartNotes] = {};     // lane 1 to 9 as written, [Difficulty][entry]
   int ChartCounts[3] = {};                   // entries per difficulty
 };
+
+// Puts a record back in its initial state (closing its chart). Records are never copied.
+void ResetSongRecord(SongRecord& record);

@@ -24,12 +24,7 @@ class CatalogueTest : public ::testing::Test {
   void SetUp() override {
     FakeReset();
     PlatformInit();
-    SongCatalogue.ChartFileNames.clear();
-    SongCatalogue.SongCount = 0;
-    for (SongRecord& r : SongCatalogue.Records) {
-      r.~SongRecord();
-      new (&r) SongRecord();
-    }
+    ClearCatalogue();
   }
 
   static void Write(const std::string& path, const std::string& bytes) {

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -35,8 +34,7 @@ class PlayTest : public ::testing::Test {
     LoadImages();
     LoadFonts();
     SongRecord& song = Song();
-    song.~SongRecord();  // records are never copied: a fresh one takes the place of the old
-    new (&song) SongRecord();
+    ResetSongRecord(song);
     song.SoundHandle = LoadSoundFile("music/song.mp3", 3, -1);
     SongCatalogue.SongCount = 1;
     SongCursor = 0;

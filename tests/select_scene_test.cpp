@@ -22,12 +22,10 @@ class SelectTest : public PlayTest {
     PlatformInit();
     LoadImages();
     LoadFonts();
+    ClearCatalogue();
     SongCatalogue.SongCount = count;
-    for (int i = 0; i < MaxSongs; ++i) {
+    for (int i = 0; i < count; ++i) {
       SongRecord& r = SongCatalogue.Records[i];
-      r.~SongRecord();
-      new (&r) SongRecord();
-      if (i >= count) continue;
       r.Title = "Song " + std::to_string(i);
       r.SoundHandle = LoadSoundFile(("music/" + std::to_string(i) + ".mp3").c_str(), 3, -1);
       r.TitleFont = 3000 + i;

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <map>
-#include <new>
 
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
@@ -57,8 +56,7 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   FakeSetRecording(false);
   PlatformInit();
   SongRecord& song = SongCatalogue.Records[0];
-  song.~SongRecord();
-  new (&song) SongRecord();
+  ResetSongRecord(song);
   ReadChartFile(song, chartPath, nullptr);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   SongCatalogue.SongCount = 1;

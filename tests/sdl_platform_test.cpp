@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/platform.h"
@@ -135,13 +136,25 @@ TEST_F(SdlPlatformTest, PictureDrawsUnscaledWithAlphaAndBrightness) {
 
 TEST_F(SdlPlatformTest, BrokenPicturesDrawNothingAndNeverHang) {
   std::string png = WritePng("good.png", 8, 8, {1, 2, 3, 255});
-  std::string bytes;
-  std::ifstream(png, std::ios::binary) >> std::noskipws >> bytes;
+  std::ifstream in(png, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 33u);
   std::string randomBytes;
   for (int i = 0; i < 4096; ++i) randomBytes += char(i * 7919 % 251);
   fs::create_directory(Path("folder.png"));
   mkfifo(Path("fifo.png").c_str(), 0600);
+  // A PNG that claims 20000 x 20000 pixels: gigabytes if it were decoded.
+  std::string huge = bytes.substr(0, 33);
+  const char side[4] = {0, 0, 0x4E, 0x20};
+  huge.replace(16, 4, side, 4);
+  huge.replace(20, 4, side, 4);
+  SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_SaveBMP(bmp, Path("bitmap.png").c_str());
+  SDL_FreeSurface(bmp);
   const std::string broken[] = {
+      WriteFile("huge.png", huge + randomBytes),
+      WritePng("too-wide.png", 4097, 1, {1, 2, 3, 255}),
+      Path("bitmap.png"),
       Path("missing.png"),
       WriteFile("empty.png", ""),
       WriteFile("random.png", randomBytes),
@@ -163,6 +176,13 @@ TEST_F(SdlPlatformTest, BrokenPicturesDrawNothingAndNeverHang) {
   }
 }
 
+TEST_F(SdlPlatformTest, PicturesUpTo4096PixelsASideLoad) {
+  const int widest = LoadImageFile(WritePng("widest.png", 4096, 1, {9, 9, 9, 255}).c_str(), 0);
+  const int tallest = LoadImageFile(WritePng("tallest.png", 1, 4096, {9, 9, 9, 255}).c_str(), 0);
+  EXPECT_EQ(0, DrawImage(0, 0, widest, 1));
+  EXPECT_EQ(0, DrawImage(0, 0, tallest, 1));
+}
+
 TEST_F(SdlPlatformTest, HandlesOfOtherKindsAndZeroAreRefused) {
   const int image = LoadImageFile(WritePng("p.png", 2, 2, {9, 9, 9, 255}).c_str(), 0);
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
@@ -181,9 +201,7 @@ TEST_F(SdlPlatformTest, SoundReportsLoadingPlayingAndEnded) {
   SetAsyncLoading(1);
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  EXPECT_EQ(-1, SoundIsPlaying(sound)) << "still loading";
-  WaitForLoads();
-  EXPECT_EQ(0, SoundIsPlaying(sound));
+  EXPECT_EQ(0, SoundIsPlaying(sound)) << "a song is ready at once: it streams from its file";
   EXPECT_EQ(0, StartSound(sound, 1, 1));
   EXPECT_EQ(1, SoundIsPlaying(sound));
   // The 0.4 s tone reaches its end by itself.
@@ -209,24 +227,20 @@ TEST_F(SdlPlatformTest, StartingOneSongStopsTheOther) {
 TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   std::string randomBytes;
   for (int i = 0; i < 8192; ++i) randomBytes += char(i * 104729 % 253);
+  mkfifo(Path("fifo.mp3").c_str(), 0600);
+  fs::create_directory(Path("folder.mp3"));
   const std::string broken[] = {
       Path("missing.mp3"),
       WriteFile("empty.mp3", ""),
       WriteFile("random.mp3", randomBytes),
       CopyOf("picture.mp3", WritePng("p.png", 16, 16, {1, 2, 3, 255})),
+      Path("fifo.mp3"),
+      Path("folder.mp3"),
   };
-  for (int async : {0, 1}) {
-    SetAsyncLoading(async);
-    for (const std::string& path : broken) {
-      const int sound = LoadSoundFile(path.c_str(), 3, -1);
-      if (!async) {
-        EXPECT_EQ(-1, sound) << path;
-      }
-      WaitForLoads();
-      EXPECT_EQ(-1, SoundIsPlaying(sound)) << path;
-      EXPECT_EQ(-1, StartSound(sound, 1, 1)) << path;
-    }
-  }
+  // Refused at once, also while loading in the background: a song without sound is -1 from the
+  // start, never a handle that is dropped later.
+  SetAsyncLoading(1);
+  for (const std::string& path : broken) EXPECT_EQ(-1, LoadSoundFile(path.c_str(), 3, -1)) << path;
 }
 
 TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlayback) {
@@ -265,8 +279,9 @@ TEST_F(SdlPlatformTest, UnknownFaceUsesTheGamesFontFileOnceRegisteredElseAJapane
 }
 
 TEST_F(SdlPlatformTest, FontFilesThatAreNoFontsAreNotRegistered) {
+  mkfifo(Path("fifo.ttf").c_str(), 0600);  // would block FreeType for good
   const std::string cases[] = {Path("missing.ttf"), WriteFile("empty.ttf", ""),
-                               WriteFile("text.ttf", "not a font at all\n")};
+                               WriteFile("text.ttf", "not a font at all\n"), Path("fifo.ttf")};
   for (const std::string& path : cases) EXPECT_EQ(0, AddPrivateFontFile(path.c_str())) << path;
   EXPECT_EQ(0, RemoveFontFile("missing.ttf"));
 }

@@ -1,7 +1,6 @@
 // Pictures on the SDL platform: PNG files decoded by SDL2_image on a loader thread, made into
 // textures on the main thread, drawn unscaled with the current brightness.
 #include <SDL2/SDL_image.h>
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
@@ -18,20 +17,35 @@ bool FullyOpaque(SDL_Surface* surface) {
   return true;
 }
 
+// The game's pictures are at most the window's size; a picture claiming more than this on a side
+// would cost gigabytes to decode and is refused before it is.
+constexpr Uint32 MaxPictureSide = 4096;
+
+// Whether the stream starts as a PNG of a size worth decoding; leaves it at its start.
+bool PngOfSaneSize(SDL_RWops* rw) {
+  unsigned char header[24];
+  const bool read = SDL_RWread(rw, header, 1, sizeof header) == sizeof header;
+  SDL_RWseek(rw, 0, RW_SEEK_SET);
+  static const unsigned char signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  if (!read || SDL_memcmp(header, signature, sizeof signature) != 0 || SDL_memcmp(header + 12, "IHDR", 4) != 0)
+    return false;
+  Uint32 width, height;
+  SDL_memcpy(&width, header + 16, 4);
+  SDL_memcpy(&height, header + 20, 4);
+  width = SDL_SwapBE32(width);
+  height = SDL_SwapBE32(height);
+  return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
+}
+
 SDL_Surface* DecodePicture(const char* path) {
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "rb");
-  if (!file) {
-    close(fd);
+  SDL_RWops* rw = OpenRegularFileStream(path);
+  if (!rw) return nullptr;
+  if (!PngOfSaneSize(rw)) {
+    SDL_RWclose(rw);
     return nullptr;
   }
-  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
-  if (!rw) {
-    fclose(file);
-    return nullptr;
-  }
-  SDL_Surface* surface = IMG_Load_RW(rw, 1);
+  SDL_Surface* surface = IMG_LoadPNG_RW(rw);
+  SDL_RWclose(rw);
   if (!surface) return nullptr;
   // Keep the alpha channel whatever the file's own format was.
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -2,6 +2,8 @@
 // Needs SDL2; pictures, text and sound live in the files beside this one.
 #include "platform/sdl/sdl_platform.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,19 @@ int SlotIndex(HandleKind kind, int handle, size_t tableSize) {
   if (handle <= 0 || (handle >> 24) != static_cast<int>(kind)) return -1;
   const int index = (handle & 0xFFFFFF) - 1;
   return index >= 0 && static_cast<size_t>(index) < tableSize ? index : -1;
+}
+
+SDL_RWops* OpenRegularFileStream(const char* path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+  if (!rw) fclose(file);
+  return rw;
 }
 
 void SubmitLoad(std::function<void()> work, std::function<void()> finish) {

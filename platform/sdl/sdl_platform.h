@@ -36,8 +36,7 @@ struct ImageSlot {
 
 struct SoundSlot {
   SlotState state = SlotState::Loading;
-  int fd = -1;                  // opened and checked on a worker
-  Mix_Music* music = nullptr;   // streams from the file; owns the file once made
+  Mix_Music* music = nullptr;   // streams from the file, which it owns
 };
 
 struct FontSlot {
@@ -127,6 +126,9 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish);
 // Runs the main-thread half of every load the workers have finished.
 void FinishLoads();
 void StopLoaders();
+
+// A stream reading the regular file at path (see OpenRegularFile), or nullptr.
+SDL_RWops* OpenRegularFileStream(const char* path);
 
 // Parts of PlatformInit and PlatformEnd that belong to other files.
 void InitImages();

@@ -1,7 +1,5 @@
 // Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
 // one at a time. Where no sound device exists, SDL's dummy driver plays silently in real time.
-#include <unistd.h>
-
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -36,7 +34,6 @@ void EndSound() {
   if (s.audioOpen) Mix_HaltMusic();
   for (auto& slot : s.sounds) {
     if (slot->music) Mix_FreeMusic(slot->music);  // closes its file too
-    else if (slot->fd >= 0) close(slot->fd);
   }
   s.sounds.clear();
   s.playingSound = 0;
@@ -45,27 +42,22 @@ void EndSound() {
   Mix_Quit();
 }
 
+// A song streams from its file, so loading it only opens the file and reads the MP3's first
+// frames, well under a millisecond. That is done at once, also while loads are asynchronous, so
+// that a missing or broken MP3 is -1 from the start: a silent song, which the game plays through,
+// rather than a handle dropped later, which it would wait on for good.
 int LoadSoundFile(const char* path, int, int) {
   SdlPlatform& s = Sdl();
   if (!s.initialised || !s.audioOpen || !path) return -1;
+  SDL_RWops* rw = OpenRegularFileStream(path);
+  if (!rw) return -1;
+  // The music owns the stream from here on, also when it could not be made.
+  Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+  if (!music) return -1;
   s.sounds.push_back(std::make_unique<SoundSlot>());
-  SoundSlot* slot = s.sounds.back().get();
-  const int handle = MakeHandle(HandleKind::Sound, s.sounds.size() - 1);
-  SubmitLoad([slot, file = std::string(path)] { slot->fd = OpenRegularFile(file.c_str()); },
-             [slot] {
-               if (slot->fd >= 0) {
-                 FILE* file = fdopen(slot->fd, "rb");
-                 SDL_RWops* rw = file ? SDL_RWFromFP(file, SDL_TRUE) : nullptr;
-                 if (!rw && file) fclose(file);
-                 if (!rw && !file) close(slot->fd);
-                 slot->fd = -1;
-                 // The music owns the stream from here on, also when it could not be made.
-                 slot->music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
-               }
-               slot->state = slot->music ? SlotState::Ready : SlotState::Dropped;
-             });
-  if (slot->state == SlotState::Dropped) return -1;
-  return handle;
+  s.sounds.back()->music = music;
+  s.sounds.back()->state = SlotState::Ready;
+  return MakeHandle(HandleKind::Sound, s.sounds.size() - 1);
 }
 
 int StartSound(int sound, int mode, int) {

@@ -2,6 +2,7 @@
 // SDL2_ttf on a loader thread, texts converted from code page 932 and kept as textures.
 #include <fontconfig/fontconfig.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -168,6 +169,10 @@ void EndText() {
 
 int AddPrivateFontFile(const char* path) {
   if (!path) return 0;
+  // FreeType would wait for good on a FIFO in the font's place: only regular files are fonts.
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return 0;
+  close(fd);
   char* absolute = realpath(path, nullptr);  // fontconfig keeps the path as given
   if (!absolute) return 0;
   std::string file = absolute;

@@ -1,0 +1,826 @@
+#!/usr/bin/env bash
+# Hostile game folders: the real game in a real window, started in a copy of the demo game folder
+# that has been damaged the way a player's folder might be (broken pictures, broken or endless
+# sounds, a font that is no font, strange chart files), and driven with xdotool through a whole
+# run: title, Enter, song select, Enter, a play, the result, Enter, song select, Esc.
+#
+#   run_hostile_tests.sh <path-to-korundel> <path-to-game-folder>
+#
+# At every step the game must still be running and its window must answer (an X ping goes
+# through its event loop); Esc must end it with exit code 0; its standard error must hold no
+# sanitizer report; its peak resident memory must stay under 400 MB. Each case prints
+# "ok - name" or "not ok - name: reason"; the last line counts them.
+#
+# KORUNDEL_HOSTILE_ONLY=TEXT runs only the cases whose names contain TEXT.
+#
+# Big inputs that take a while to make (a three-hour MP3, a 20000 x 20000 PNG) are kept in
+# $KORUNDEL_HOSTILE_CACHE (default /tmp/korundel-hostile-cache-UID) across runs.
+set -u
+
+if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
+  echo "usage: $0 <path-to-korundel> <path-to-game-folder>" >&2
+  exit 2
+fi
+GAME_BIN=$(realpath "$1")
+GAME_DIR=$(realpath "$2")
+FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
+
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert cc python3 lame mkfifo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "hostile game folder tests need $tool (see PACKAGES in the Makefile)" >&2
+    exit 2
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-hostile.XXXXXX")
+CACHE=${KORUNDEL_HOSTILE_CACHE:-/tmp/korundel-hostile-cache-$(id -u)}
+mkdir -p "$CACHE" || { echo "cannot make the cache folder $CACHE" >&2; exit 2; }
+XVFB_PID=""
+GAME_PID=""
+PASSED=0
+FAILED=0
+
+# A sanitizer build runs everything two to three times slower: its waits are stretched.
+SLOW=1
+if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
+
+MEMORY_LIMIT_KB=$((400 * 1024))
+
+stop_game() {
+  [ -n "$GAME_PID" ] || return 0
+  # SDL shows its message box from a forked child: that one goes too.
+  local child
+  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
+  kill -9 "$GAME_PID" 2>/dev/null
+  wait "$GAME_PID" 2>/dev/null
+  GAME_PID=""
+}
+
+cleanup() {
+  stop_game
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+  fi
+  chmod -R u+rwX "$WORK" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# ---- the X server -------------------------------------------------------------------------------
+
+# A private server from :200 up; no reset when the last client leaves, or a game started just
+# then finds no server to talk to.
+start_xvfb() {
+  local n
+  for ((n = 200; n < 260; n++)); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+      if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi  # lost a race for :n: try the next
+      # Another run starting at the same moment may have won :n: the server is ours only when
+      # its lock file holds our process id.
+      local owner
+      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
+      if [ -n "$owner" ] && [ "$owner" != "$XVFB_PID" ]; then break; fi
+      if [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
+        DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+  done
+  return 1
+}
+
+# Nothing talking to the X server may hang a run.
+x() { timeout 10 "$@"; }
+
+# Whether a window answers: an X ping (_NET_WM_PING) is only sent back once the game's event
+# loop has read it, so a game stuck anywhere between two frames leaves it unanswered.
+#   ping WINDOW TIMEOUT_MS: exit 0 when answered in time, 1 when not.
+PING=""
+build_ping() {
+  PING="$WORK/ping"
+  cc -x c -o "$PING" - -lX11 2>"$WORK/ping.log" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <sys/select.h>
+#include <sys/time.h>
+
+static long now_ms(void) {
+  struct timeval t;
+  gettimeofday(&t, NULL);
+  return t.tv_sec * 1000L + t.tv_usec / 1000;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  Display* display = XOpenDisplay(NULL);
+  if (!display) return 3;
+  Window window = (Window)strtoul(argv[1], NULL, 0);
+  const long deadline = now_ms() + strtol(argv[2], NULL, 10);
+  Window root = DefaultRootWindow(display);
+  /* The answer is sent to the root window. */
+  XSelectInput(display, root, SubstructureNotifyMask);
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  const long stamp = now_ms() & 0x7fffffff;
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)ping;
+  event.xclient.data.l[1] = stamp;
+  event.xclient.data.l[2] = (long)window;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  for (;;) {
+    while (XPending(display)) {
+      XEvent reply;
+      XNextEvent(display, &reply);
+      if (reply.type == ClientMessage && (Atom)reply.xclient.data.l[0] == ping &&
+          reply.xclient.data.l[1] == stamp)
+        return 0;
+    }
+    const long left = deadline - now_ms();
+    if (left <= 0) return 1;
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(display), &fds);
+    struct timeval wait = {left / 1000, (left % 1000) * 1000};
+    select(ConnectionNumber(display) + 1, &fds, NULL, NULL, &wait);
+  }
+}
+EOF
+}
+
+# ---- the game process ---------------------------------------------------------------------------
+
+CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
+GAME_WIN=""   # the game's window id (decimal, as xdotool prints it)
+REASON=""
+PEAK_KB=0     # the game's peak resident memory as last read
+
+start_game() {
+  PEAK_KB=0
+  (cd "$CASE_DIR/game" && exec "$GAME_BIN") >"$CASE_DIR/game.out" 2>"$CASE_DIR/game.err" &
+  GAME_PID=$!
+}
+
+# Reads the game's peak resident memory (VmHWM only ever grows, so the last read is the peak so
+# far).
+read_peak_memory() {
+  local kb
+  kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$GAME_PID/status" 2>/dev/null)
+  [ -n "$kb" ] && [ "$kb" -gt "$PEAK_KB" ] && PEAK_KB=$kb
+  return 0
+}
+
+game_running() {
+  [ -n "$GAME_PID" ] || return 1
+  local state
+  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ] || return 1
+  read_peak_memory
+}
+
+# False, with the reason, once the game has gone over its memory limit: no wait goes on after
+# that, so a game that swallows gigabytes fails at once instead of holding the machine.
+within_memory() {
+  [ "$PEAK_KB" -lt "$MEMORY_LIMIT_KB" ] && return 0
+  REASON="peak resident memory $((PEAK_KB / 1024)) MB, over $((MEMORY_LIMIT_KB / 1024)) MB, $1"
+  return 1
+}
+
+# Sets REASON to how the game ended, once it has.
+game_ended() {
+  wait "$GAME_PID"
+  local code=$?
+  GAME_PID=""
+  if [ "$code" -gt 128 ]; then
+    REASON="the game died of signal $((code - 128)) $1"
+  else
+    REASON="the game ended with exit code $code $1"
+  fi
+}
+
+# Waits up to $1 seconds for the game to end; sets EXIT_CODE.
+wait_for_exit() {
+  local deadline=$((SECONDS + $1))
+  while game_running; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+  wait "$GAME_PID"
+  EXIT_CODE=$?
+  GAME_PID=""
+  return 0
+}
+
+# Waits up to $1 seconds for the game's window to be mapped; sets GAME_WIN.
+wait_for_window() {
+  local deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
+    [ -n "$GAME_WIN" ] && return 0
+    game_running || { game_ended "before its window opened"; return 1; }
+    within_memory "before its window opened" || return 1
+    sleep 0.05
+  done
+  REASON="no game window within $1 s"
+  return 1
+}
+
+# The game is running and its window answers a ping within $2 seconds (default 5); $1 says
+# when, for the reason.
+answering() {
+  game_running || { game_ended "$1"; return 1; }
+  within_memory "$1" || return 1
+  x "$PING" "$GAME_WIN" "$(( ${2:-5} * SLOW * 1000 ))" && return 0
+  game_running || { game_ended "$1"; return 1; }
+  REASON="the window did not answer for $(( ${2:-5} * SLOW )) s $1"
+  return 1
+}
+
+focus() {
+  local win=$1 i
+  for ((i = 0; i < 40; i++)); do
+    x xdotool windowfocus "$win" 2>/dev/null
+    [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$win" ] && return 0
+    sleep 0.05
+  done
+  REASON="could not give window $win the focus"
+  return 1
+}
+
+# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
+press() {
+  x xdotool keydown "$1"
+  sleep 0.05
+  x xdotool keyup "$1"
+}
+
+# ---- the font message box -----------------------------------------------------------------------
+
+# Mapped dialog windows on the screen. The box belongs to SDL's forked child, which sets no pid
+# on it, so it is found by its window type; on a private server nothing else shows dialogs.
+dialog_windows() {
+  local id
+  for id in $(x xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    x xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
+    echo $((id))
+  done
+}
+
+# ---- telling the screens apart ------------------------------------------------------------------
+
+# Every case starts from solid backgrounds, one colour a screen, so a screenshot's corners tell
+# which screen is up. Where a case breaks those pictures the screen is black and its texts tell:
+# the play's "SCORE" line, the result's last number (MISS), the song names on the wheel.
+RUN_TITLE="180,60,140" RUN_SELECT="60,140,180" RUN_PLAY="140,180,60" RUN_RESULT="90,60,200"
+CORNERS="3,3 636,3 3,476 636,476"
+SCORE_AREA="70x22+430+50"
+MISS_AREA="16x38+412+396"
+WHEEL_AREA="290x32+342+220"
+
+solid_picture() {
+  convert -size "$2" "xc:rgb($3)" -depth 8 -type TrueColor "PNG24:$1"
+}
+
+# The result numbers are drawn before the background, so it is see-through where they go.
+make_result_picture() {
+  convert -size 640x480 "xc:rgb($RUN_RESULT)" \( -size 240x261 xc:none \) -geometry +400+180 \
+    -compose Copy -composite -depth 8 "PNG32:$1"
+}
+
+SOLID="$WORK/solid"
+make_solid_pictures() {
+  mkdir -p "$SOLID" &&
+    solid_picture "$SOLID/title2.png" 640x480 "$RUN_TITLE" &&
+    solid_picture "$SOLID/select.png" 640x480 "$RUN_SELECT" &&
+    solid_picture "$SOLID/play.png" 640x480 "$RUN_PLAY" &&
+    make_result_picture "$SOLID/result.png"
+}
+
+# Renderers differ by a step or two per channel, and JPEG a few more: allow 8.
+near() {
+  local a b i d
+  IFS=, read -r -a a <<<"$1"
+  IFS=, read -r -a b <<<"$2"
+  for i in 0 1 2; do
+    d=$((a[i] - b[i]))
+    [ "${d#-}" -le 8 ] || return 1
+  done
+}
+
+# Pixels of the window image $1 in the rectangle $2 whose three channels are all at least 160.
+bright_in() {
+  convert "$1" -crop "$2" +repage -alpha off -separate -evaluate-sequence min -threshold 62.6% \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# One screenshot; prints title, select, play, result, black (nothing drawn at all: the title
+# without its picture, or loading) or "other (...)".
+SCREEN=""
+classify_screen() {
+  local shot="$CASE_DIR/shot.png" win="$CASE_DIR/window.png" geo wx wy fmt="" p colours c
+  SCREEN="other (no screenshot)"
+  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return
+  wx=$(sed -n 's/^X=//p' <<<"$geo")
+  wy=$(sed -n 's/^Y=//p' <<<"$geo")
+  [ -n "$wx" ] && [ -n "$wy" ] || return
+  x import -window root "$shot" 2>/dev/null &&
+    convert "$shot" -crop "640x480+$wx+$wy" +repage -alpha off "$win" 2>/dev/null || return
+  for p in $CORNERS; do
+    fmt+="%[fx:round(255*p{$p}.r)],%[fx:round(255*p{$p}.g)],%[fx:round(255*p{$p}.b)] "
+  done
+  colours=$(convert "$win" -format "$fmt" info: 2>/dev/null)
+  local name colour all
+  for name in title select play result; do
+    case $name in
+      title) colour=$RUN_TITLE ;; select) colour=$RUN_SELECT ;;
+      play) colour=$RUN_PLAY ;; result) colour=$RUN_RESULT ;;
+    esac
+    all=1
+    for c in $colours; do near "$c" "$colour" || all=0; done
+    [ "$all" = 1 ] && { SCREEN=$name; return; }
+  done
+  local score miss wheel
+  score=$(bright_in "$win" "$SCORE_AREA")
+  [ "${score:-0}" -ge 20 ] && { SCREEN=play; return; }
+  miss=$(bright_in "$win" "$MISS_AREA")
+  [ "${miss:-0}" -ge 5 ] && { SCREEN=result; return; }
+  wheel=$(bright_in "$win" "$WHEEL_AREA")
+  [ "${wheel:-0}" -ge 20 ] && { SCREEN=select; return; }
+  all=1
+  for c in $colours; do near "$c" 0,0,0 || all=0; done
+  [ "$all" = 1 ] && { SCREEN=black; return; }
+  SCREEN="other (corners $colours)"
+}
+
+# Waits up to $2 seconds (stretched for slow builds) for one of the screens $1 ("title|black").
+wait_for_screen() {
+  local deadline=$((SECONDS + $2 * SLOW))
+  while :; do
+    classify_screen
+    [[ "|$1|" == *"|$SCREEN|"* ]] && return 0
+    game_running || { game_ended "while waiting for $1 (screen read: $SCREEN)"; return 1; }
+    within_memory "waiting for $1" || return 1
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.1
+  done
+  REASON="waited $(($2 * SLOW)) s for $1, the screen reads $SCREEN"
+  return 1
+}
+
+# Presses $1 until one of the screens $2 shows, for up to $3 seconds: a key pressed while the
+# game is still loading is not seen, so it is pressed again, but only once the screen has had
+# time to change.
+press_until() {
+  local key=$1 want=$2 deadline=$((SECONDS + $3 * SLOW))
+  while :; do
+    press "$key"
+    wait_for_screen "$want" 2 && return 0
+    [ -n "$GAME_PID" ] || return 1
+    [ "$SECONDS" -lt "$deadline" ] || break
+  done
+  REASON="pressed $key for $(($3 * SLOW)) s, waiting for $want; the screen reads $SCREEN"
+  return 1
+}
+
+# ---- a whole run --------------------------------------------------------------------------------
+
+# The first song in name order, played in every run: a 0.4 s tone and one note, so the play is
+# over in a moment. $1 is its music delay in ms.
+add_first_song() {
+  printf 'AAA Tone\n1 2 3\n%s\nBASIC\n0.1,1\nADVANCED\n0.1,2\nEXTREME\n0.1,3\n' "${1:-0}" \
+    >"$CASE_DIR/game/txt/aaa.txt" &&
+    cp "$FIXTURES/tone.mp3" "$CASE_DIR/game/music/aaa.mp3"
+}
+
+new_case_folder() {
+  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
+  cp -a "$GAME_DIR/." "$CASE_DIR/game/" &&
+    cp "$SOLID"/*.png "$CASE_DIR/game/img/big/" &&
+    add_first_song 0
+}
+
+# Back on song select: Down $1 times, with a moment on each song for its preview to start
+# (broken sounds included), and the window answering on each.
+DOWNS=0
+visit_songs() {
+  local i
+  for ((i = 1; i <= $1; i++)); do
+    press Down
+    sleep 0.2
+    answering "on song $((i + 1)) of song select" || return 1
+  done
+  [ "$1" -gt 0 ] || return 0
+  classify_screen
+  [ "$SCREEN" = select ] || { REASON="song select went away while choosing songs (screen reads $SCREEN)"; return 1; }
+}
+
+# The run every case makes once its folder is damaged. WINDOW_WAIT is the time allowed for the
+# window to open and answer at first; PLAY_END the time the first song's play may take.
+WINDOW_WAIT=15
+PLAY_END=5
+whole_run() {
+  [ -n "$GAME_PID" ] || start_game
+  [ -n "$GAME_WIN" ] || wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
+  answering "after start-up" "$WINDOW_WAIT" || return 1
+  focus "$GAME_WIN" || return 1
+  wait_for_screen "title|black" 10 || return 1
+  answering "on the title" || return 1
+  press_until Return select 15 || return 1
+  answering "on song select" || return 1
+  # The play of the first song may be over before a screenshot sees it.
+  press_until Return "play|result" 6 || return 1
+  answering "in the play" || return 1
+  if ! wait_for_screen result "$PLAY_END"; then
+    [ "$SCREEN" = play ] && REASON="the play did not end by itself within $((PLAY_END * SLOW)) s"
+    return 1
+  fi
+  answering "on the result" || return 1
+  press_until Return select 6 || return 1
+  answering "on song select after the result" || return 1
+  visit_songs "$DOWNS" || return 1
+  read_peak_memory
+  press Escape
+  wait_for_exit $((10 * SLOW)) || { REASON="still running $((10 * SLOW)) s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
+}
+
+# What every case checks once the game has ended, whatever became of the run.
+after_run_checks() {
+  local report
+  report=$(grep -m 3 -e 'ERROR: AddressSanitizer' -e 'runtime error:' -e 'LeakSanitizer' \
+    "$CASE_DIR/game.err" 2>/dev/null)
+  if [ -n "$report" ]; then
+    REASON="${REASON:+$REASON; }sanitizer report: ${report//$'\n'/ | }"
+    return 1
+  fi
+  if [ "$PEAK_KB" -ge "$MEMORY_LIMIT_KB" ] && [[ "$REASON" != *"resident memory"* ]]; then
+    REASON="${REASON:+$REASON; }peak resident memory $((PEAK_KB / 1024)) MB, over $((MEMORY_LIMIT_KB / 1024)) MB"
+    return 1
+  fi
+}
+
+# ---- pictures -----------------------------------------------------------------------------------
+
+every_picture() { find "$CASE_DIR/game/img" -type f -name '*.png'; }
+
+case_pictures_missing() {
+  rm -rf "$CASE_DIR/game/img"
+  whole_run
+}
+
+# $1: what becomes of every picture: empty, truncated (its first half) or random bytes.
+broken_pictures_case() {
+  local f size
+  while read -r f; do
+    case $1 in
+      empty) : >"$f" ;;
+      truncated) size=$(stat -c %s "$f"); truncate -s $((size / 2)) "$f" ;;
+      random) head -c 3000 /dev/urandom >"$f" ;;
+    esac
+  done < <(every_picture)
+  whole_run
+}
+case_pictures_empty() { broken_pictures_case empty; }
+case_pictures_truncated() { broken_pictures_case truncated; }
+case_pictures_random() { broken_pictures_case random; }
+
+# $1: JPEG or BMP: every picture is that format under its .png name (the screens keep their
+# colours, whether the game shows them or not).
+other_format_case() {
+  local f
+  while read -r f; do
+    convert "$f" -background black -alpha remove -alpha off "$1:$f.tmp" && mv "$f.tmp" "$f" ||
+      { REASON="could not make $f a $1"; return 1; }
+  done < <(every_picture)
+  whole_run
+}
+case_pictures_jpeg() { other_format_case JPEG; }
+case_pictures_bmp() { other_format_case BMP; }
+
+# A PNG of 20000 x 20000 black pixels, a few hundred KB; ImageMagick's policy refuses to make
+# one, so it is written directly.
+huge_png() {
+  local png="$CACHE/huge-20000.png"
+  [ -s "$png" ] && { echo "$png"; return 0; }
+  python3 - "$png.$$" <<'EOF' || return 1
+import struct, sys, zlib
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+size = 20000
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n")
+    out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0)))
+    out.write(chunk(b"PLTE", b"\0\0\0"))
+    packer = zlib.compressobj(9)
+    row = b"\0" * (size + 1)
+    data = b"".join(packer.compress(row * 500) for _ in range(size // 500)) + packer.flush()
+    out.write(chunk(b"IDAT", data))
+    out.write(chunk(b"IEND", b""))
+EOF
+  mv -f "$png.$$" "$png" && echo "$png"
+}
+
+case_pictures_huge() {
+  local png
+  png=$(huge_png) || { REASON="could not make the 20000 x 20000 picture"; return 1; }
+  # The title, and the note of lane 1, which the first song's play shows.
+  cp "$png" "$CASE_DIR/game/img/big/title2.png" &&
+    cp "$png" "$CASE_DIR/game/img/little/blue.png" || { REASON="could not place the big picture"; return 1; }
+  WINDOW_WAIT=30
+  whole_run
+}
+
+# ---- sounds -------------------------------------------------------------------------------------
+
+# The demo songs after the first one: previewed one by one on song select.
+DEMO_SONGS=4
+
+# $1: what becomes of every MP3 but the first song's: empty, truncated, random bytes or a PNG.
+broken_sounds_case() {
+  local f size
+  for f in "$CASE_DIR"/game/music/*.mp3; do
+    [ "$(basename "$f")" = aaa.mp3 ] && continue
+    case $1 in
+      empty) : >"$f" ;;
+      truncated) size=$(stat -c %s "$f"); truncate -s $((size / 2)) "$f" ;;
+      random) head -c 20000 /dev/urandom >"$f" ;;
+      png) cp "$SOLID/title2.png" "$f" ;;
+    esac
+  done
+  DOWNS=$DEMO_SONGS
+  whole_run
+}
+case_sounds_empty() { broken_sounds_case empty; }
+case_sounds_truncated() { broken_sounds_case truncated; }
+case_sounds_random() { broken_sounds_case random; }
+case_sounds_png() { broken_sounds_case png; }
+
+# Three hours of silence at 8 kbit/s, about 10 MB.
+long_mp3() {
+  local mp3="$CACHE/three-hours.mp3"
+  [ -s "$mp3" ] && { echo "$mp3"; return 0; }
+  head -c $((8000 * 2 * 10800)) /dev/zero |
+    lame --quiet -r -s 8 --bitwidth 16 --signed --little-endian -m m -b 8 - "$mp3.$$" 2>/dev/null &&
+    mv -f "$mp3.$$" "$mp3" && echo "$mp3"
+}
+
+case_sounds_three_hours() {
+  local mp3
+  mp3=$(long_mp3) || { REASON="could not make the three-hour MP3"; return 1; }
+  # Every demo song is three hours long, and each is previewed in turn.
+  local f
+  for f in "$CASE_DIR"/game/music/*.mp3; do
+    [ "$(basename "$f")" = aaa.mp3 ] || cp "$mp3" "$f"
+  done
+  DOWNS=$DEMO_SONGS
+  whole_run
+}
+
+# $1: the first song's own MP3 is missing or random bytes, so its play has no sound at all; it
+# ends by itself once its music delay (100 ms) has passed.
+broken_first_song_case() {
+  add_first_song 100
+  case $1 in
+    missing) rm -f "$CASE_DIR/game/music/aaa.mp3" ;;
+    random) head -c 20000 /dev/urandom >"$CASE_DIR/game/music/aaa.mp3" ;;
+  esac
+  whole_run
+}
+case_first_song_sound_missing() { broken_first_song_case missing; }
+case_first_song_sound_random() { broken_first_song_case random; }
+
+# ---- the font -----------------------------------------------------------------------------------
+
+# $1: what takes the font file's place: text or a FIFO. The box "フォント読込失敗" comes up once;
+# closed with Return, the game goes on with another face.
+font_case() {
+  local font="$CASE_DIR/game/wlcmaru20044u.ttf"
+  rm -f "$font"
+  case $1 in
+    text) printf 'Not a font, just a few words\nin a text file.\n' >"$font" ;;
+    fifo) mkfifo "$font" ;;
+  esac
+  start_game
+  wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
+  local deadline=$((SECONDS + 6 * SLOW)) boxes=""
+  while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
+    game_running || { game_ended "before its message box came up"; return 1; }
+    boxes=$(dialog_windows)
+    [ -z "$boxes" ] && sleep 0.1
+  done
+  [ -n "$boxes" ] || { REASON="no message box within $((6 * SLOW)) s"; return 1; }
+  [ "$(wc -l <<<"$boxes")" = 1 ] || { REASON="$(wc -l <<<"$boxes") message boxes at once"; return 1; }
+  focus "$boxes" || return 1
+  press Return
+  deadline=$((SECONDS + 5 * SLOW))
+  while [ -n "$(dialog_windows)" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || { REASON="the box did not close on Return"; return 1; }
+    sleep 0.05
+  done
+  # No window manager hands the focus back to the game: do what one would.
+  focus "$GAME_WIN" || return 1
+  whole_run || return 1
+}
+case_font_text() { font_case text; }
+case_font_fifo() { font_case fifo; }
+
+# ---- charts -------------------------------------------------------------------------------------
+
+# Songs in a case's folder once the first song and the four demo songs are there.
+BASE_SONGS=5
+
+# A FIFO nobody writes to, as a chart, a sound and a picture.
+case_chart_fifo() {
+  local game="$CASE_DIR/game"
+  mkfifo "$game/txt/fifo.txt" "$game/music/fifo.mp3" &&
+    rm -f "$game/img/little/box.png" && mkfifo "$game/img/little/box.png" ||
+    { REASON="could not make the FIFOs"; return 1; }
+  DOWNS=$BASE_SONGS
+  whole_run
+}
+
+# A link to /dev/zero, endless zero bytes, as a chart, a sound and a picture.
+case_chart_dev_zero() {
+  local game="$CASE_DIR/game"
+  ln -s /dev/zero "$game/txt/zero.txt" && ln -s /dev/zero "$game/music/zero.mp3" &&
+    ln -sf /dev/zero "$game/img/little/selectbutton.png" || { REASON="could not make the links"; return 1; }
+  DOWNS=$BASE_SONGS
+  whole_run
+}
+
+# A folder named like a chart is no song; a sound folder named like an MP3 is no sound.
+case_chart_directory() {
+  local game="$CASE_DIR/game"
+  mkdir -p "$game/txt/dir.txt/inner.txt" "$game/txt/circuit.txt.d" &&
+    rm -f "$game/music/harbor.mp3" && mkdir "$game/music/harbor.mp3" ||
+    { REASON="could not make the folders"; return 1; }
+  DOWNS=$((BASE_SONGS - 1))
+  whole_run
+}
+
+# An unreadable chart and sound (as root they are readable all the same: the run still goes).
+case_chart_unreadable() {
+  local game="$CASE_DIR/game"
+  cp "$game/txt/neon.txt" "$game/txt/locked.txt" && cp "$game/music/neon.mp3" "$game/music/locked.mp3" &&
+    chmod 000 "$game/txt/locked.txt" "$game/music/locked.mp3" || { REASON="could not make the files"; return 1; }
+  DOWNS=$BASE_SONGS
+  whole_run
+}
+
+# 100 MB without a line feed: a title line longer than any the game keeps.
+case_chart_no_line_feed() {
+  head -c 100000000 /dev/zero | tr '\0' 'x' >"$CASE_DIR/game/txt/long.txt" ||
+    { REASON="could not write the chart"; return 1; }
+  DOWNS=$BASE_SONGS
+  whole_run
+}
+
+# A million note lines in every section.
+case_chart_million_lines() {
+  python3 - "$CASE_DIR/game/txt/lines.txt" <<'EOF' || { REASON="could not write the chart"; return 1; }
+import sys
+notes = "".join("%d.%03d,%d\n" % (i // 1000, i % 1000, i % 9 + 1) for i in range(1000000))
+with open(sys.argv[1], "w") as out:
+    out.write("A Million Lines\n1 2 3\n0\nBASIC\n" + notes + "ADVANCED\n" + notes + "EXTREME\n" + notes)
+EOF
+  DOWNS=$BASE_SONGS
+  whole_run
+}
+
+# Names that are neither UTF-8 nor Shift-JIS, a format string, a name too short to have ".txt",
+# and titles to match: bytes no code page maps, a lone lead byte, a format string.
+case_chart_odd_names() {
+  local game="$CASE_DIR/game"
+  printf '\xff\xfe\xfd title\n1 2 3\n0\nBASIC\n0.5,1\nADVANCED\nEXTREME\n' >"$game/txt/"$'\xff\xfe.txt' &&
+    printf 'lone lead byte \x81\n%s\n0\nBASIC\n0.5,9\n' '3 3 3' >"$game/txt/"$'\x81.txt' &&
+    printf '%%s%%n%%s%%n\n99999999999 -5 10\n-100\nBASIC\n0.5,99\n' >"$game/txt/z%s%n%s%n.txt" &&
+    printf 'Short\n1 1 1\n0\n' >"$game/txt/ab" &&
+    cp "$FIXTURES/tone.mp3" "$game/music/"$'\xff\xfe.mp3' ||
+    { REASON="could not write the charts"; return 1; }
+  DOWNS=$((BASE_SONGS + 3))
+  whole_run
+}
+
+# 10,000 files in "txt": only the first 30 by name become songs.
+case_chart_ten_thousand() {
+  python3 - "$CASE_DIR/game/txt" <<'EOF' || { REASON="could not write the files"; return 1; }
+import sys
+for i in range(10000):
+    with open("%s/song%05d.txt" % (sys.argv[1], i), "w") as out:
+        out.write("Song %d\n1 2 3\n0\nBASIC\n%d.0,%d\n" % (i, i % 7, i % 9 + 1))
+EOF
+  WINDOW_WAIT=30
+  # The first song, three demo songs, then the first 26 of the 10,000 by name.
+  DOWNS=29
+  whole_run || return 1
+}
+
+# ---- running ------------------------------------------------------------------------------------
+
+run_case() {
+  local name=$1 fn=$2
+  [[ "$name" == *"${KORUNDEL_HOSTILE_ONLY:-}"* ]] || return 0
+  REASON=""
+  GAME_WIN=""
+  DOWNS=0
+  WINDOW_WAIT=15
+  if ! new_case_folder; then
+    echo "not ok - $name: could not copy the game folder"
+    FAILED=$((FAILED + 1))
+    return
+  fi
+  local ok=1
+  "$fn" || ok=0
+  # Whatever became of the run, the game goes; what it wrote is looked at after.
+  if [ -n "$GAME_PID" ] && game_running; then
+    press Escape
+    wait_for_exit 3 && [ "$ok" = 0 ] && REASON+=" (Esc then ended it with exit code $EXIT_CODE)"
+  fi
+  stop_game
+  after_run_checks || ok=0
+  if [ "$ok" = 1 ]; then
+    echo "ok - $name"
+    PASSED=$((PASSED + 1))
+  else
+    echo "not ok - $name: ${REASON:-failed}"
+    if [ -s "$CASE_DIR/game.err" ]; then
+      grep -v '^ALSA lib' "$CASE_DIR/game.err" | head -n 8 | sed 's/^/#   /'
+    fi
+    local kept
+    if [ -s "$CASE_DIR/shot.png" ] && kept=$(mktemp --suffix=.png "${TMPDIR:-/tmp}/korundel-hostile-shot.XXXXXX"); then
+      cp "$CASE_DIR/shot.png" "$kept" && echo "#   last screenshot: $kept"
+    fi
+    FAILED=$((FAILED + 1))
+  fi
+  chmod -R u+rwX "$CASE_DIR" 2>/dev/null
+  rm -rf "$CASE_DIR"
+}
+
+if ! build_ping; then
+  echo "not ok - build the window ping: $(head -n 3 "$WORK/ping.log")"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+if ! make_solid_pictures; then
+  echo "not ok - make the screen pictures"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+if ! start_xvfb; then
+  echo "not ok - start Xvfb: no free display from :200 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+# The game must open here, not on whatever desktop started the tests.
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+
+run_case "pictures: img/ missing" case_pictures_missing
+run_case "pictures: every one empty" case_pictures_empty
+run_case "pictures: every one truncated to its first half" case_pictures_truncated
+run_case "pictures: every one random bytes" case_pictures_random
+run_case "pictures: every one a JPEG named .png" case_pictures_jpeg
+run_case "pictures: every one a BMP named .png" case_pictures_bmp
+run_case "pictures: title and a note 20000 x 20000 pixels" case_pictures_huge
+
+run_case "sounds: every other song's MP3 empty" case_sounds_empty
+run_case "sounds: every other song's MP3 truncated" case_sounds_truncated
+run_case "sounds: every other song's MP3 random bytes" case_sounds_random
+run_case "sounds: every other song's MP3 a PNG" case_sounds_png
+run_case "sounds: every other song's MP3 three hours long" case_sounds_three_hours
+run_case "sounds: the played song's MP3 missing, the play ends by itself" case_first_song_sound_missing
+run_case "sounds: the played song's MP3 random bytes, the play ends by itself" case_first_song_sound_random
+
+run_case "font: a text file: one message box, then the run" case_font_text
+run_case "font: a FIFO: one message box, then the run" case_font_fifo
+
+run_case "charts: a FIFO as chart, sound and picture" case_chart_fifo
+run_case "charts: a link to /dev/zero as chart, sound and picture" case_chart_dev_zero
+run_case "charts: folders named like a chart and an MP3" case_chart_directory
+run_case "charts: an unreadable chart and MP3" case_chart_unreadable
+run_case "charts: 100 MB without a line feed" case_chart_no_line_feed
+run_case "charts: a million lines a section" case_chart_million_lines
+run_case "charts: names and titles that are neither UTF-8 nor Shift-JIS" case_chart_odd_names
+run_case "charts: 10,000 files in txt" case_chart_ten_thousand
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

@@ -28,6 +28,8 @@ const fs::path& GameFolder() {
 void MakeEntry(const fs::path& txt, uint8_t kind, const std::string& name, const std::string& content) {
   const fs::path path = txt / name;
   std::error_code ignored;
+  // Each name once: writing into a FIFO made by an earlier entry would wait for a reader.
+  if (fs::exists(fs::symlink_status(path, ignored))) return;
   switch (kind % 6) {
     case 0:
     case 1: std::ofstream(path, std::ios::binary) << content; break;
@@ -36,7 +38,8 @@ void MakeEntry(const fs::path& txt, uint8_t kind, const std::string& name, const
     case 4: mkfifo(path.c_str(), 0600); break;
     case 5:  // many files at once
       for (int i = 0; i < (content.empty() ? 1 : static_cast<uint8_t>(content[0])); ++i)
-        std::ofstream(txt / (name + std::to_string(i)), std::ios::binary) << content;
+        if (!fs::exists(fs::symlink_status(txt / (name + std::to_string(i)), ignored)))
+          std::ofstream(txt / (name + std::to_string(i)), std::ios::binary) << content;
       break;
   }
 }

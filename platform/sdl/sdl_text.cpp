@@ -15,11 +15,11 @@ namespace {
 
 constexpr int MaxFonts = 40;            // the default font included
 constexpr int DefaultFontSize = 16;
-// A play frame draws about 20 texts; a select frame up to 8 titles. A few hundred recent texts
-// keep every screen's texts cached while numbers that change all the time can't grow it.
-constexpr size_t MaxCachedTexts = 512;
+// A play frame draws about 20 texts; a select frame up to 8 titles. A couple of hundred recent
+// texts keep every screen's texts cached while numbers that change all the time can't grow it.
+constexpr size_t MaxCachedTexts = 256;
 // And however long the texts: a title of 2047 bytes makes a texture of megabytes.
-constexpr size_t MaxCachedTextBytes = 48 * 1024 * 1024;
+constexpr size_t MaxCachedTextBytes = 16 * 1024 * 1024;
 constexpr char JapaneseSans[] = "\x01ja";  // key of the Japanese fallback in faceFiles
 
 std::string FileOfMatch(FcPattern* pattern) {

@@ -13,6 +13,9 @@ if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
   exit 2
 fi
 GAME_BIN=$(realpath "$1")
+# A sanitizer build runs two to three times slower: its waits are stretched.
+SLOW=1
+if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
 GAME_DIR=$(realpath "$2")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
 
@@ -110,7 +113,7 @@ game_running() {
 
 # Waits up to $1 seconds for the game to end; sets EXIT_CODE.
 wait_for_exit() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + ($1) * SLOW))
   while game_running; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
@@ -123,7 +126,7 @@ wait_for_exit() {
 
 # Waits up to 5 s for the game's window to be mapped; sets GAME_WIN.
 wait_for_window() {
-  local deadline=$((SECONDS + 5))
+  local deadline=$((SECONDS + (5) * SLOW))
   while [ "$SECONDS" -lt "$deadline" ]; do
     GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
     [ -n "$GAME_WIN" ] && return 0
@@ -224,7 +227,7 @@ classify_window() {
 }
 
 wait_for_title() {
-  local deadline=$((SECONDS + $1)) seen
+  local deadline=$((SECONDS + ($1) * SLOW)) seen
   while [ "$SECONDS" -lt "$deadline" ]; do
     seen=$(classify_window)
     [ "$seen" = title ] && return 0
@@ -289,7 +292,7 @@ case_title_after_black_loading() {
   start_game
   wait_for_window || return 1
   # Until the first frame the window may show anything: wait for black, and it must come first.
-  local deadline=$((SECONDS + 10)) seen black=0
+  local deadline=$((SECONDS + (10) * SLOW)) seen black=0
   while [ "$SECONDS" -lt "$deadline" ]; do
     seen=$(classify_window)
     [ "$seen" = black ] && { black=1; break; }
@@ -381,7 +384,7 @@ font_failure_case() {
   start_game
   wait_for_window || return 1
   # The box comes after the window has opened, and blocks start-up until closed.
-  local deadline=$((SECONDS + 5)) boxes=""
+  local deadline=$((SECONDS + (5) * SLOW)) boxes=""
   while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
     boxes=$(dialog_windows)
     [ -z "$boxes" ] && sleep 0.05
@@ -401,7 +404,7 @@ font_failure_case() {
   bx=$(sed -n 's/^X=//p' <<<"$geo"); by=$(sed -n 's/^Y=//p' <<<"$geo")
   [ "$bw" -ge 100 ] && [ "$bw" -le 640 ] && [ "$bh" -ge 50 ] && [ "$bh" -le 400 ] ||
     { REASON="box is ${bw}x${bh}"; return 1; }
-  deadline=$((SECONDS + 3))
+  deadline=$((SECONDS + (3) * SLOW))
   while [ "$SECONDS" -lt "$deadline" ]; do
     x import -window root "$CASE_DIR/box.png" 2>/dev/null &&
       colours=$(convert "$CASE_DIR/box.png" -crop "${bw}x${bh}+${bx}+${by}" -format %k info: 2>/dev/null)
@@ -413,7 +416,7 @@ font_failure_case() {
   game_running || { REASON="the game ended while its box was up"; return 1; }
   focus "$box" || return 1
   press Return
-  deadline=$((SECONDS + 5))
+  deadline=$((SECONDS + (5) * SLOW))
   while [ -n "$(dialog_windows)" ]; do
     [ "$SECONDS" -lt "$deadline" ] || { REASON="the box did not close on Return"; return 1; }
     sleep 0.05
@@ -444,8 +447,14 @@ broken_title_case() {
   esac
   start_game
   wait_for_window && focus "$GAME_WIN" || return 1
+  # Black once the game draws at all, and black it stays.
+  local seen deadline=$((SECONDS + 3 * SLOW))
+  seen=$(classify_window)
+  while [ "$seen" != black ] && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+    seen=$(classify_window)
+  done
   sleep 1
-  local seen
   seen=$(classify_window)
   [ "$seen" = black ] || { REASON="window reads $seen, expected black"; return 1; }
   [ -z "$(dialog_windows)" ] || { REASON="a message box came up"; return 1; }
@@ -520,7 +529,7 @@ screen_shows() {
 # $1 names the screen, $2 is the time allowed in seconds, $3 the points and $4 the tolerance as
 # for screen_shows.
 wait_for_screen() {
-  local deadline=$((SECONDS + $2))
+  local deadline=$((SECONDS + ($2) * SLOW))
   while :; do
     screen_shows "$3" "${4:-3}" && return 0
     if ! game_running; then

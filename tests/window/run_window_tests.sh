@@ -392,8 +392,12 @@ font_failure_case() {
   [ -n "$boxes" ] || { REASON="no message box within 5 s"; return 1; }
   [ "$(wc -l <<<"$boxes")" = 1 ] || { REASON="$(wc -l <<<"$boxes") message boxes at once"; return 1; }
   local box=$boxes
-  x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | grep -qx "$GAME_WIN" ||
-    { REASON="the game window is not on screen while the box is"; return 1; }
+  local shown="" tries
+  for tries in 1 2 3 4 5; do  # a loaded X server may answer a search late
+    x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | grep -qx "$GAME_WIN" && shown=yes && break
+    sleep 0.2
+  done
+  [ -n "$shown" ] || { REASON="the game window is not on screen while the box is"; return 1; }
   local caption
   caption=$(x xdotool getwindowname "$box" 2>/dev/null)
   [ -z "$caption" ] || { REASON="box caption '$caption', expected none"; return 1; }

@@ -86,7 +86,9 @@ plays=0
 was_result=1
 while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
   kill -0 "$game_pid" 2>/dev/null || break
-  for _ in 1 2 3 4 5 6; do press "${keys[RANDOM % ${#keys[@]}]}"; sleep 0.$((RANDOM % 4)); done
+  press "${keys[RANDOM % ${#keys[@]}]}"
+  sleep 0.$((RANDOM % 4))
+  # Every screen change is seen: a result screen counts once, however long it stays.
   if on_result_screen; then
     [ "$was_result" = 0 ] && plays=$((plays + 1))
     was_result=1

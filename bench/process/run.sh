@@ -93,32 +93,9 @@ BENCH_START=$(now)
 SHIM="$WORK/present_log.so"
 cc -O2 -shared -fPIC -o "$SHIM" "$HERE/present_log.c" -ldl || exit 1
 
-# A private server on a display the window tests never pick (they scan :90 to :159); it is ours
-# only when its lock file holds our process id.
-start_xvfb() {
-  local n i owner
-  for ((n = 170; n < 240; n++)); do
-    { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for ((i = 0; i < 100; i++)); do
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
-      if [ -n "$owner" ] && [ "$owner" != "$XVFB_PID" ]; then break; fi
-      if [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
-        DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.05
-    done
-    stop "$XVFB_PID"
-    XVFB_PID=""
-  done
-  echo "no free X display for Xvfb" >&2
-  return 1
-}
-start_xvfb || exit 1
+# A private server from :170 up (the window tests use :90 to :159).
+source "$REPO/tests/xvfb.sh"
+start_xvfb 170 240 || { echo "no free X display for Xvfb" >&2; exit 1; }
 say "Xvfb on $DISPLAY"
 
 # ---- a game folder with 30 three-minute songs ---------------------------------------------------

@@ -71,35 +71,8 @@ trap 'exit 143' TERM
 
 # ---- the X server -------------------------------------------------------------------------------
 
-# A private server from :200 up; no reset when the last client leaves, or a game started just
-# then finds no server to talk to.
-start_xvfb() {
-  local n
-  for ((n = 200; n < 260; n++)); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    local i
-    for ((i = 0; i < 100; i++)); do
-      if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi  # lost a race for :n: try the next
-      # Another run starting at the same moment may have won :n: the server is ours only when
-      # its lock file holds our process id.
-      local owner
-      owner=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")
-      if [ -n "$owner" ] && [ "$owner" != "$XVFB_PID" ]; then break; fi
-      if [ "$owner" = "$XVFB_PID" ] && [ -S "/tmp/.X11-unix/X$n" ] &&
-        DISPLAY=":$n" timeout 5 xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.05
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-  done
-  return 1
-}
+# A private server from :200 up.
+source "$(dirname "$0")/../xvfb.sh"
 
 # Nothing talking to the X server may hang a run.
 x() { timeout 10 "$@"; }
@@ -785,7 +758,7 @@ if ! make_solid_pictures; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-if ! start_xvfb; then
+if ! start_xvfb 200 260; then
   echo "not ok - start Xvfb: no free display from :200 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
   echo "0 passed, 1 failed"
   exit 1

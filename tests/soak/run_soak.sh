@@ -19,16 +19,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own.
-for n in $(seq 230 260); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "no free display" >&2; exit 2; }
+# A display of our own, from :260 up.
+source "$here/../xvfb.sh"
+WORK=$work
+start_xvfb 260 300 || { echo "no free display" >&2; exit 2; }
+xvfb_pid=$XVFB_PID
 
 # The demo folder and a short song first in name order, so that plays end often.
 cp -r "$source_folder" "$work/game"

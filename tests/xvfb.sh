@@ -1,4 +1,5 @@
-# A private Xvfb server for the scripts that run the game in a real window (sourced, not run).
+# A private Xvfb server and the xdotool helpers for the scripts that run the game in a real
+# window (sourced, not run).
 #
 # start_xvfb FIRST LAST [XVFB OPTION...]: starts a server on the first free display from :FIRST
 # up to :LAST - 1, with no reset when its last client leaves (a game started just then would find
@@ -29,4 +30,26 @@ start_xvfb() {
     XVFB_PID=""
   done
   return 1
+}
+
+# Nothing talking to the X server may hang a run.
+x() { timeout 10 "$@"; }
+
+# Gives a window the keyboard focus, as a window manager would; REASON says why it could not.
+focus() {
+  local win=$1 i
+  for ((i = 0; i < 40; i++)); do
+    x xdotool windowfocus "$win" 2>/dev/null
+    [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$win" ] && return 0
+    sleep 0.05
+  done
+  REASON="could not give window $win the focus"
+  return 1
+}
+
+# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
+press() {
+  x xdotool keydown "$1"
+  sleep 0.05
+  x xdotool keyup "$1"
 }

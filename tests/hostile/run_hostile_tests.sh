@@ -74,8 +74,6 @@ trap 'exit 143' TERM
 # A private server from :200 up.
 source "$(dirname "$0")/../xvfb.sh"
 
-# Nothing talking to the X server may hang a run.
-x() { timeout 10 "$@"; }
 
 # Whether a window answers: an X ping (_NET_WM_PING) is only sent back once the game's event
 # loop has read it, so a game stuck anywhere between two frames leaves it unanswered.
@@ -225,23 +223,7 @@ answering() {
   return 1
 }
 
-focus() {
-  local win=$1 i
-  for ((i = 0; i < 40; i++)); do
-    x xdotool windowfocus "$win" 2>/dev/null
-    [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$win" ] && return 0
-    sleep 0.05
-  done
-  REASON="could not give window $win the focus"
-  return 1
-}
 
-# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
-press() {
-  x xdotool keydown "$1"
-  sleep 0.05
-  x xdotool keyup "$1"
-}
 
 # ---- the font message box -----------------------------------------------------------------------
 

@@ -31,7 +31,9 @@ printf 'Short\n1 2 3\n0\nBASIC\n0.5,1\nADVANCED\n0.5,5\nEXTREME\n0.5,9\n' > "$wo
 cp "$here/../fixtures/tone.mp3" "$work/game/music/aaa.mp3"
 result_png="$work/game/img/big/result.png"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
+# AddressSanitizer holds freed memory back in a quarantine of up to 256 MB, which would read as
+# growth of the game's own memory; a small quarantine keeps the figure honest.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0:quarantine_size_mb=8}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../sanitizer/leaks.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 cd "$work/game"

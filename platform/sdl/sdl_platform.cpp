@@ -224,8 +224,10 @@ int PlatformInit() {
     SDL_Log("SDL_Init: %s", SDL_GetError());
     return -1;
   }
+  // Shown only once its renderer exists: an OpenGL renderer makes SDL replace the window, which
+  // would otherwise flash on the screen and vanish before the real one appears.
   s.window = SDL_CreateWindow(Cp932ToUtf8(s.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_SHOWN);
+                              SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_HIDDEN);
   if (!s.window) {
     SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
     SDL_Quit();
@@ -240,6 +242,7 @@ int PlatformInit() {
     return -1;
   }
   SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
+  SDL_ShowWindow(s.window);
   // A process that exits from inside the game (the chart folder can't be listed) still stops
   // the loader threads and closes the window.
   static const bool endsAtExit = std::atexit([] { PlatformEnd(); }) == 0;

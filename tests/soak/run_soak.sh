@@ -41,7 +41,7 @@ cd "$work/game"
 game_pid=$!
 window=""
 for _ in $(seq 1 100); do
-  window=$(xdotool search --name '^Korundel$' 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --name '^Korundel$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.2
 done

@@ -19,7 +19,7 @@ if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
 GAME_DIR=$(realpath "$2")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
 
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert cc; do
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop xev import convert cc; do
   if ! command -v "$tool" >/dev/null; then
     echo "window tests need $tool (see PACKAGES in the Makefile)" >&2
     exit 2
@@ -215,8 +215,18 @@ dialog_windows() {
 # ---- cases --------------------------------------------------------------------------------------
 
 case_window_caption_and_size() {
+  # Every window mapped on the server is seen; the game must show one, not one it then replaces.
+  local events="$CASE_DIR/root-events.txt"
+  stdbuf -oL xev -root -event substructure >"$events" 2>/dev/null &
+  local watcher=$!
+  sleep 0.5
   start_game
-  wait_for_window || return 1
+  wait_for_window || { kill "$watcher"; return 1; }
+  sleep 0.5
+  kill "$watcher"
+  local mapped
+  mapped=$(grep -c '^MapNotify' "$events")
+  [ "$mapped" = 1 ] || { REASON="$mapped windows were shown, one after another"; return 1; }
   local named
   named=$(x xdotool search --onlyvisible --name '^Korundel$' 2>/dev/null)
   [ "$named" = "$GAME_WIN" ] || { REASON="windows named Korundel: '${named//$'\n'/ }', game window $GAME_WIN"; return 1; }
@@ -849,7 +859,7 @@ fi
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 
-run_case "window: caption Korundel, 640x480, the game's own" case_window_caption_and_size
+run_case "window: shown once, caption Korundel, 640x480, the game's own" case_window_caption_and_size
 run_case "title picture drawn at (0,0) once the black loading screen is done" case_title_after_black_loading
 run_case "Esc on the title ends the game with exit code 0" case_escape_exits
 run_case "a window close request ends the game with exit code 0" case_close_request_exits

@@ -129,7 +129,9 @@ long long SteadyMilliseconds() {
 }  // namespace
 
 SdlPlatform& Sdl() {
-  static SdlPlatform state;
+  // Never destroyed: a process may exit with the platform still up (see EndAtExit), and what it
+  // holds then stays reachable to the end instead of being torn down under running threads.
+  static SdlPlatform& state = *new SdlPlatform;
   return state;
 }
 
@@ -189,7 +191,10 @@ void FinishLoads() {
   }
 }
 
-void StopLoaders() {
+namespace {
+
+// Stops the loader threads; loads they have finished wait in finishedLoads.
+void JoinLoaders() {
   SdlPlatform& s = Sdl();
   {
     std::lock_guard lock(s.loadMutex);
@@ -199,8 +204,26 @@ void StopLoaders() {
   s.loadWake.notify_all();
   for (std::thread& t : s.workers) t.join();
   s.workers.clear();
+}
+
+// The end of a process that exits with the platform still up: the game itself when the chart
+// folder can't be listed, or Xlib when the display has gone (a logout, a crashed X server). The
+// loader threads and the sound stop; the window and all that was drawn go with the process, as
+// asking a display that has gone to close a window would wait for an answer for ever.
+void EndAtExit() {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised) return;
+  JoinLoaders();
+  EndSound();
+  s.initialised = false;
+}
+
+}  // namespace
+
+void StopLoaders() {
+  JoinLoaders();
   FinishLoads();
-  s.pendingLoads = 0;
+  Sdl().pendingLoads = 0;
 }
 
 int ChangeWindowMode(int) { return 0; }
@@ -243,9 +266,7 @@ int PlatformInit() {
   }
   SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
   SDL_ShowWindow(s.window);
-  // A process that exits from inside the game (the chart folder can't be listed) still stops
-  // the loader threads and closes the window.
-  static const bool endsAtExit = std::atexit([] { PlatformEnd(); }) == 0;
+  static const bool endsAtExit = std::atexit(EndAtExit) == 0;
   (void)endsAtExit;
   s.initialised = true;
   s.closed = false;

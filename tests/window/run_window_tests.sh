@@ -329,6 +329,42 @@ case_close_request_exits() {
   [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
 }
 
+# The game's own failure at start-up: the message on standard output, exit code 1, and (in a
+# sanitizer build) nothing left behind that the leak check would report.
+case_chart_folder_missing() {
+  rm -rf "$CASE_DIR/game/txt"
+  start_game
+  wait_for_exit 10 || { REASON="still running 10 s after start-up with no txt folder"; return 1; }
+  [ "$EXIT_CODE" = 1 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  grep -qx 'ファイル一覧を取得できませんでした' "$CASE_DIR/game.log" ||
+    { REASON="the message is missing from the output"; return 1; }
+}
+
+# The display going away (a logout, a crashed X server) ends the game like any X program, with
+# exit code 1, instead of leaving it spinning with no window. It needs a server of its own.
+case_display_lost() {
+  local tests_display=$DISPLAY tests_server=$XVFB_PID lost_display lost_server
+  start_xvfb 90 160
+  local started=$?
+  lost_display=$DISPLAY lost_server=$XVFB_PID
+  export DISPLAY=$tests_display
+  XVFB_PID=$tests_server
+  [ "$started" = 0 ] || { REASON="no second display for the game"; return 1; }
+  (cd "$CASE_DIR/game" && DISPLAY=$lost_display exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
+  GAME_PID=$!
+  local deadline=$((SECONDS + 5 * SLOW)) shown=""
+  while [ -z "$shown" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    shown=$(DISPLAY=$lost_display x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null)
+    sleep 0.05
+  done
+  sleep 1
+  kill "$lost_server"
+  wait "$lost_server" 2>/dev/null
+  [ -n "$shown" ] || { REASON="no game window within $((5 * SLOW)) s"; return 1; }
+  wait_for_exit 10 || { REASON="still running 10 s after its display ended"; return 1; }
+  [ "$EXIT_CODE" = 1 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+}
+
 case_sigterm_exits() {
   make_test_title "$CASE_DIR/game/img/big/title2.png"
   start_game
@@ -864,6 +900,8 @@ run_case "title picture drawn at (0,0) once the black loading screen is done" ca
 run_case "Esc on the title ends the game with exit code 0" case_escape_exits
 run_case "a window close request ends the game with exit code 0" case_close_request_exits
 run_case "SIGTERM ends the game with exit code 0" case_sigterm_exits
+run_case "no txt folder: the message, then exit code 1" case_chart_folder_missing
+run_case "the display going away ends the game with exit code 1" case_display_lost
 run_case "font file missing: one message box, then the title, Esc exits 0" case_font_missing
 run_case "font file of random bytes: one message box, then the title, Esc exits 0" case_font_random_bytes
 run_case "font file empty: one message box, then the title, Esc exits 0" case_font_empty

@@ -1,4 +1,4 @@
-# A private Xvfb server and the xdotool helpers for the scripts that run the game in a real
+# A private Xvfb server and the helpers shared by the scripts that run the game in a real
 # window (sourced, not run).
 #
 # start_xvfb FIRST LAST [XVFB OPTION...]: starts a server on the first free display from :FIRST
@@ -52,4 +52,27 @@ press() {
   x xdotool keydown "$1"
   sleep 0.05
   x xdotool keyup "$1"
+}
+
+# Ends the game started as GAME_PID, if any, and clears GAME_PID. SDL shows its message box from
+# a forked child: that one goes too.
+stop_game() {
+  [ -n "$GAME_PID" ] || return 0
+  local child
+  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
+  kill -9 "$GAME_PID" 2>/dev/null
+  wait "$GAME_PID" 2>/dev/null
+  GAME_PID=""
+}
+
+# Mapped dialog windows on the screen, such as the game's font message box. The box belongs to
+# SDL's forked child, which sets no pid on it, so it is found by its window type; on a private
+# server nothing else shows dialogs.
+dialog_windows() {
+  local id
+  for id in $(x xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    x xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
+    echo $((id))
+  done
 }

@@ -46,16 +46,6 @@ if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
 
 MEMORY_LIMIT_KB=$((400 * 1024))
 
-stop_game() {
-  [ -n "$GAME_PID" ] || return 0
-  # SDL shows its message box from a forked child: that one goes too.
-  local child
-  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
-  kill -9 "$GAME_PID" 2>/dev/null
-  wait "$GAME_PID" 2>/dev/null
-  GAME_PID=""
-}
-
 cleanup() {
   stop_game
   if [ -n "$XVFB_PID" ]; then
@@ -224,19 +214,6 @@ answering() {
 }
 
 
-
-# ---- the font message box -----------------------------------------------------------------------
-
-# Mapped dialog windows on the screen. The box belongs to SDL's forked child, which sets no pid
-# on it, so it is found by its window type; on a private server nothing else shows dialogs.
-dialog_windows() {
-  local id
-  for id in $(x xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
-    x xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-    x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
-    echo $((id))
-  done
-}
 
 # ---- telling the screens apart ------------------------------------------------------------------
 

@@ -32,16 +32,6 @@ GAME_PID=""
 PASSED=0
 FAILED=0
 
-stop_game() {
-  [ -n "$GAME_PID" ] || return 0
-  # SDL shows its message box from a forked child: that one goes too.
-  local child
-  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
-  kill -9 "$GAME_PID" 2>/dev/null
-  wait "$GAME_PID" 2>/dev/null
-  GAME_PID=""
-}
-
 cleanup() {
   stop_game
   if [ -n "$XVFB_PID" ]; then
@@ -199,19 +189,6 @@ wait_for_title() {
   return 1
 }
 
-# ---- the font message box -----------------------------------------------------------------------
-
-# Mapped dialog windows on the screen. The box belongs to SDL's forked child, which sets no pid
-# on it, so it is found by its window type; on a private server nothing else shows dialogs.
-dialog_windows() {
-  local id
-  for id in $(x xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
-    x xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-    x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
-    echo $((id))
-  done
-}
-
 # ---- cases --------------------------------------------------------------------------------------
 
 case_window_caption_and_size() {
@@ -350,17 +327,13 @@ case_display_lost() {
   export DISPLAY=$tests_display
   XVFB_PID=$tests_server
   [ "$started" = 0 ] || { REASON="no second display for the game"; return 1; }
-  (cd "$CASE_DIR/game" && DISPLAY=$lost_display exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
-  GAME_PID=$!
-  local deadline=$((SECONDS + 5 * SLOW)) shown=""
-  while [ -z "$shown" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    shown=$(DISPLAY=$lost_display x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null)
-    sleep 0.05
-  done
+  DISPLAY=$lost_display start_game
+  DISPLAY=$lost_display wait_for_window
+  local shown=$?
   sleep 1
   kill "$lost_server"
   wait "$lost_server" 2>/dev/null
-  [ -n "$shown" ] || { REASON="no game window within $((5 * SLOW)) s"; return 1; }
+  [ "$shown" = 0 ] || return 1
   wait_for_exit 10 || { REASON="still running 10 s after its display ended"; return 1; }
   [ "$EXIT_CODE" = 1 ] || { REASON="exit code $EXIT_CODE"; return 1; }
 }
@@ -516,20 +489,33 @@ make_whole_run_folder() {
     cp "$FIXTURES/tone.mp3" "$game/music/song.mp3"
 }
 
-# Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour
-# (within $2 per channel, as near). SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)".
+# The points of $1, "x,y=r,g,b ...", as "x,y ...".
+points_of() {
+  local item
+  for item in $1; do printf '%s ' "${item%%=*}"; done
+}
+
+# True when SAMPLES (the colours read, one "r,g,b" a point) match $1, "x,y=r,g,b ...", within $2
+# per channel (as near). SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)", or $3
+# when there is not a colour for every point.
 SEEN=""
-screen_shows() {
-  local item points="" samples i=0
-  for item in $1; do points+="${item%%=*} "; done
-  mapfile -t samples < <(sample_window "$points")
+SAMPLES=()
+samples_match() {
+  local item i=0
   SEEN=""
-  [ "${#samples[@]}" -eq "$(wc -w <<<"$points")" ] || { SEEN="no screenshot"; return 1; }
+  [ "${#SAMPLES[@]}" -eq "$(wc -w <<<"$1")" ] || { SEEN=$3; return 1; }
   for item in $1; do
-    near "${samples[i]}" "${item#*=}" "${2:-3}" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
+    near "${SAMPLES[i]}" "${item#*=}" "$2" || SEEN+="${SEEN:+, }${item%%=*}=${SAMPLES[i]} (not ${item#*=})"
     i=$((i + 1))
   done
   [ -z "$SEEN" ]
+}
+
+# Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour
+# (within $2 per channel, default 3); SEEN as for samples_match.
+screen_shows() {
+  mapfile -t SAMPLES < <(sample_window "$(points_of "$1")")
+  samples_match "$1" "${2:-3}" "no screenshot"
 }
 
 # $1 names the screen, $2 is the time allowed in seconds, $3 the points and $4 the tolerance as
@@ -657,16 +643,8 @@ expect_from() {
 
 # Like screen_shows, but on the image file $1 against $2, within $DEMO_TOLERANCE.
 image_shows() {
-  local item points="" samples i=0
-  for item in $2; do points+="${item%%=*} "; done
-  mapfile -t samples < <(colours_at "$1" "$points")
-  SEEN=""
-  [ "${#samples[@]}" -eq "$(wc -w <<<"$points")" ] || { SEEN="unreadable $1"; return 1; }
-  for item in $2; do
-    near "${samples[i]}" "${item#*=}" "$DEMO_TOLERANCE" || SEEN+="${SEEN:+, }${item%%=*}=${samples[i]} (not ${item#*=})"
-    i=$((i + 1))
-  done
-  [ -z "$SEEN" ]
+  mapfile -t SAMPLES < <(colours_at "$1" "$(points_of "$2")")
+  samples_match "$2" "$DEMO_TOLERANCE" "unreadable $1"
 }
 
 # The game window out of the last screenshot ($CASE_DIR/shot.png), as a 640x480 image $1.

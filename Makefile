@@ -2,10 +2,12 @@
 # Debian packages are missing (with sudo when not root) and build.
 
 # Every Debian package the game, its build and its tests need: this is the one list.
+# xfonts-base: SDL's message box on X11 draws with the X server's core fonts and fails without
+# them (a recommendation only, so --no-install-recommends leaves it out).
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
 	libgtest-dev libbenchmark-dev \
-	fonts-motoya-l-maruberi fonts-ipafont-gothic locales \
+	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 lame python3
 
 # What remaking the demo pictures, songs and charts needs (make assets); building never does.
@@ -17,7 +19,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps install-packages build run test test-asan fuzz soak bench assets clean
+.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench assets clean
 
 all: build
 
@@ -59,6 +61,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
+# The loader threads under ThreadSanitizer: the SDL platform's tests, then the game started and
+# ended with Esc at moments all through its loading, in a real window under Xvfb.
+TSAN_BUILD := build-tsan
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORUNDEL_TSAN=ON $(if $(CI),-DKORUNDEL_WERROR=ON)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target platform_tests korundel game_folder
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ./platform_tests
+	$(TSAN_ENV) tests/sanitizer/esc_during_loading.sh $(TSAN_BUILD)/korundel $(TSAN_BUILD)/game
+
 # Fuzzing with libFuzzer: each target FUZZ_SECONDS (60) on its committed seeds (fuzz/corpus);
 # what it finds new is kept in build-fuzz/corpus, crashes in build-fuzz/crashes.
 FUZZ_BUILD := build-fuzz
@@ -96,4 +108,4 @@ assets: build
 	cmake --build $(BUILD) --target game_folder
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,13 +1,104 @@
-// Opening regular files only, with POSIX open and fstat.
+// Opening regular files only, with POSIX open and fstat, and finding a file whose name differs
+// from the one asked for in letter case only, with one listing of its folder.
 #include "platform/regular_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Non-blocking, so that opening a FIFO returns at once; the flag is dropped again once the file
+// is known to be regular.
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the bytes are well-formed UTF-8 in their structure: a lead byte followed by as many
+// continuation bytes as it announces.
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = Byte(s[i]);
+    const size_t more = c < 0x80 ? 0 : c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2
+                      : c >= 0xF0 && c < 0xF5 ? 3 : 4;
+    if (more == 4 || s.size() - i <= more) return false;  // no lead byte, or cut short
+    for (size_t k = 1; k <= more; ++k) {
+      if ((Byte(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+// The first byte of a double-byte character of code page 932.
+bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Whether name equals wanted letter case aside: ASCII letters in either case, everything else
+// byte for byte. In a wanted name that isn't UTF-8 (so code page 932, as charts' names often
+// are) the second byte of a double-byte character is part of that character, never a letter.
+bool SameLetterCaseAside(std::string_view wanted, bool cp932, std::string_view name) {
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    if (Byte(wanted[i]) >= 0x80) {
+      if (name[i] != wanted[i]) return false;
+      if (cp932 && IsCp932Lead(Byte(wanted[i])) && i + 1 < wanted.size()) {
+        ++i;
+        if (name[i] != wanted[i]) return false;
+      }
+    } else if (LowerAscii(name[i]) != LowerAscii(wanted[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// FindFile's search once the exact name is known to be missing: the path of the match, or "".
+std::string LetterCaseVariant(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string wanted = path.substr(folder.size());
+  if (wanted.empty()) return "";
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return "";
+  const bool cp932 = !IsUtf8(wanted);
+  std::vector<std::string> matches;
+  while (const dirent* entry = readdir(dir)) {
+    if (SameLetterCaseAside(wanted, cp932, entry->d_name)) matches.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(matches.begin(), matches.end());  // std::string compares bytes as unsigned
+  for (const std::string& name : matches) {
+    struct stat st;
+    if (stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder + name;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FindFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+  std::string variant = LetterCaseVariant(path);
+  return variant.empty() ? path : variant;
+}
+
 int OpenRegularFile(const char* path) {
-  // Non-blocking, so that opening a FIFO returns at once; the flag is dropped again below.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!path) return -1;
+  // The exact name first, so the folder is only listed when that is missing.
+  int fd = open(path, OpenFlags);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string variant = LetterCaseVariant(path);
+    if (!variant.empty()) fd = open(variant.c_str(), OpenFlags);
+  }
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

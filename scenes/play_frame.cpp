@@ -23,9 +23,10 @@ constexpr int ImageHandles::*NotePicture[9] = {
 // Below this a note is lost; it is also the lowest height a GOOD may have.
 constexpr int LossHeight = 398;
 
-// The sound is taken for stopped when it is -1 (no sound) or reports 0; -1 from a refused
-// handle counts as playing.
-bool SoundStopped(int handle) { return handle == -1 || SoundIsPlaying(handle) == 0; }
+// The sound is taken for stopped when it is -1 (no sound) or reports 0. A handle the platform
+// refuses (an unfilled record's 0, a dropped load) is no sound either, so its play ends after
+// its delay instead of never.
+bool SoundStopped(int handle) { return handle == -1 || SoundIsPlaying(handle) != 1; }
 
 // Whether slot is a note of this difficulty whose frame has come. Slots past the difficulty's
 // notes never spawn, so an empty chart or one whose notes all fall on frame 0 makes no phantom

@@ -95,6 +95,26 @@ TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
   EXPECT_EQ(0u, calls.back().find("CreateFontToHandle"));
 }
 
+// A folder made where file names match letter case aside: each chart is read under the name it
+// has. (The MP3s, named "music/Song.mp3" and "music/other.mp3" here, are found the same way by
+// the platform that opens them: regular_file_test.)
+TEST_F(CatalogueTest, ChartsNamedInAnotherLetterCaseAreRead) {
+  fs::create_directory("music");
+  Write("txt/Song.TXT", "Song\n1 2 3\n0\nBASIC\n1,1\n");
+  Write("music/Song.MP3", "");
+  Write("txt/other.txt", "Other\n4 5 6\n0\nBASIC\n1,1\n2,2\n");
+  Write("music/Other.mp3", "");
+  BuildCatalogue();
+  ASSERT_EQ("other.txt Song.TXT", Names());
+  const SongRecord& other = SongCatalogue.Records[0];
+  const SongRecord& song = SongCatalogue.Records[1];
+  EXPECT_EQ("Other", other.Title);
+  EXPECT_EQ(2, other.ChartCounts[Basic]);
+  EXPECT_EQ("Song", song.Title);
+  EXPECT_EQ(3, song.Levels[Extreme]);
+  EXPECT_EQ(1, song.ChartCounts[Basic]);
+}
+
 TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
   for (int i = 0; i < 35; ++i) {
     char name[32];

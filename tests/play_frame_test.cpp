@@ -165,15 +165,20 @@ TEST_F(PlayTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {
   EXPECT_EQ(SceneResult, SceneId);
 }
 
-TEST_F(PlayTest, RefusedSoundHandleNeverStartsAndThePlayGoesOn) {
-  Song().SoundHandle = 0;  // an unfilled record: no platform handle is ever 0
-  Chart({{0.0, 1}});
-  Frame({});
-  RunTo(200);
-  EXPECT_EQ("", FakeLog("StartSound"));
-  EXPECT_FALSE(MusicStarted);
-  EXPECT_EQ(ScenePlay, SceneId);
-  EXPECT_EQ(1, PlayState.MissCount) << "notes still fall";
+TEST_F(PlayTest, RefusedSoundHandleCountsAsNoSoundAndThePlayEndsAfterItsDelay) {
+  // An unfilled record's 0 (no platform handle is ever 0), and one never given out.
+  for (const int refused : {0, 4242}) {
+    SetUp();
+    Song().SoundHandle = refused;
+    Song().MusicDelay = 50;
+    Chart({{0.0, 1}});
+    RunTo(4);  // 50 ms
+    EXPECT_EQ(ScenePlay, SceneId) << refused;
+    Frame();   // 66 ms
+    EXPECT_EQ("StartSound(" + std::to_string(refused) + ",1,1)", FakeLog("StartSound")) << refused;
+    EXPECT_EQ(SceneResult, SceneId) << refused;
+    EXPECT_FALSE(MusicStarted) << refused;
+  }
 }
 
 TEST_F(PlayTest, TakesTheStartTimeOnlyInTheFirstPlayFrame) {

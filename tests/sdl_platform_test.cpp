@@ -183,6 +183,22 @@ TEST_F(SdlPlatformTest, PicturesUpTo4096PixelsASideLoad) {
   EXPECT_EQ(0, DrawImage(0, 0, tallest, 1));
 }
 
+TEST_F(SdlPlatformTest, PicturesPastTheirBudgetTogetherAreRefused) {
+  // 32 MB each decoded: two fit the pictures' budget, a third would go past it. The budget is
+  // the game's, whatever loads it (synchronous here, so the order is the call order).
+  const std::string big = WritePng("big.png", 4096, 2048, {9, 9, 9, 255});
+  const int first = LoadImageFile(big.c_str(), 0);
+  const int second = LoadImageFile(big.c_str(), 0);
+  const int third = LoadImageFile(big.c_str(), 0);
+  EXPECT_EQ(0, DrawImage(0, 0, first, 1));
+  EXPECT_EQ(0, DrawImage(0, 0, second, 1));
+  EXPECT_EQ(-1, third);
+  // A new start has the whole budget again.
+  PlatformEnd();
+  ASSERT_EQ(0, PlatformInit());
+  EXPECT_EQ(0, DrawImage(0, 0, LoadImageFile(big.c_str(), 0), 1));
+}
+
 TEST_F(SdlPlatformTest, HandlesOfOtherKindsAndZeroAreRefused) {
   const int image = LoadImageFile(WritePng("p.png", 2, 2, {9, 9, 9, 255}).c_str(), 0);
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
@@ -243,15 +259,19 @@ TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   for (const std::string& path : broken) EXPECT_EQ(-1, LoadSoundFile(path.c_str(), 3, -1)) << path;
 }
 
-TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlayback) {
+TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsRealLength) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ASSERT_EQ(0, PlatformInit());
-  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   EXPECT_GT(sound, 0);
+  const int started = NowMilliseconds();
   EXPECT_EQ(0, StartSound(sound, 1, 1));
   EXPECT_EQ(1, SoundIsPlaying(sound));
+  // SDL's dummy driver plays a few per cent fast; the song still lasts its 3 s.
+  while (SoundIsPlaying(sound) == 1 && NowMilliseconds() - started < 6000) SleepMilliseconds(2);
+  EXPECT_NEAR(3000, NowMilliseconds() - started, 25);
   PlatformEnd();
   unsetenv("SDL_AUDIODRIVER");
 }
@@ -264,6 +284,21 @@ TEST_F(SdlPlatformTest, AtMostFortyFontsIncludingTheDefault) {
   ReleaseAllFonts();
   EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), fonts[0], "%d", 5));
   EXPECT_GT(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1), 0);
+}
+
+TEST_F(SdlPlatformTest, FontsReleasedWhileStillLoadingAreNeverUsed) {
+  // As when Esc ends the game during its loading: the loader threads still open the fonts.
+  SetAsyncLoading(1);
+  std::vector<int> fonts;
+  for (int size = 10; size < 40; size += 3)
+    fonts.push_back(CreateFontToHandle(UnknownFace, size, -1, 2, -1, -1, 0, -1));
+  EXPECT_EQ(0, ReleaseAllFonts());
+  WaitForLoads();
+  for (const int font : fonts)
+    EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), font, "%d", 1)) << font;
+  const int again = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  WaitForLoads();
+  EXPECT_EQ(0, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), again, "%d", 1));
 }
 
 TEST_F(SdlPlatformTest, UnknownFaceUsesTheGamesFontFileOnceRegisteredElseAJapaneseFace) {
@@ -353,7 +388,7 @@ TEST_F(SdlPlatformTest, NeverFocusedWindowNeverBlocks) {
   EXPECT_EQ(0, PumpMessages());
 }
 
-TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrInput) {
+TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
   struct Case {
     const char* name;
     Uint8 leave;
@@ -363,7 +398,6 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrInput) {
   };
   const Case cases[] = {
       {"focus back", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, 0},
-      {"key", SDL_WINDOWEVENT_FOCUS_LOST, SDL_KEYDOWN, 0, 0},
       {"restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, 0},
       {"shown", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, 0},
       {"quit", SDL_WINDOWEVENT_MINIMIZED, SDL_QUIT, 0, -1},
@@ -376,7 +410,14 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrInput) {
     Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, c.leave);
     bool woken = false;
     std::thread waker([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      // The mouse moving or clicking over the window, or a key, wake nothing: the keys may be
+      // going to another window all the while.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      Push(SDL_MOUSEMOTION);
+      Push(SDL_MOUSEBUTTONDOWN);
+      Push(SDL_MOUSEWHEEL);
+      Push(SDL_KEYDOWN, SDL_SCANCODE_S);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
       woken = true;
       Push(c.wakeType, SDL_SCANCODE_A, c.wakeEvent);
     });
@@ -386,6 +427,55 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrInput) {
     EXPECT_EQ(c.result, result) << c.name;
   }
   EXPECT_NE(0, PresentFrame()) << "closed";
+}
+
+TEST_F(SdlPlatformTest, WhileTheGameStandsStillItsClockAndItsSongStandStill) {
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
+  ASSERT_GT(sound, 0);
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music;
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+  ASSERT_EQ(0, PumpMessages());
+  const int started = NowMilliseconds();
+  ASSERT_EQ(0, StartSound(sound, 1, 1));
+  SleepMilliseconds(500);
+  const double position = Mix_GetMusicPosition(music);
+  const int before = NowMilliseconds();
+
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_LOST);
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+  });
+  const auto away = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, PumpMessages());
+  waker.join();
+  ASSERT_GE(std::chrono::steady_clock::now() - away, std::chrono::milliseconds(1400));
+  EXPECT_LT(NowMilliseconds() - before, 50) << "the clock ran on while the game stood still";
+  EXPECT_NEAR(position, Mix_GetMusicPosition(music), 0.05) << "the song ran on";
+  EXPECT_EQ(1, SoundIsPlaying(sound));
+
+  // The rest of the song plays out: 3 s in all on the game's clock, the 1.5 s away not counted.
+  while (SoundIsPlaying(sound) == 1 && NowMilliseconds() - started < 6000) SleepMilliseconds(5);
+  EXPECT_NEAR(3000, NowMilliseconds() - started, 100);
+}
+
+TEST_F(SdlPlatformTest, TextInputStaysOffSoNoInputMethodTakesTheKeys) {
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "after start-up";
+  SDL_StartTextInput();  // as a focus change may do
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_LOST);
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "after the focus came back";
+}
+
+TEST_F(SdlPlatformTest, AMessageThatNoBoxCanShowGoesToStandardError) {
+  // No display to show a box on.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  ShowMessageBox("\x83\x74\x83\x48\x83\x93\x83\x67\x93\xC7\x8D\x9E\x8E\xB8\x94\x73", "");
+  ShowMessageBox("text", "caption");
+  EXPECT_EQ("フォント読込失敗\ncaption: text\n", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -20,16 +20,19 @@ bool FullyOpaque(SDL_Surface* surface) {
 // The game's pictures are at most the window's size; a picture claiming more than this on a side
 // would cost gigabytes to decode and is refused before it is.
 constexpr Uint32 MaxPictureSide = 4096;
+// And all pictures together, decoded: the demo's 25 take 5 MB, and even 25 of the full 640 x 480
+// would take 31 MB. Pictures past this budget are refused, each before it is decoded.
+constexpr long long PictureBudgetBytes = 64LL * 1024 * 1024;
 
-// Whether the stream starts as a PNG of a size worth decoding; leaves it at its start.
-bool PngOfSaneSize(SDL_RWops* rw) {
+// The size a stream's PNG claims, if it starts as a PNG of a size worth decoding; leaves the
+// stream at its start. Returns false otherwise.
+bool PngOfSaneSize(SDL_RWops* rw, Uint32& width, Uint32& height) {
   unsigned char header[24];
   const bool read = SDL_RWread(rw, header, 1, sizeof header) == sizeof header;
   SDL_RWseek(rw, 0, RW_SEEK_SET);
   static const unsigned char signature[12] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
   if (!read || SDL_memcmp(header, signature, sizeof signature) != 0 || SDL_memcmp(header + 12, "IHDR", 4) != 0)
     return false;
-  Uint32 width, height;
   SDL_memcpy(&width, header + 16, 4);
   SDL_memcpy(&height, header + 20, 4);
   width = SDL_SwapBE32(width);
@@ -37,19 +40,35 @@ bool PngOfSaneSize(SDL_RWops* rw) {
   return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
 }
 
+// Takes bytes from the pictures' budget; false, taking nothing, where they don't fit.
+bool TakeFromBudget(long long bytes) {
+  std::atomic<long long>& used = Sdl().pictureBytes;
+  long long before = used.load();
+  do {
+    if (before + bytes > PictureBudgetBytes) return false;
+  } while (!used.compare_exchange_weak(before, before + bytes));
+  return true;
+}
+
 SDL_Surface* DecodePicture(const char* path) {
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return nullptr;
-  if (!PngOfSaneSize(rw)) {
+  Uint32 width = 0, height = 0;
+  if (!PngOfSaneSize(rw, width, height)) {
+    SDL_RWclose(rw);
+    return nullptr;
+  }
+  const long long bytes = 4LL * width * height;
+  if (!TakeFromBudget(bytes)) {
     SDL_RWclose(rw);
     return nullptr;
   }
   SDL_Surface* surface = IMG_LoadPNG_RW(rw);
   SDL_RWclose(rw);
-  if (!surface) return nullptr;
   // Keep the alpha channel whatever the file's own format was.
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* converted = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   SDL_FreeSurface(surface);
+  if (!converted) Sdl().pictureBytes -= bytes;
   return converted;
 }
 
@@ -64,6 +83,7 @@ void EndImages() {
     if (slot->surface) SDL_FreeSurface(slot->surface);
   }
   s.images.clear();
+  s.pictureBytes = 0;
   IMG_Quit();
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,22 +39,23 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           s.everFocused = true;
           Activate(s);
+          // The game takes no text: an input method that saw the keys first could swallow them.
+          SDL_StopTextInput();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
         // Without a window manager a window shown again never gets the focus back: being
-        // restored or shown counts as active.
+        // restored or shown counts as active. Nothing else does: a mouse moving over the window,
+        // for one, while the keys go to another window.
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED: Activate(s); break;
+        case SDL_WINDOWEVENT_SHOWN: Activate(s); break;
         default: break;
       }
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
-      if (e.type == SDL_KEYDOWN) Activate(s);
       if (key == 0) break;
       if (e.type == SDL_KEYDOWN) {
         if (!s.keyDown[key]) s.keyTapped[key] = 1;  // a tap inside one frame still reads once
@@ -63,11 +65,6 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
       }
       break;
     }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEWHEEL:
-      Activate(s);
-      break;
     default:
       break;
   }
@@ -266,6 +263,8 @@ int PlatformInit() {
   }
   SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
   SDL_ShowWindow(s.window);
+  // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
+  SDL_StopTextInput();
   static const bool endsAtExit = std::atexit(EndAtExit) == 0;
   (void)endsAtExit;
   s.initialised = true;
@@ -298,11 +297,18 @@ int PumpMessages() {
   if (!s.initialised) return -1;
   DrainEvents(s);
   FinishLoads();
-  // While the window is minimised or has lost the focus, the game stands still.
-  while (!s.closed && Inactive(s)) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(s, e);
-    FinishLoads();
+  // While the window is minimised or has lost the focus, the game stands still, and its clock
+  // and its song with it: afterwards everything goes on where it stood, as if no time had passed.
+  if (!s.closed && Inactive(s)) {
+    const long long from = SteadyMilliseconds();
+    PauseSound();
+    while (!s.closed && Inactive(s)) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(s, e);
+      FinishLoads();
+    }
+    ResumeSound();
+    s.stoodStillMs += SteadyMilliseconds() - from;
   }
   return s.closed ? -1 : 0;
 }
@@ -330,9 +336,11 @@ int ReadKeyboard(unsigned char keys[256]) {
   return 0;
 }
 
+long long GameMilliseconds() { return SteadyMilliseconds() - Sdl().stoodStillMs; }
+
 int NowMilliseconds() {
   if (!Sdl().initialised) return -1;
-  return static_cast<int>(SteadyMilliseconds() & 0x7FFFFFFF);
+  return static_cast<int>(GameMilliseconds() & 0x7FFFFFFF);
 }
 
 unsigned MakeColor(int r, int g, int b) {
@@ -372,8 +380,14 @@ int PlatformEnd() {
 }
 
 void ShowMessageBox(const char* text, const char* caption) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, Cp932ToUtf8(caption ? caption : "").c_str(),
-                           Cp932ToUtf8(text ? text : "").c_str(), nullptr);
+  const std::string title = Cp932ToUtf8(caption ? caption : "");
+  const std::string message = Cp932ToUtf8(text ? text : "");
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr) == 0)
+    return;
+  // No box could be shown (no display, or an X server without the fonts a box needs): the
+  // message goes to standard error instead of being lost.
+  std::fprintf(stderr, "%s%s%s\n", title.c_str(), title.empty() ? "" : ": ", message.c_str());
+  std::fflush(stderr);
 }
 
 void SleepMilliseconds(int ms) {

@@ -37,6 +37,7 @@ struct ImageSlot {
 struct SoundSlot {
   SlotState state = SlotState::Loading;
   Mix_Music* music = nullptr;   // streams from the file, which it owns
+  long long lengthMs = -2;      // the song's length once asked for; -1 where it can't be told
 };
 
 struct FontSlot {
@@ -68,6 +69,8 @@ struct SdlPlatform {
   bool everFocused = false;
   bool focused = false;
   bool minimised = false;
+  // The game's clock stands still while the game does: the milliseconds it stood still so far.
+  long long stoodStillMs = 0;
 
   // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
   unsigned char keyDown[256] = {};
@@ -77,9 +80,15 @@ struct SdlPlatform {
 
   // Handle tables; slots are never moved, so workers may fill them while the tables grow.
   std::vector<std::unique_ptr<ImageSlot>> images;
+  std::atomic<long long> pictureBytes{0};  // what the pictures take decoded, loading ones included
   std::vector<std::unique_ptr<SoundSlot>> sounds;
   std::vector<std::unique_ptr<FontSlot>> fonts;
   int playingSound = 0;  // the handle whose music was started last
+  // Where no sound device exists, SDL's dummy driver plays faster than real time: a song then
+  // counts as playing for its own length on the game's clock, from when it was started.
+  bool soundClockedByGame = false;
+  long long soundStartedAt = 0;  // GameMilliseconds() when playingSound was started
+  bool soundLoops = false;       // started to play again and again
 
   // Fonts and text: TTF is not thread-safe, so every TTF call holds this lock.
   std::mutex ttfMutex;
@@ -127,6 +136,10 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish);
 void FinishLoads();
 void StopLoaders();
 
+// The game's clock in milliseconds, not wrapped: the steady clock less the time the game stood
+// still (NowMilliseconds is its low 31 bits).
+long long GameMilliseconds();
+
 // A stream reading the regular file at path (see OpenRegularFile), or nullptr.
 SDL_RWops* OpenRegularFileStream(const char* path);
 
@@ -137,6 +150,9 @@ void InitSound();
 void EndImages();
 void EndText();
 void EndSound();
+// The song stands still with the game, and goes on where it was.
+void PauseSound();
+void ResumeSound();
 
 // Colour parts of a MakeColor value scaled by the brightness.
 SDL_Color ScaledColour(unsigned colour);

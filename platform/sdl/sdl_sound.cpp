@@ -1,7 +1,10 @@
 // Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
-// one at a time. Where no sound device exists, SDL's dummy driver plays silently in real time.
+// one at a time. Where no sound device exists, SDL's dummy driver plays silently, and a song
+// lasts its own length on the game's clock.
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
+
+#include <cstring>
 
 namespace {
 
@@ -27,6 +30,10 @@ void InitSound() {
     s.audioOpen = OpenAudio();
   }
   if (!s.audioOpen) SDL_Log("no audio: %s", SDL_GetError());
+  // The dummy driver sleeps whole milliseconds a buffer and so runs a few per cent fast: a song
+  // would end seconds early and the notes of its last seconds would never be judged.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  s.soundClockedByGame = s.audioOpen && driver && std::strcmp(driver, "dummy") == 0;
 }
 
 void EndSound() {
@@ -37,6 +44,7 @@ void EndSound() {
   }
   s.sounds.clear();
   s.playingSound = 0;
+  s.soundClockedByGame = false;
   if (s.audioOpen) Mix_CloseAudio();
   s.audioOpen = false;
   Mix_Quit();
@@ -51,8 +59,9 @@ int LoadSoundFile(const char* path, int, int) {
   if (!s.initialised || !s.audioOpen || !path) return -1;
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return -1;
-  // The music owns the stream from here on, also when it could not be made.
-  Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+  // The music owns the stream from here on, also when it could not be made. Only an MP3 is
+  // asked for: left to guess, SDL2_mixer tries decoders that read a whole file that is no MP3.
+  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_MP3, 1);
   if (!music) return -1;
   s.sounds.push_back(std::make_unique<SoundSlot>());
   s.sounds.back()->music = music;
@@ -65,13 +74,33 @@ int StartSound(int sound, int mode, int) {
   if (!slot) return -1;
   // Mode 3 loops; every other mode plays once. Starting a song stops the one before it.
   if (Mix_PlayMusic(slot->music, mode == 3 ? -1 : 0) != 0) return -1;
-  Sdl().playingSound = sound;
+  SdlPlatform& s = Sdl();
+  s.playingSound = sound;
+  s.soundStartedAt = GameMilliseconds();
+  s.soundLoops = mode == 3;
+  if (slot->lengthMs == -2) {
+    const double seconds = Mix_MusicDuration(slot->music);
+    slot->lengthMs = seconds > 0 ? static_cast<long long>(seconds * 1000 + 0.5) : -1;
+  }
   return 0;
 }
 
 int SoundIsPlaying(int sound) {
-  if (!ReadySlot(HandleKind::Sound, sound, Sdl().sounds)) return -1;
-  return Sdl().playingSound == sound && Mix_PlayingMusic() ? 1 : 0;
+  SdlPlatform& s = Sdl();
+  const SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, s.sounds);
+  if (!slot) return -1;
+  if (s.playingSound != sound) return 0;
+  if (s.soundClockedByGame && !s.soundLoops && slot->lengthMs >= 0)
+    return GameMilliseconds() - s.soundStartedAt < slot->lengthMs ? 1 : 0;
+  return Mix_PlayingMusic() ? 1 : 0;
+}
+
+void PauseSound() {
+  if (Sdl().audioOpen) Mix_PauseMusic();
+}
+
+void ResumeSound() {
+  if (Sdl().audioOpen) Mix_ResumeMusic();
 }
 
 int StopSound(int sound) {

@@ -170,10 +170,12 @@ void EndText() {
 int AddPrivateFontFile(const char* path) {
   if (!path) return 0;
   // FreeType would wait for good on a FIFO in the font's place: only regular files are fonts.
-  const int fd = OpenRegularFile(path);
+  // The file registered is the one found, also when its name differs from path in letter case.
+  const std::string found = FindFile(path);
+  const int fd = OpenRegularFile(found.c_str());
   if (fd < 0) return 0;
   close(fd);
-  char* absolute = realpath(path, nullptr);  // fontconfig keeps the path as given
+  char* absolute = realpath(found.c_str(), nullptr);  // fontconfig keeps the path as given
   if (!absolute) return 0;
   std::string file = absolute;
   free(absolute);
@@ -238,12 +240,13 @@ int ReleaseAllFonts() {
   ClearTextCache();
   std::lock_guard lock(s.ttfMutex);
   for (auto& slot : s.fonts) {
+    // A loading font's pointer belongs to its loader thread until the load is finished here, on
+    // the main thread: it is not even read before then.
     if (slot->state == SlotState::Loading) slot->released = true;
-    if (slot->font && slot->state == SlotState::Ready) {
-      TTF_CloseFont(slot->font);
-      slot->font = nullptr;
-    }
-    if (slot->state == SlotState::Ready) slot->state = SlotState::Dropped;
+    if (slot->state != SlotState::Ready) continue;
+    if (slot->font) TTF_CloseFont(slot->font);
+    slot->font = nullptr;
+    slot->state = SlotState::Dropped;
   }
   s.liveFonts = 1;
   return 0;

@@ -145,24 +145,45 @@ TEST_F(HostileRunTest, EveryLoadFailingStillRunsTitleSelectPlayResultSelectAndEs
 
 // ---- sound handles the platform refuses -----------------------------------------------------
 
-TEST_F(HostileRunTest, RefusedSoundHandleKeepsThePlayGoingAndEscStillEndsIt) {
+TEST_F(HostileRunTest, RefusedSoundHandleIsASilentSongWhosePlayEndsAfterItsDelay) {
   // 0 is never a handle; 4242 was never given out (a dropped one reads the same); -2 is no
-  // handle either. Only -1 means "no sound"; the others count as playing all along.
+  // handle either. Each is a song without sound: its play ends once its 200 ms delay has passed,
+  // and the run goes on.
   for (const int refused : {0, 4242, -2}) {
     SCOPED_TRACE("sound handle " + std::to_string(refused));
-    TempGameFolder::Write("txt/a.txt", "Alpha\n1 2 3\n0\nBASIC\n0,1\n0.5,5\n1,9\n");
+    TempGameFolder::Write("txt/a.txt", "Alpha\n1 2 3\n200\nBASIC\n0,1\n0.5,5\n1,9\n");
     ResetGame();
     StartUp();
     ASSERT_EQ(1, SongCatalogue.SongCount);
     SongCatalogue.Records[0].SoundHandle = refused;
 
     TitleToPlay();
-    // Twenty seconds of play: every note falls and is lost, and the play goes on.
-    EXPECT_EQ(1200, PlayUntilResult(1200));
-    EXPECT_EQ(ScenePlay, SceneId);
-    EXPECT_EQ(3, PlayState.MissCount);
+    const int frames = PlayUntilResult(600);
+    EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
+    EXPECT_GE(frames, 200 / FrameMs - 1);
+    EXPECT_LE(frames, 200 / FrameMs + 3);
+    ASSERT_TRUE(Frame());
+    Tap(KeyEnter);
+    EXPECT_EQ(SceneSelect, SceneId);
     EXPECT_FALSE(Frame({KeyEsc}));
   }
+}
+
+TEST_F(HostileRunTest, NoChartAtAllPlaysTheUnfilledRecordToItsResult) {
+  // Only hidden entries: no song, yet Enter on song select plays the unfilled first record.
+  TempGameFolder::Write("txt/.hidden.txt", "Hidden\n1 2 3\n0\nBASIC\n0,1\n");
+  fs::create_directory("txt/.folder");
+  ResetGame();
+  StartUp();
+  ASSERT_EQ(0, SongCatalogue.SongCount);
+  TitleToPlay();
+  PlayUntilResult(600);
+  EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
+  EXPECT_EQ(0, PlayState.Score);
+  ASSERT_TRUE(Frame());
+  Tap(KeyEnter);
+  EXPECT_EQ(SceneSelect, SceneId);
+  EXPECT_FALSE(Frame({KeyEsc}));
 }
 
 // ---- a chart folder full of strange entries -------------------------------------------------

@@ -481,6 +481,35 @@ case_pictures_huge() {
   whole_run
 }
 
+# Every picture 4096 x 4096 pixels, the largest side the game loads: 64 MB each decoded, 1.6 GB
+# for the 25, where the game keeps to a budget for all of them together.
+big_png() {
+  local png="$CACHE/big-4096.png"
+  [ -s "$png" ] && { echo "$png"; return 0; }
+  python3 - "$png.$$" <<'EOF' || return 1
+import struct, sys, zlib
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+size = 4096
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n")
+    out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
+    out.write(chunk(b"IDAT", zlib.compress((b"\0" + b"\x40\x80\xc0\xff" * size) * size, 9)))
+    out.write(chunk(b"IEND", b""))
+EOF
+  mv -f "$png.$$" "$png" && echo "$png"
+}
+
+case_pictures_all_big() {
+  local png f
+  png=$(big_png) || { REASON="could not make the 4096 x 4096 picture"; return 1; }
+  while read -r f; do cp "$png" "$f" || { REASON="could not place the big pictures"; return 1; }; done < <(every_picture)
+  WINDOW_WAIT=30
+  whole_run
+}
+
 # ---- sounds -------------------------------------------------------------------------------------
 
 # The demo songs after the first one: previewed one by one on song select.
@@ -539,6 +568,15 @@ broken_first_song_case() {
 }
 case_first_song_sound_missing() { broken_first_song_case missing; }
 case_first_song_sound_random() { broken_first_song_case random; }
+
+# A song's MP3 that is 1 GB of anything but MP3 (a hole of zero bytes after a little noise): it
+# is refused at once, not read whole to find out what else it might be.
+case_sounds_gigabyte_not_mp3() {
+  local f="$CASE_DIR/game/music/neon.mp3"
+  head -c 65536 /dev/urandom >"$f" && truncate -s 1G "$f" || { REASON="could not make the file"; return 1; }
+  DOWNS=$DEMO_SONGS
+  whole_run
+}
 
 # ---- the font -----------------------------------------------------------------------------------
 
@@ -666,6 +704,49 @@ EOF
   whole_run || return 1
 }
 
+# A chart folder with no chart in it, only hidden entries: song select shows the one empty
+# record, and its play (no sound at all) ends by itself.
+case_chart_none() {
+  rm -f "$CASE_DIR/game/txt/"* && touch "$CASE_DIR/game/txt/.hidden.txt" && mkdir "$CASE_DIR/game/txt/.folder" ||
+    { REASON="could not empty txt"; return 1; }
+  whole_run
+}
+
+# A folder made where file names match letter case aside: charts, MP3s and the title picture
+# named in other cases than the game asks for. Both songs play with their titles and their
+# sound, and the title picture shows.
+case_names_in_other_cases() {
+  local game="$CASE_DIR/game" song title
+  rm -f "$game/txt/"* "$game/music/"* &&
+    mv "$game/img/big/title2.png" "$game/img/big/TITLE2.PNG" &&
+    printf 'Song\n1 2 3\n0\nBASIC\n0.5,1\n' >"$game/txt/Song.TXT" &&
+    printf 'Other\n4 5 6\n0\nBASIC\n0.5,9\n' >"$game/txt/other.txt" &&
+    cp "$FIXTURES/three-seconds.mp3" "$game/music/Song.MP3" &&
+    cp "$FIXTURES/three-seconds.mp3" "$game/music/Other.mp3" || { REASON="could not name the files"; return 1; }
+  start_game
+  wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
+  answering "after start-up" "$WINDOW_WAIT" || return 1
+  focus "$GAME_WIN" || return 1
+  wait_for_screen title 10 || { REASON="no title picture: $REASON"; return 1; }
+  press_until Return select 15 || return 1
+  for song in Song Other; do
+    if [ "$song" = Other ]; then press Down; sleep 0.3; fi
+    classify_screen
+    title=$(bright_in "$CASE_DIR/window.png" "$WHEEL_AREA")
+    [ "${title:-0}" -ge 20 ] || { REASON="song select shows no title for $song"; return 1; }
+    press_until Return play 6 || return 1
+    # Its 3 s MP3 plays: the play is still on 1.5 s later, then ends by itself.
+    sleep 1.5
+    classify_screen
+    [ "$SCREEN" = play ] || { REASON="the play of $song was over at once: no sound (screen reads $SCREEN)"; return 1; }
+    wait_for_screen result 8 || return 1
+    press_until Return select 6 || return 1
+  done
+  press Escape
+  wait_for_exit $((10 * SLOW)) || { REASON="still running $((10 * SLOW)) s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 run_case() {
@@ -733,12 +814,14 @@ run_case "pictures: every one random bytes" case_pictures_random
 run_case "pictures: every one a JPEG named .png" case_pictures_jpeg
 run_case "pictures: every one a BMP named .png" case_pictures_bmp
 run_case "pictures: title and a note 20000 x 20000 pixels" case_pictures_huge
+run_case "pictures: all 25 of 4096 x 4096 pixels" case_pictures_all_big
 
 run_case "sounds: every other song's MP3 empty" case_sounds_empty
 run_case "sounds: every other song's MP3 truncated" case_sounds_truncated
 run_case "sounds: every other song's MP3 random bytes" case_sounds_random
 run_case "sounds: every other song's MP3 a PNG" case_sounds_png
 run_case "sounds: every other song's MP3 three hours long" case_sounds_three_hours
+run_case "sounds: an MP3 that is 1 GB of no MP3" case_sounds_gigabyte_not_mp3
 run_case "sounds: the played song's MP3 missing, the play ends by itself" case_first_song_sound_missing
 run_case "sounds: the played song's MP3 random bytes, the play ends by itself" case_first_song_sound_random
 
@@ -753,6 +836,8 @@ run_case "charts: 100 MB without a line feed" case_chart_no_line_feed
 run_case "charts: a million lines a section" case_chart_million_lines
 run_case "charts: names and titles that are neither UTF-8 nor Shift-JIS" case_chart_odd_names
 run_case "charts: 10,000 files in txt" case_chart_ten_thousand
+run_case "charts: no chart, only hidden entries: the empty song's play ends by itself" case_chart_none
+run_case "names in other letter cases: Song.TXT, Other.mp3, TITLE2.PNG" case_names_in_other_cases
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -369,6 +369,35 @@ TEST(ChartWarnings, OneSentencePerFindingWithDifficultyAndLine) {
   }
 }
 
+TEST(ChartWarnings, MusicDelayBelowZeroOrOverAMinuteOnLine3) {
+  struct DelayCase {
+    std::string chart;
+    int delay;                          // as the game reads it
+    std::vector<std::string> expected;  // each warning starts with its fragment, in this order
+  };
+  const auto chart = [](const char* delay) {
+    return "Song\n1 2 3\n" + std::string(delay) + "\nBASIC\n1,1\n";
+  };
+  const DelayCase cases[] = {
+      {chart("-1"), -1, {"line 3: the music delay -1 ms is below 0"}},
+      {chart("0"), 0, {}},
+      {chart("60000"), 60000, {}},
+      {chart("60001"), 60001, {"line 3: the music delay 60001 ms is over a minute"}},
+      {chart("99999999"), 99999999, {"line 3: the music delay 99999999 ms is over a minute"}},
+      // Without line 3 the game scans line 2 again; without BASIC the delay still counts.
+      {"Song\n70000", 70000, {"line 3: the music delay 70000 ms is over", "no line from line 4"}},
+  };
+  for (const DelayCase& c : cases) {
+    SCOPED_TRACE(c.chart);
+    const Json json = InspectText(c.chart);
+    EXPECT_EQ(std::to_string(c.delay), json["music_delay"].text);
+    const std::vector<std::string> warnings = Strings(json["warnings"]);
+    ASSERT_EQ(c.expected.size(), warnings.size()) << testing::PrintToString(warnings);
+    for (size_t i = 0; i < warnings.size(); ++i)
+      EXPECT_EQ(0u, warnings[i].find(c.expected[i])) << warnings[i];
+  }
+}
+
 TEST(InspectChart, ListsExactlyTheEntriesTheGameKeeps) {
   const std::string chart = "T\n3 6 9\n250\nBASIC\n1.5,3\nbad\n2.5\nADVANCED\n" +
                             Numbered(605, 10, 1, 7) + "EXTREME\n";
@@ -553,7 +582,7 @@ TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
   game.Write("txt/\x8B\xC8.txt", "Kyoku\n");        // a code page 932 file name
   game.Write("txt/ab", "short name\n");              // base name "ab": reads txt/ab.txt
   game.Write("txt/ab.txt", "from ab.txt\n");
-  game.Write("txt/x.TXT", "upper case\n");            // base name "x": reads txt/x.txt, missing
+  game.Write("txt/x.TXT", "upper case\n");            // base name "x": txt/x.txt is x.TXT
   game.Write("music/\x8B\xC8.mp3", "");
 
   const Json list = ParseJson(ListSongsJson(game.Path().string() + "/"));
@@ -561,7 +590,7 @@ TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
   const std::vector<std::vector<std::string>> expected = {
       {"ab", "ab", "from ab.txt", "music/ab.mp3"},
       {"ab.txt", "ab", "from ab.txt", "music/ab.mp3"},
-      {"x.TXT", "x", "", "music/x.mp3"},
+      {"x.TXT", "x", "upper case", "music/x.mp3"},
       {"曲.txt", "曲", "Kyoku", "music/曲.mp3"},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -688,6 +717,69 @@ TEST(Autoplay, ChartWithoutNotesStillPlaysItsSound) {
   // The sound starts once more than 250 ms have passed, in play frame 17; with every note
   // settled it counts as ended from the next frame.
   EXPECT_EQ(18, play["frames"].Int());
+}
+
+TEST(Autoplay, EveryPlayStopsAtTenHours) {
+  // A song of ten hours, whose sound would end in play frame 2,160,002. The note at 35990 s
+  // spawns in frame 2,159,401 and is pressed 94 frames later, just inside the limit; the one at
+  // 40000 s would spawn past it.
+  AutoplayOptions options;
+  options.lengthSeconds = AutoplayMaxSeconds;
+  const Json play = Autoplay("T\n1 2 3\n0\nBASIC\n0,1\n35990,2\n40000,3\n", options);
+  EXPECT_EQ(AutoplayMaxFrames, play["frames"].Int());
+  EXPECT_EQ((std::vector<std::string>{"0 1 1 PERFECT 95", "1 2 2159401 PERFECT 2159495",
+                                      "2 3 null NEVER null"}),
+            Fates(play));
+  EXPECT_EQ(2, play["perfect"].Int());
+  EXPECT_EQ(2 * (1000000 / 3), play["score"].Int());
+}
+
+TEST(Autoplay, LengthOverTenHoursIsRefused) {
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  TempFolder folder;
+  const std::string command = std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
+                              folder.Write("chart.txt", "T\n1 2 3\n0\nBASIC\n0,1\n") +
+                              "' basic --length 36001";
+  const ToolRun out = RunCommand(command + " 2>/dev/null");
+  EXPECT_EQ(2, out.code);
+  EXPECT_EQ("", out.out);
+  const ToolRun message = RunCommand(command + " 2>&1 >/dev/null");
+  EXPECT_EQ("korundel-chart: --length 36001 is too long: autoplay plays at most 36000 seconds "
+            "(ten hours)\n",
+            message.out);
+#endif
+}
+
+// ---- list, on a folder made where file names match letter case aside ----
+
+TEST(ListSongs, ChartsAndMusicNamedInAnotherLetterCaseAreFound) {
+  TempFolder game;
+  game.Write("txt/Song.TXT", "Song title\n1 2 3\n0\nBASIC\n1,1\n");
+  game.Write("music/Song.MP3", "");
+  game.Write("txt/other.txt", "Other title\n4 5 6\n0\nBASIC\n1,1\n2,2\n");
+  game.Write("music/Other.mp3", "");
+  game.Write("music/OTHER.mp3", "");  // the first match in byte order is the one played
+  game.Write("txt/third.txt", "Third\n");
+  fs::create_directories(game.Path() / "music/Third.mp3");  // a folder is no music
+
+  const Json list = ParseJson(ListSongsJson(game.Path().string()));
+  ASSERT_EQ(3u, list.items.size());
+  const std::vector<std::vector<std::string>> expected = {
+      {"other.txt", "Other title", "music/OTHER.mp3", "true"},
+      {"Song.TXT", "Song title", "music/Song.MP3", "true"},
+      {"third.txt", "Third", "music/third.mp3", "false"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i][0], list[i]["file"].text);
+    EXPECT_EQ(expected[i][1], list[i]["title"].text);
+    EXPECT_EQ(expected[i][2], list[i]["music"].text);
+    EXPECT_EQ(expected[i][3] == "true", list[i]["music_found"].boolean);
+  }
+  EXPECT_EQ("1", list[1]["counts"][0].text);
+  EXPECT_EQ("6", list[0]["levels"][2].text);
 }
 
 }  // namespace

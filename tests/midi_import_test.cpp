@@ -1,11 +1,14 @@
 // Importing MIDI files as charts: the file reader on good and broken files, and the charts it
 // makes: timing, lanes, density per difficulty, and no ties or notes out of order.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/cp932.h"
 #include "songs/chart_reader.h"
@@ -50,6 +53,12 @@ Event Name(const std::string& name) { return {0, "\xFF\x03" + Varint(uint32_t(na
 Event Tempo(uint32_t tick, uint32_t bpm) { return {tick, std::string("\xFF\x51\x03", 3) + Big(60000000 / bpm, 3)}; }
 Event On(uint32_t tick, int pitch) { return {tick, std::string{char(0x90), char(pitch), char(100)}}; }
 Event Off(uint32_t tick, int pitch) { return {tick, std::string{char(0x80), char(pitch), char(0)}}; }
+// count notes of one pitch, a tick apart from tick on, written as one event in running status.
+Event Repeated(uint32_t tick, int pitch, int count) {
+  std::string bytes = On(tick, pitch).bytes;
+  for (int i = 1; i < count; ++i) bytes += std::string{char(1), char(pitch), char(100)};
+  return {tick, bytes};
+}
 
 constexpr int Ppq = 480;
 
@@ -211,6 +220,65 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   std::string error;
   EXPECT_EQ("", ImportMidiChart(Read(song), options, error));
   EXPECT_NE("", error);
+}
+
+// 200,000 tempo changes, one every 10 ticks, from 120 BPM to 60 and back: each 20 ticks take
+// 10 / 960 s + 10 / 480 s = 1/32 s. The last change, to 60 BPM, is at tick 1,999,990, so tick
+// 2,000,000 is at 3125 s. A million notes of another track come after the last change, so a
+// reader that walks the tempo map for each note takes minutes instead of a moment.
+TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
+  std::vector<Event> tempo = {Name("Tempo")};
+  for (uint32_t i = 0; i < 200000; ++i) tempo.push_back(Tempo(10 * i, i % 2 ? 60 : 120));
+  struct Moment {
+    uint32_t tick;
+    double seconds;
+  };
+  const Moment moments[] = {
+      {0, 0},                        // at the first change
+      {5, 5.0 / 960},                // between changes, at 120 BPM
+      {10, 10.0 / 960},              // at a change to 60 BPM
+      {15, 10.0 / 960 + 5.0 / 480},  // between changes, at 60 BPM
+      {1000000, 1562.5},             // at change 100,000
+      {1000015, 1562.5 + 20.0 / 960},
+      {2000100, 3125 + 100.0 / 480},  // past the last change
+  };
+  std::vector<Event> lead = {Name("Lead")};
+  for (const Moment& m : moments) {
+    lead.push_back(On(m.tick, 60));
+    lead.push_back(Off(m.tick + 1, 60));
+  }
+  const Event bass = Repeated(2000200, 30, 1000000);
+  const std::string path =
+      Write("tempos.mid", Song({Track(tempo), Track(lead), Track({Name("Bass"), bass})}));
+
+#ifdef KORUNDEL_CHART_TOOL
+  // The chart tool imports it at all: a bound far above the moment it needs.
+  const std::string chartPath = (dir_ / "tempos.txt").string();
+  const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + path +
+                                  "' > '" + chartPath + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  ASSERT_EQ(0, WEXITSTATUS(status)) << "124: still importing after 60 s";
+  std::stringstream chart;
+  chart << std::ifstream(chartPath).rdbuf();
+  // Extreme keeps no two notes closer than a quarter beat; chart times are 1/3 ms early (the
+  // delay is whole milliseconds).
+  EXPECT_NE(std::string::npos, chart.str().find("EXTREME\n-0.000,5\n1562.500,5\n3125.208,5\n"))
+      << chart.str();
+#endif
+
+  MidiFile midi;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(path, midi, error)) << error;
+  ASSERT_EQ(3u, midi.tracks.size());
+  ASSERT_EQ(std::size(moments), midi.tracks[1].notes.size());
+  for (size_t i = 0; i < std::size(moments); ++i)
+    EXPECT_NEAR(moments[i].seconds, midi.tracks[1].notes[i].seconds, 1e-6)
+        << "tick " << moments[i].tick;
+  ASSERT_EQ(1000000u, midi.tracks[2].notes.size());
+  EXPECT_NEAR(3125 + 1000199.0 / 480, midi.tracks[2].notes.back().seconds, 1e-6);
+  EXPECT_EQ(0.5, midi.SecondsPerBeatAt(5.0 / Ppq));
+  EXPECT_EQ(1.0, midi.SecondsPerBeatAt(10.0 / Ppq)) << "a change counts from its own beat on";
+  EXPECT_EQ(1.0, midi.SecondsPerBeatAt(2000100.0 / Ppq));
 }
 
 }  // namespace

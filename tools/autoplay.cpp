@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
@@ -18,9 +19,8 @@
 
 namespace {
 
-constexpr int ClockAtFirstFrame = 1000000;
-constexpr int MaxFrames = 60 * 60 * 60 * 10;  // ten hours: a bound for any chart and length
-constexpr int PressAfterSpawn = 94;            // the middle of the PERFECT window
+constexpr long long ClockAtFirstFrame = 1000000;
+constexpr int PressAfterSpawn = 94;  // the middle of the PERFECT window
 
 struct NoteFate {
   int spawnedAt = 0;  // play frame at whose end it spawned; 0: never
@@ -28,14 +28,19 @@ struct NoteFate {
   int at = 0;
 };
 
-int ClockOfFrame(int frame) { return ClockAtFirstFrame + 1000 * (frame - 1) / 60; }
+// The platform clock in milliseconds at a play frame (from 1). Ten hours of frames keep it far
+// below 2^31, where the platform's 31-bit clock would wrap.
+constexpr long long ClockOfFrame(int frame) {
+  return ClockAtFirstFrame + 1000LL * (frame - 1) / 60;
+}
+static_assert(ClockOfFrame(AutoplayMaxFrames) < 0x7FFFFFFF);
 
-// True once no note of the play can change any more: each one graded or lost, or never to spawn.
-bool EveryNoteSettled() {
-  for (int slot = 0; slot <= PlayState.NewestNote; ++slot)
-    if (PlayState.NoteActive[slot]) return false;
+// True once no note of the play can change any more: none falling (each one graded or lost),
+// and the next never to spawn.
+bool EveryNoteSettled(const std::vector<int>& falling) {
   const int next = PlayState.NewestNote + 1;
-  return next >= PlayState.NoteCount || PlayState.NoteFrame[next] < PlayState.FrameCounter;
+  return falling.empty() &&
+         (next >= PlayState.NoteCount || PlayState.NoteFrame[next] < PlayState.FrameCounter);
 }
 
 const char* RankLetter(int score) {
@@ -74,18 +79,19 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     for (const auto& [lane, frame] : options.presses) presses.emplace(frame, lane);
 
   std::vector<NoteFate> fates(PlayState.NoteCount);
+  std::vector<int> falling;  // slots spawned and not yet graded or lost, oldest first
   bool soundStarted = false;
-  int soundStart = 0;
+  long long soundStart = 0;
   int frame = 0;
-  while (SceneId == ScenePlay && frame < MaxFrames) {
+  while (SceneId == ScenePlay && frame < AutoplayMaxFrames) {
     ++frame;
-    const int now = ClockOfFrame(frame);
-    FakeSetClock(now);
+    const long long now = ClockOfFrame(frame);
+    FakeSetClock(static_cast<int>(now));
     // The sound plays from its start for the song's length, or until every note has settled.
     if (soundStarted) {
       const bool ended = options.lengthSeconds >= 0
                              ? now - soundStart >= options.lengthSeconds * 1000
-                             : EveryNoteSettled();
+                             : EveryNoteSettled(falling);
       FakeSetSoundState(song.SoundHandle, ended ? 0 : 1);
     }
     // Each press is a tap: its key reads as newly down in that frame only.
@@ -94,8 +100,6 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     for (auto it = first; it != last; ++it)
       if (LaneExists(it->second)) KeyHoldTable[LaneKey[it->second - 1]] = 1;
 
-    bool wasActive[MaxChartNotes];
-    std::memcpy(wasActive, PlayState.NoteActive, sizeof wasActive);
     const int newestBefore = PlayState.NewestNote;
     RunPlayScene();
     if (MusicStarted && !soundStarted) {
@@ -103,13 +107,16 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
       soundStart = now;
     }
 
-    for (int slot = 0; slot <= newestBefore; ++slot) {
-      if (!wasActive[slot] || PlayState.NoteActive[slot]) continue;
+    // Only the falling notes can have been graded or lost in this frame.
+    std::erase_if(falling, [&](int slot) {
+      if (PlayState.NoteActive[slot]) return false;
       const int y = PlayState.NoteY[slot];
       fates[slot].at = frame;
       fates[slot].result = y > 398 ? "MISS" : (y >= 372 && y <= 383) ? "PERFECT" : "GOOD";
-    }
+      return true;
+    });
     for (int slot = newestBefore + 1; slot <= PlayState.NewestNote; ++slot) {
+      falling.push_back(slot);
       fates[slot].spawnedAt = frame;
       fates[slot].result = "DROPPED";
       if (!options.pressGiven) presses.emplace(frame + PressAfterSpawn, PlayState.NoteLane[slot]);

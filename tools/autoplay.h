@@ -5,10 +5,16 @@
 #include <utility>
 #include <vector>
 
+// The longest play autoplay simulates, ten hours at 60 frames a second: every play stops at
+// AutoplayMaxFrames, whatever its chart and length.
+constexpr int AutoplayMaxSeconds = 36000;
+constexpr int AutoplayMaxFrames = 60 * AutoplayMaxSeconds;
+
 struct AutoplayOptions {
   int difficulty = 0;         // Basic, Advanced or Extreme
-  double lengthSeconds = -1;  // the song's length from the start of its sound; < 0: until every
-                              // note is graded, lost or can never spawn
+  double lengthSeconds = -1;  // the song's length from the start of its sound, at most
+                              // AutoplayMaxSeconds; < 0: until every note is graded, lost or can
+                              // never spawn
   bool pressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
   std::vector<std::pair<int, int>> presses;  // (lane, play frame from 1) when pressGiven
 };

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/cp932.h"
+#include "platform/regular_file.h"
 #include "scenes/play_state.h"
 #include "songs/catalogue.h"
 
@@ -28,6 +29,21 @@ std::string TimeText(double seconds) {
 
 std::string At(int difficulty, int line) {
   return std::string(DifficultyNames[difficulty]) + ", line " + std::to_string(line) + ": ";
+}
+
+// The music delay is line 3 of the file; the game reads it as it stands, however odd.
+void WarnAboutMusicDelay(int delayMs, std::vector<std::string>& warnings) {
+  constexpr int LongestSensibleDelayMs = 60000;
+  const std::string where = "line 3: the music delay " + std::to_string(delayMs) + " ms ";
+  if (delayMs < 0) {
+    warnings.push_back(where + "is below 0; the music can't start before the play, so the game "
+                       "starts it at once, in the play's first frame.");
+  } else if (delayMs > LongestSensibleDelayMs) {
+    warnings.push_back(where + "is over a minute (" + std::to_string(LongestSensibleDelayMs) +
+                       " ms); the music starts only that long into the play, and the play can't "
+                       "end before the music has played. About 1567 ms puts chart times at "
+                       "times in the song.");
+  }
 }
 
 // The file line of a difficulty's entry i (0 if the details don't reach it).
@@ -202,11 +218,13 @@ std::vector<std::string> ChartWarnings(const SongRecord& record, const ChartRead
     return {"the file can't be opened (missing, unreadable or not a regular file); the game "
             "shows the song with an empty title, levels 0 and no notes."};
   }
-  if (!details.foundBasic) {
-    return {"no line from line 4 on reads exactly \"BASIC\" (nothing else on the line, not even "
-            "spaces), so nothing in the file is read as notes."};
-  }
   std::vector<std::string> warnings;
+  WarnAboutMusicDelay(record.MusicDelay, warnings);
+  if (!details.foundBasic) {
+    warnings.push_back("no line from line 4 on reads exactly \"BASIC\" (nothing else on the "
+                       "line, not even spaces), so nothing in the file is read as notes.");
+    return warnings;
+  }
   for (int d = Basic; d <= Extreme; ++d) WarnAboutDifficulty(record, details, d, warnings);
   return warnings;
 }
@@ -255,7 +273,9 @@ std::string ListSongsJson(const std::string& gameFolder) {
     const auto record = std::make_unique<SongRecord>();
     SetBaseName(*record, names[i]);
     ReadChartFile(*record, gameFolder + "/txt/" + record->BaseName + ".txt", nullptr);
-    const std::string music = "music/" + record->BaseName + ".mp3";
+    // The MP3 the game plays: music/NAME.mp3, or the file named so letter case aside.
+    const std::string musicPath = FindFile(gameFolder + "/music/" + record->BaseName + ".mp3");
+    const std::string music = "music/" + musicPath.substr(musicPath.rfind('/') + 1);
     json += i == 0 ? "\n" : ",\n";
     json += "  {\"index\": " + std::to_string(i) +
             ", \"file\": " + JsonString(FileNameText(names[i])) +
@@ -266,7 +286,7 @@ std::string ListSongsJson(const std::string& gameFolder) {
             std::to_string(record->ChartCounts[Advanced]) + ", " +
             std::to_string(record->ChartCounts[Extreme]) + "]" +
             ", \"music\": " + JsonString(FileNameText(music)) +
-            ", \"music_found\": " + (IsRegularFile(gameFolder + "/" + music) ? "true" : "false") +
+            ", \"music_found\": " + (IsRegularFile(musicPath) ? "true" : "false") +
             "}";
   }
   json += names.empty() ? "]\n" : "\n]\n";

@@ -20,7 +20,7 @@ std::string JsonTime(double seconds);
 std::string FileNameText(const std::string& bytes);
 
 // One sentence per finding in a chart the game has read into record, with details of the read:
-// the difficulty and the file's line it concerns, what goes wrong in play.
+// the difficulty (for a note) and the file's line it concerns, what goes wrong in play.
 std::vector<std::string> ChartWarnings(const SongRecord& record, const ChartReadDetails& details);
 
 // The chart file at path as the game reads it: title, levels, music delay, the notes it keeps

@@ -85,6 +85,13 @@ int Autoplay(int argc, char** argv) {
       if (value.empty() || *end != '\0' || !std::isfinite(options.lengthSeconds) ||
           options.lengthSeconds < 0)
         return PrintUsage();
+      if (options.lengthSeconds > AutoplayMaxSeconds) {
+        std::fprintf(stderr,
+                     "korundel-chart: --length %s is too long: autoplay plays at most %d seconds "
+                     "(ten hours)\n",
+                     value.c_str(), AutoplayMaxSeconds);
+        return 2;
+      }
     } else if (option == "--press") {
       if (!ParsePresses(value, options)) return PrintUsage();
     } else {

@@ -132,12 +132,10 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
 }  // namespace
 
 double MidiFile::SecondsPerBeatAt(double beat) const {
-  double spb = 0.5;
-  for (const auto& [at, seconds] : tempos) {
-    if (at > beat) break;
-    spb = seconds;
-  }
-  return spb;
+  // The last tempo change at or before beat.
+  const auto after = std::upper_bound(tempos.begin(), tempos.end(), beat,
+                                      [](double b, const auto& tempo) { return b < tempo.first; });
+  return after == tempos.begin() ? 0.5 : std::prev(after)->second;
 }
 
 bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
@@ -193,16 +191,16 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
       spb = usPerBeat / 1e6;
     }
   }
+  // From the last tempo change at or before tick, found by a binary search: a file may hold
+  // hundreds of thousands of changes.
   auto secondsAt = [&](uint64_t tick) {
-    uint64_t baseTick = 0;
-    double base = 0;
-    double spb = 0.5;
-    for (size_t i = 0; i < changeSeconds.size() && changeSeconds[i].first <= tick; ++i) {
-      baseTick = changeSeconds[i].first;
-      base = changeSeconds[i].second;
-      spb = midi.tempos[i].second;
-    }
-    return base + double(tick - baseTick) / division * spb;
+    const auto after =
+        std::upper_bound(changeSeconds.begin(), changeSeconds.end(), tick,
+                         [](uint64_t t, const auto& change) { return t < change.first; });
+    if (after == changeSeconds.begin()) return double(tick) / division * 0.5;
+    const size_t i = static_cast<size_t>(after - changeSeconds.begin()) - 1;
+    return changeSeconds[i].second +
+           double(tick - changeSeconds[i].first) / division * midi.tempos[i].second;
   };
 
   midi.tracks.clear();

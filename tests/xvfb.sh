@@ -76,3 +76,29 @@ dialog_windows() {
     echo $((id))
   done
 }
+
+# Whether the game started as GAME_PID is still running (a zombie is not).
+game_running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits up to 5 s (times SLOW, for a sanitizer build) for the game's window to be mapped; sets
+# GAME_WIN, or REASON when there is none.
+wait_for_window() {
+  local deadline=$((SECONDS + 5 * SLOW))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
+    [ -n "$GAME_WIN" ] && return 0
+    if ! game_running; then
+      wait "$GAME_PID"
+      REASON="the game ended with exit code $? before its window opened"
+      GAME_PID=""
+      return 1
+    fi
+    sleep 0.02
+  done
+  REASON="no game window within 5 s"
+  return 1
+}

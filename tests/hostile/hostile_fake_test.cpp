@@ -83,6 +83,20 @@ class HostileRunTest : public ::testing::Test {
     return frames;
   }
 
+  // The play of a song without sound ends by itself once its delay has passed, the result shows,
+  // Enter goes back to song select, and Esc ends the game.
+  static void SilentPlayEndsAndTheRunGoesOn(int delayMs) {
+    const int frames = PlayUntilResult(600);
+    EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
+    EXPECT_GE(frames, delayMs / FrameMs - 1);
+    EXPECT_LE(frames, delayMs / FrameMs + 3);
+    ASSERT_TRUE(Frame());
+    Tap(KeyEnter);
+    EXPECT_EQ(SceneSelect, SceneId);
+    ASSERT_TRUE(Frame());
+    EXPECT_FALSE(Frame({KeyEsc}));
+  }
+
   // Logged calls since the last frame (or clear) whose text starts with prefix.
   static int CallCount(const std::string& prefix) {
     int count = 0;
@@ -132,15 +146,7 @@ TEST_F(HostileRunTest, EveryLoadFailingStillRunsTitleSelectPlayResultSelectAndEs
 
   TitleToPlay();
   // No sound at all counts as silent: the play ends by itself once its 200 ms delay has passed.
-  const int frames = PlayUntilResult(600);
-  EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
-  EXPECT_GE(frames, 200 / FrameMs - 1);
-  EXPECT_LE(frames, 200 / FrameMs + 3);
-  ASSERT_TRUE(Frame());
-  Tap(KeyEnter);
-  EXPECT_EQ(SceneSelect, SceneId);
-  ASSERT_TRUE(Frame());
-  EXPECT_FALSE(Frame({KeyEsc}));
+  SilentPlayEndsAndTheRunGoesOn(200);
 }
 
 // ---- sound handles the platform refuses -----------------------------------------------------
@@ -158,14 +164,7 @@ TEST_F(HostileRunTest, RefusedSoundHandleIsASilentSongWhosePlayEndsAfterItsDelay
     SongCatalogue.Records[0].SoundHandle = refused;
 
     TitleToPlay();
-    const int frames = PlayUntilResult(600);
-    EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
-    EXPECT_GE(frames, 200 / FrameMs - 1);
-    EXPECT_LE(frames, 200 / FrameMs + 3);
-    ASSERT_TRUE(Frame());
-    Tap(KeyEnter);
-    EXPECT_EQ(SceneSelect, SceneId);
-    EXPECT_FALSE(Frame({KeyEsc}));
+    SilentPlayEndsAndTheRunGoesOn(200);
   }
 }
 
@@ -177,13 +176,8 @@ TEST_F(HostileRunTest, NoChartAtAllPlaysTheUnfilledRecordToItsResult) {
   StartUp();
   ASSERT_EQ(0, SongCatalogue.SongCount);
   TitleToPlay();
-  PlayUntilResult(600);
-  EXPECT_EQ(SceneResult, SceneId) << "the play did not end within 600 frames";
+  SilentPlayEndsAndTheRunGoesOn(0);
   EXPECT_EQ(0, PlayState.Score);
-  ASSERT_TRUE(Frame());
-  Tap(KeyEnter);
-  EXPECT_EQ(SceneSelect, SceneId);
-  EXPECT_FALSE(Frame({KeyEsc}));
 }
 
 // ---- a chart folder full of strange entries -------------------------------------------------

@@ -446,25 +446,25 @@ other_format_case() {
 case_pictures_jpeg() { other_format_case JPEG; }
 case_pictures_bmp() { other_format_case BMP; }
 
-# A PNG of 20000 x 20000 black pixels, a few hundred KB; ImageMagick's policy refuses to make
-# one, so it is written directly.
-huge_png() {
-  local png="$CACHE/huge-20000.png"
+# A square PNG of black pixels, $1 on a side, a few hundred KB at most: ImageMagick's policy
+# refuses to make the largest, so it is written directly.
+black_png() {
+  local png="$CACHE/black-$1.png"
   [ -s "$png" ] && { echo "$png"; return 0; }
-  python3 - "$png.$$" <<'EOF' || return 1
+  python3 - "$png.$$" "$1" <<'EOF' || return 1
 import struct, sys, zlib
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-size = 20000
+size = int(sys.argv[2])
 with open(sys.argv[1], "wb") as out:
     out.write(b"\x89PNG\r\n\x1a\n")
     out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0)))
     out.write(chunk(b"PLTE", b"\0\0\0"))
     packer = zlib.compressobj(9)
     row = b"\0" * (size + 1)
-    data = b"".join(packer.compress(row * 500) for _ in range(size // 500)) + packer.flush()
+    data = b"".join(packer.compress(row) for _ in range(size)) + packer.flush()
     out.write(chunk(b"IDAT", data))
     out.write(chunk(b"IEND", b""))
 EOF
@@ -473,7 +473,7 @@ EOF
 
 case_pictures_huge() {
   local png
-  png=$(huge_png) || { REASON="could not make the 20000 x 20000 picture"; return 1; }
+  png=$(black_png 20000) || { REASON="could not make the 20000 x 20000 picture"; return 1; }
   # The title, and the note of lane 1, which the first song's play shows.
   cp "$png" "$CASE_DIR/game/img/big/title2.png" &&
     cp "$png" "$CASE_DIR/game/img/little/blue.png" || { REASON="could not place the big picture"; return 1; }
@@ -483,28 +483,9 @@ case_pictures_huge() {
 
 # Every picture 4096 x 4096 pixels, the largest side the game loads: 64 MB each decoded, 1.6 GB
 # for the 25, where the game keeps to a budget for all of them together.
-big_png() {
-  local png="$CACHE/big-4096.png"
-  [ -s "$png" ] && { echo "$png"; return 0; }
-  python3 - "$png.$$" <<'EOF' || return 1
-import struct, sys, zlib
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-size = 4096
-with open(sys.argv[1], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n")
-    out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)))
-    out.write(chunk(b"IDAT", zlib.compress((b"\0" + b"\x40\x80\xc0\xff" * size) * size, 9)))
-    out.write(chunk(b"IEND", b""))
-EOF
-  mv -f "$png.$$" "$png" && echo "$png"
-}
-
 case_pictures_all_big() {
   local png f
-  png=$(big_png) || { REASON="could not make the 4096 x 4096 picture"; return 1; }
+  png=$(black_png 4096) || { REASON="could not make the 4096 x 4096 picture"; return 1; }
   while read -r f; do cp "$png" "$f" || { REASON="could not place the big pictures"; return 1; }; done < <(every_picture)
   WINDOW_WAIT=30
   whole_run

@@ -67,12 +67,6 @@ start_game() {
   GAME_PID=$!
 }
 
-game_running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
 # Waits up to $1 seconds for the game to end; sets EXIT_CODE.
 wait_for_exit() {
   local deadline=$((SECONDS + ($1) * SLOW))
@@ -86,23 +80,6 @@ wait_for_exit() {
   return 0
 }
 
-# Waits up to 5 s for the game's window to be mapped; sets GAME_WIN.
-wait_for_window() {
-  local deadline=$((SECONDS + (5) * SLOW))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
-    [ -n "$GAME_WIN" ] && return 0
-    if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? before its window opened"
-      GAME_PID=""
-      return 1
-    fi
-    sleep 0.02
-  done
-  REASON="no game window within 5 s"
-  return 1
-}
 
 
 
@@ -359,7 +336,7 @@ font_failure_case() {
   start_game
   wait_for_window || return 1
   # The box comes after the window has opened, and blocks start-up until closed.
-  local deadline=$((SECONDS + (5) * SLOW)) boxes=""
+  local deadline=$((SECONDS + 5 * SLOW)) boxes=""
   while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
     boxes=$(dialog_windows)
     [ -z "$boxes" ] && sleep 0.05

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Whole plays in the game's real window with every lane key tapped in the frame that makes it
+# PERFECT: the result screen must read what the chart tool's autoplay scores for the song's real
+# length. The play's timeline counts frames, so a play timed frame by frame must score exactly
+# that; only the song's sound, which ends the play, runs on the clock.
+#
+#   run_play_tests.sh <path-to-korundel> <path-to-korundel-chart> <path-to-game-folder>
+#
+# A preloaded shim (play_log.c) tells the driver (play_driver.py) which frame the game is in, in
+# which frame it took each key and which texts it drew, and holds the game between two frames
+# while the driver sends a tap with XTest, so that the tap lands in its frame even while the game
+# catches up on late frames. All on a private Xvfb. Each case prints "ok - name" or
+# "not ok - name: reason" and what the driver saw as "#" lines; the last line counts them. The demo
+# song plays through: about two and a half minutes.
+#
+# KORUNDEL_PLAY_ONLY=TEXT runs only the cases whose names contain TEXT.
+set -u
+
+if [ $# -ne 3 ] || [ ! -x "$1" ] || [ ! -x "$2" ] || [ ! -d "$3" ]; then
+  echo "usage: $0 <path-to-korundel> <path-to-korundel-chart> <path-to-game-folder>" >&2
+  exit 2
+fi
+GAME_BIN=$(realpath "$1")
+CHART_BIN=$(realpath "$2")
+GAME_DIR=$(realpath "$3")
+HERE=$(cd "$(dirname "$0")" && pwd)
+# A sanitizer build runs two to three times slower: its waits are stretched.
+SLOW=1
+if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan -e libtsan; then SLOW=3; fi
+
+for tool in Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "play tests need $tool (see PACKAGES in the Makefile)" >&2
+    exit 2
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-play.XXXXXX")
+XVFB_PID=""
+GAME_PID=""
+AWAY_PID=""
+PASSED=0
+FAILED=0
+
+stop_away() {
+  [ -n "$AWAY_PID" ] || return 0
+  kill "$AWAY_PID" 2>/dev/null
+  wait "$AWAY_PID" 2>/dev/null
+  AWAY_PID=""
+}
+
+cleanup() {
+  stop_game
+  stop_away
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+source "$HERE/../xvfb.sh"
+
+# ---- the shim and the game ----------------------------------------------------------------------
+
+SHIM="$WORK/play_log.so"
+# shellcheck disable=SC2046
+if ! cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) -o "$SHIM" "$HERE/play_log.c" -ldl \
+    2>"$WORK/shim.log"; then
+  echo "not ok - build the frame log shim: $(head -n 3 "$WORK/shim.log")"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+# A sanitizer's runtime must come first among the preloaded libraries.
+PRELOAD=$SHIM
+SANITIZER_RUNTIME=$(ldd "$GAME_BIN" 2>/dev/null | awk '/libasan|libtsan/ { print $3; exit }')
+[ -n "$SANITIZER_RUNTIME" ] && PRELOAD="$SANITIZER_RUNTIME $SHIM"
+
+CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
+GAME_WIN=""
+REASON=""
+NOTES=""      # what the driver saw, printed under the case's line
+
+# The logs are there from the start, for the driver to follow, and the gate is open: the largest
+# 64-bit frame number, little-endian.
+start_game() {
+  : >"$CASE_DIR/frames.log" && : >"$CASE_DIR/texts.log" &&
+    printf '\377\377\377\377\377\377\377\177' >"$CASE_DIR/gate" || return 1
+  (cd "$CASE_DIR/game" && KORUNDEL_FRAME_LOG="$CASE_DIR/frames.log" KORUNDEL_TEXT_LOG="$CASE_DIR/texts.log" \
+    KORUNDEL_FRAME_GATE="$CASE_DIR/gate" LD_PRELOAD="$PRELOAD" exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
+  GAME_PID=$!
+}
+
+
+# The length of an MP3 in seconds: the samples mpg123 decodes (gapless, like the game) at 44.1 kHz.
+song_seconds() {
+  local bytes
+  bytes=$(timeout 60 mpg123 -q -s -m -r 44100 "$1" 2>/dev/null | wc -c)
+  [ "$bytes" -gt 0 ] || return 1
+  python3 -c "print($bytes / 88200)"
+}
+
+# Plays with the driver, its options after the logs, the window and autoplay's numbers in
+# $CASE_DIR/autoplay.json; sets REASON and NOTES. $1: the most seconds the play may take.
+drive() {
+  local limit=$(($1 * SLOW + 60)) code
+  shift
+  timeout "$limit" python3 "$HERE/play_driver.py" --frame-log "$CASE_DIR/frames.log" \
+    --text-log "$CASE_DIR/texts.log" --gate "$CASE_DIR/gate" --window "$GAME_WIN" \
+    --autoplay "$CASE_DIR/autoplay.json" --slow "$SLOW" "$@" >"$CASE_DIR/driver.out" 2>&1
+  code=$?
+  NOTES=$(grep '^#' "$CASE_DIR/driver.out")
+  [ "$code" = 0 ] && return 0
+  REASON=$(sed -n 's/^FAIL: //p' "$CASE_DIR/driver.out")
+  [ "$code" = 124 ] && REASON="the driver was still playing after $limit s"
+  [ -n "$REASON" ] || REASON="the driver ended with exit code $code: $(grep -v '^#' "$CASE_DIR/driver.out" | tail -n 3)"
+  return 1
+}
+
+# ---- cases --------------------------------------------------------------------------------------
+
+# The demo's "Circuit Drive" at Extreme: its last notes come a few seconds before its sound ends,
+# so a song that ends early loses them.
+case_demo_perfect_play() {
+  local game="$CASE_DIR/game" found index name level length
+  found=$("$CHART_BIN" list "$game" | python3 -c '
+import json, sys
+for song in json.load(sys.stdin):
+    if song["title"] == "Circuit Drive":
+        print(song["index"], song["base_name"], song["levels"][2])' 2>/dev/null)
+  read -r index name level <<<"$found"
+  [ -n "${level:-}" ] || { REASON="no song titled Circuit Drive in the demo game folder"; return 1; }
+  length=$(song_seconds "$game/music/$name.mp3") || { REASON="mpg123 decoded nothing of music/$name.mp3"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay "txt/$name.txt" extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/$name.txt failed"; return 1; }
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${length%.*}" --song-index "$index" --difficulty extreme --title "Circuit Drive" --level "$level"
+}
+
+# A 24 s song of one tone. Its chart (music delay 1567 ms, so a note's time is the moment it is
+# tapped in the song) has taps every quarter second to 7.5 s, three notes at 10.2, 10.25 and
+# 10.3 s, and taps every quarter second from 12 s to 22 s, 2 s before the sound ends. At play
+# frame ABSENCE_FRAME the three notes have spawned (frames 613 to 619) and fall; the last tap
+# before is in frame 545, the next in frame 707: time for the game to settle after the return.
+ABSENCE_FRAME=625
+make_absence_folder() {
+  local game="$CASE_DIR/game"
+  rm -rf "$game/txt" "$game/music"
+  mkdir -p "$game/txt" "$game/music" || return 1
+  python3 - "$game/txt/absence.txt" "$CASE_DIR/tone.wav" <<'PY' || return 1
+import math, struct, sys, wave
+times = [1 + 0.25 * i for i in range(27)] + [10.2, 10.25, 10.3] + [12 + 0.25 * i for i in range(41)]
+notes = "".join(f"{t:.3f},{i % 9 + 1}\n" for i, t in enumerate(times))
+with open(sys.argv[1], "w", newline="\n") as f:
+    f.write("Absence Test\n1 2 3\n1567\nBASIC\n1.000,1\nADVANCED\n1.000,2\nEXTREME\n" + notes)
+rate = 44100
+with wave.open(sys.argv[2], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+    w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * 330 * i / rate)))
+                           for i in range(rate * 24)))
+PY
+  lame --quiet -b 64 "$CASE_DIR/tone.wav" "$game/music/absence.mp3"
+}
+
+case_absence() {
+  make_absence_folder || { REASON="could not make the test song"; return 1; }
+  local game="$CASE_DIR/game" length away_name away_win="" i
+  length=$(song_seconds "$game/music/absence.mp3") || { REASON="mpg123 decoded nothing of the test song"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/absence.txt failed"; return 1; }
+  # Another client's window to give the focus to, in the corner, clear of the centred game window.
+  away_name="korundel-away-$$"
+  xev -geometry 120x80+0+0 -name "$away_name" >/dev/null 2>&1 &
+  AWAY_PID=$!
+  for ((i = 0; i < 100; i++)); do
+    away_win=$(x xdotool search --onlyvisible --name "^$away_name\$" 2>/dev/null | head -n 1)
+    [ -n "$away_win" ] && break
+    sleep 0.05
+  done
+  [ -n "$away_win" ] || { REASON="xev opened no window to go away to"; return 1; }
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "$((${length%.*} + 6))" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 \
+    --away-at "$ABSENCE_FRAME" --away-window "$away_win" --away-seconds 6 --shots "$CASE_DIR"
+}
+
+# ---- running ------------------------------------------------------------------------------------
+
+run_case() {
+  local name=$1 fn=$2
+  [[ "$name" == *"${KORUNDEL_PLAY_ONLY:-}"* ]] || return 0
+  REASON=""
+  NOTES=""
+  GAME_WIN=""
+  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
+  cp -a "$GAME_DIR/." "$CASE_DIR/game/"
+  if "$fn"; then
+    echo "ok - $name"
+    [ -z "$NOTES" ] || printf '%s\n' "$NOTES"
+    PASSED=$((PASSED + 1))
+  else
+    echo "not ok - $name: ${REASON:-failed}"
+    [ -z "$NOTES" ] || printf '%s\n' "$NOTES"
+    if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
+    # The logs and screenshots outlive the run, to be looked at.
+    local kept
+    if kept=$(mktemp -d "${TMPDIR:-/tmp}/korundel-play-failed.XXXXXX"); then
+      cp "$CASE_DIR"/*.log "$CASE_DIR"/*.json "$CASE_DIR"/*.ppm "$CASE_DIR/driver.out" "$kept/" 2>/dev/null
+      echo "#   logs kept in $kept"
+    fi
+    FAILED=$((FAILED + 1))
+  fi
+  stop_game
+  stop_away
+  rm -rf "$CASE_DIR"
+}
+
+# A private server from :310 up (the soak takes :260 to :299).
+if ! start_xvfb 310 360; then
+  echo "not ok - start Xvfb: no free display from :310 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+# The game must open here, not on whatever desktop started the tests.
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+
+run_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
+  case_demo_perfect_play
+run_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

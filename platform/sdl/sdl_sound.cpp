@@ -1,10 +1,10 @@
 // Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
 // one at a time. Where no sound device exists, SDL's dummy driver plays silently, and a song
 // lasts its own length on the game's clock.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
-
-#include <cstring>
 
 namespace {
 

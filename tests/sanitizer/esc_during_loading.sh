@@ -38,8 +38,8 @@ for i in $(seq -w 1 26); do
   ln -s "${first%.txt}.mp3" "$WORK/game/music/copy$i.mp3"
 done
 
-if ! start_xvfb 300 360; then
-  echo "not ok - start Xvfb: no free display from :300 up"
+if ! start_xvfb 360 400; then
+  echo "not ok - start Xvfb: no free display from :360 up"
   echo "0 passed, 1 failed"
   exit 1
 fi

@@ -468,8 +468,9 @@ TEST_F(SdlPlatformTest, TextInputStaysOffSoNoInputMethodTakesTheKeys) {
   EXPECT_FALSE(SDL_IsTextInputActive()) << "after the focus came back";
 }
 
-TEST_F(SdlPlatformTest, AMessageThatNoBoxCanShowGoesToStandardError) {
-  // No display to show a box on.
+TEST(SdlPlatformMessageBox, AMessageThatNoBoxCanShowGoesToStandardError) {
+  // No display to show a box on. SDL tries its box in a forked child: with no other thread in
+  // the process, as here, a sanitizer's allocator can't have been left locked in the child.
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   testing::internal::CaptureStderr();

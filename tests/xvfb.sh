@@ -32,6 +32,14 @@ start_xvfb() {
   return 1
 }
 
+# Ends the server start_xvfb started, if any, and clears XVFB_PID.
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=""
+}
+
 # Nothing talking to the X server may hang a run.
 x() { timeout 10 "$@"; }
 

@@ -41,23 +41,23 @@ FakeState& State() {
   return state;
 }
 
-std::string Join(std::initializer_list<std::string> parts) {
-  std::string s;
-  for (const std::string& p : parts) {
-    if (!s.empty()) s += ',';
-    s += p;
-  }
-  return s;
-}
+std::string Text(long long value) { return std::to_string(value); }
+std::string Text(const char* text) { return text ? text : ""; }
+const std::string& Text(const std::string& text) { return text; }
 
-std::string N(long long v) { return std::to_string(v); }
-
-void Log(const std::string& name, std::initializer_list<std::string> args) {
-  if (State().recording) State().calls.push_back(name + "(" + Join(args) + ")");
+// Logs "Name(arg,arg,...)". Only while recording does it make the text: a long simulated play
+// with recording off (a ten-hour autoplay) spends no time on calls nobody reads.
+template <class... Args>
+void Log(const char* name, const Args&... args) {
+  if (!State().recording) return;
+  std::string call = std::string(name) + "(";
+  [[maybe_unused]] const char* separator = "";
+  ((call += separator, call += Text(args), separator = ","), ...);
+  State().calls.push_back(call + ")");
 }
 
 int LogResult(int result) {
-  if (State().recording) State().calls.back() += "=" + N(result);
+  if (State().recording) State().calls.back() += "=" + Text(result);
   return result;
 }
 
@@ -102,33 +102,33 @@ void FakeSetMeasure(std::function<int(const std::string&, int)> measure) {
 }
 
 int ChangeWindowMode(int windowed) {
-  Log("ChangeWindowMode", {N(windowed)});
+  Log("ChangeWindowMode", windowed);
   return 0;
 }
 
 int SetWindowTitle(const char* text) {
-  Log("SetWindowTitle", {text});
+  Log("SetWindowTitle", text);
   return 0;
 }
 
 int SetWaitForRetrace(int wait) {
-  Log("SetWaitForRetrace", {N(wait)});
+  Log("SetWaitForRetrace", wait);
   return 0;
 }
 
 int PlatformInit() {
-  Log("PlatformInit", {});
+  Log("PlatformInit");
   State().initialised = true;
   return 0;
 }
 
 int SelectBackBuffer(int screen) {
-  Log("SelectBackBuffer", {N(screen)});
+  Log("SelectBackBuffer", screen);
   return 0;
 }
 
 int SetAsyncLoading(int on) {
-  Log("SetAsyncLoading", {N(on)});
+  Log("SetAsyncLoading", on);
   State().async = on != 0;
   return 0;
 }
@@ -137,19 +137,19 @@ int PendingLoadCount() { return State().pendingLoads; }
 
 int PumpMessages() {
   FakeState& s = State();
-  Log("PumpMessages", {});
+  Log("PumpMessages");
   ++s.pumps;
   if (s.closeAfterPumps > 0 && s.pumps >= s.closeAfterPumps) s.closed = true;
   return s.closed ? -1 : 0;
 }
 
 int ClearBackBuffer() {
-  Log("ClearBackBuffer", {});
+  Log("ClearBackBuffer");
   return 0;
 }
 
 int PresentFrame() {
-  Log("PresentFrame", {});
+  Log("PresentFrame");
   return State().initialised && !State().closed ? 0 : -1;
 }
 
@@ -161,12 +161,12 @@ int ReadKeyboard(unsigned char keys[256]) {
 int NowMilliseconds() { return State().initialised ? static_cast<int>(State().clock & 0x7FFFFFFF) : -1; }
 
 int LoadImageFile(const char* path, int flags) {
-  Log("LoadImageFile", {path, N(flags)});
+  Log("LoadImageFile", path, flags);
   return LogResult(State().failingPaths.count(path) ? -1 : State().nextImage++);
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
-  Log("DrawImage", {N(x), N(y), N(image), N(transparent)});
+  Log("DrawImage", x, y, image, transparent);
   return image > 0 ? 0 : -1;
 }
 
@@ -176,15 +176,14 @@ unsigned MakeColor(int r, int g, int b) {
 }
 
 int SetBrightness(int r, int g, int b) {
-  Log("SetBrightness", {N(r), N(g), N(b)});
+  Log("SetBrightness", r, g, b);
   return 0;
 }
 
 int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,
                        int edge, int italic, int handle) {
   FakeState& s = State();
-  Log("CreateFontToHandle", {face, N(size), N(thickness), N(kind), N(charset), N(edge),
-                             N(italic), N(handle)});
+  Log("CreateFontToHandle", face, size, thickness, kind, charset, edge, italic, handle);
   if (s.fontCount >= 40) return LogResult(-1);
   ++s.fontCount;
   s.fonts.insert(s.nextFont);
@@ -192,7 +191,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int kind, int 
 }
 
 int SetDefaultFontSize(int size) {
-  Log("SetDefaultFontSize", {N(size)});
+  Log("SetDefaultFontSize", size);
   State().defaultFontSize = size;
   return 0;
 }
@@ -203,32 +202,34 @@ int MeasureFormatWidth(const char* format, ...) {
   std::string text = Format(format, args);
   va_end(args);
   FakeState& s = State();
-  Log("MeasureFormatWidth", {text});
+  Log("MeasureFormatWidth", text);
   int width = s.measure ? s.measure(text, s.defaultFontSize) : DefaultMeasure(text, s.defaultFontSize);
   return LogResult(width);
 }
 
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...) {
+  if (!State().recording) return 0;
   va_list args;
   va_start(args, format);
   std::string text = Format(format, args);
   va_end(args);
   char hex[16];
   std::snprintf(hex, sizeof hex, "%06X", colour);
-  Log("DrawFormatWithFont", {N(x), N(y), hex, N(font), text});
+  Log("DrawFormatWithFont", x, y, hex, font, text);
   return 0;
 }
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical) {
+  if (!State().recording) return 0;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%06X", colour);
-  Log("DrawTextWithFont", {N(x), N(y), text, hex, N(font), N(edgeColour), N(vertical)});
+  Log("DrawTextWithFont", x, y, text, hex, font, edgeColour, vertical);
   return 0;
 }
 
 int ReleaseAllFonts() {
-  Log("ReleaseAllFonts", {});
+  Log("ReleaseAllFonts");
   State().fonts.clear();
   State().fontCount = 1;
   return 0;
@@ -236,7 +237,7 @@ int ReleaseAllFonts() {
 
 int LoadSoundFile(const char* path, int maxPlays, int unused) {
   FakeState& s = State();
-  Log("LoadSoundFile", {path, N(maxPlays), N(unused)});
+  Log("LoadSoundFile", path, maxPlays, unused);
   if (s.failingPaths.count(path)) return LogResult(-1);
   s.sounds.insert(s.nextSound);
   s.soundStates[s.nextSound] = 0;
@@ -245,7 +246,7 @@ int LoadSoundFile(const char* path, int maxPlays, int unused) {
 
 int StartSound(int sound, int mode, int fromStart) {
   FakeState& s = State();
-  Log("StartSound", {N(sound), N(mode), N(fromStart)});
+  Log("StartSound", sound, mode, fromStart);
   if (!s.sounds.count(sound)) return -1;
   s.soundStates[sound] = 1;
   return 0;
@@ -253,40 +254,40 @@ int StartSound(int sound, int mode, int fromStart) {
 
 int SoundIsPlaying(int sound) {
   FakeState& s = State();
-  Log("SoundIsPlaying", {N(sound)});
+  Log("SoundIsPlaying", sound);
   auto it = s.soundStates.find(sound);
   return LogResult(it == s.soundStates.end() ? -1 : it->second);
 }
 
 int StopSound(int sound) {
   FakeState& s = State();
-  Log("StopSound", {N(sound)});
+  Log("StopSound", sound);
   if (!s.sounds.count(sound)) return -1;
   s.soundStates[sound] = 0;
   return 0;
 }
 
 int PlatformEnd() {
-  Log("PlatformEnd", {});
+  Log("PlatformEnd");
   State().initialised = false;
   return 0;
 }
 
 int AddPrivateFontFile(const char* path) {
-  Log("AddPrivateFontFile", {path});
+  Log("AddPrivateFontFile", path);
   return LogResult(State().fontFileFaces);
 }
 
 int RemoveFontFile(const char* path) {
-  Log("RemoveFontFile", {path});
+  Log("RemoveFontFile", path);
   return LogResult(1);
 }
 
 void ShowMessageBox(const char* text, const char* caption) {
-  Log("ShowMessageBox", {text, caption});
+  Log("ShowMessageBox", text, caption);
 }
 
 void SleepMilliseconds(int ms) {
-  Log("SleepMilliseconds", {N(ms)});
+  Log("SleepMilliseconds", ms);
   if (ms > 0) State().clock += ms;
 }

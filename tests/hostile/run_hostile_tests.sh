@@ -48,10 +48,7 @@ MEMORY_LIMIT_KB=$((400 * 1024))
 
 cleanup() {
   stop_game
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  stop_xvfb
   chmod -R u+rwX "$WORK" 2>/dev/null
   rm -rf "$WORK"
 }

@@ -52,10 +52,7 @@ stop_away() {
 cleanup() {
   stop_game
   stop_away
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -34,10 +34,7 @@ FAILED=0
 
 cleanup() {
   stop_game
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$WORK"
 }
 trap cleanup EXIT

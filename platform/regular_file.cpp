@@ -93,12 +93,7 @@ std::string FindFile(const std::string& path) {
 
 int OpenRegularFile(const char* path) {
   if (!path) return -1;
-  // The exact name first, so the folder is only listed when that is missing.
-  int fd = open(path, OpenFlags);
-  if (fd < 0 && errno == ENOENT) {
-    const std::string variant = LetterCaseVariant(path);
-    if (!variant.empty()) fd = open(variant.c_str(), OpenFlags);
-  }
+  const int fd = open(FindFile(path).c_str(), OpenFlags);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

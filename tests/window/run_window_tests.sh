@@ -191,23 +191,27 @@ case_window_caption_and_size() {
   [ "$(x xdotool getwindowpid "$GAME_WIN")" = "$GAME_PID" ] || { REASON="the window is not the game process's"; return 1; }
 }
 
-# A few large pictures elsewhere in the game keep the loader busy for a second or two, long
-# enough to see the black loading screen before the title.
-SLOW_PICTURE=""
+# The loader is held (hold_pictures.c) until the case has seen the black loading screen, however
+# fast this machine decodes pictures.
+HOLD_SHIM=""
 case_title_after_black_loading() {
   make_test_title "$CASE_DIR/game/img/big/title2.png" || { REASON="could not make the test picture"; return 1; }
-  if [ -z "$SLOW_PICTURE" ]; then
-    SLOW_PICTURE="$WORK/slow.png"
-    convert -size 3000x3000 xc: +noise Random -depth 8 "$SLOW_PICTURE" ||
-      { REASON="could not make the slow picture"; return 1; }
+  if [ -z "$HOLD_SHIM" ]; then
+    # shellcheck disable=SC2046
+    cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) -o "$WORK/hold_pictures.so" \
+      "$(dirname "$0")/hold_pictures.c" -ldl 2>"$WORK/hold.log" ||
+      { REASON="could not build the loader hold shim: $(head -n 3 "$WORK/hold.log")"; return 1; }
+    HOLD_SHIM="$WORK/hold_pictures.so"
   fi
-  mkdir -p "$CASE_DIR/game/img/little"
-  local f
-  for f in big/play big/select big/result little/box little/selectbutton; do
-    ln -f "$SLOW_PICTURE" "$CASE_DIR/game/img/$f.png" 2>/dev/null || cp "$SLOW_PICTURE" "$CASE_DIR/game/img/$f.png"
-  done
-  start_game
-  wait_for_window || return 1
+  # A sanitizer's runtime must come first among the preloaded libraries.
+  local preload=$HOLD_SHIM runtime
+  runtime=$(ldd "$GAME_BIN" 2>/dev/null | awk '/libasan|libtsan/ { print $3; exit }')
+  [ -n "$runtime" ] && preload="$runtime $HOLD_SHIM"
+  local release="$CASE_DIR/release"
+  (cd "$CASE_DIR/game" && KORUNDEL_HOLD_PICTURES="$release" LD_PRELOAD="$preload" exec "$GAME_BIN") \
+    >"$CASE_DIR/game.log" 2>&1 &
+  GAME_PID=$!
+  wait_for_window || { touch "$release"; return 1; }
   # Until the first frame the window may show anything: wait for black, and it must come first.
   local deadline=$((SECONDS + (10) * SLOW)) seen black=0
   while [ "$SECONDS" -lt "$deadline" ]; do
@@ -222,6 +226,7 @@ case_title_after_black_loading() {
     fi
     sleep 0.02
   done
+  touch "$release"
   [ "$black" = 1 ] || { REASON="the window was never black while loading (read: $seen)"; return 1; }
   wait_for_title 15 || return 1
   # And it stays.

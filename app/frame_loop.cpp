@@ -34,9 +34,17 @@ void UpdateKeyHoldTable() {
   for (int k = 0; k < 256; ++k) KeyHoldTable[k] = keys[k] ? KeyHoldTable[k] + 1 : 0;
 }
 
+bool TitleEnterPressed = false;
+
 void RunTitleScene() {
   DrawImage(0, 0, ImageSet.TitleBackground, 1);
-  if (KeyHoldTable[KeyEnter] == 1) SceneId = SceneSelect;
+  // Song select shows the fitted titles: an Enter that comes before they are all fitted takes
+  // effect once they are, the title showing meanwhile.
+  if (KeyHoldTable[KeyEnter] == 1) TitleEnterPressed = true;
+  if (TitleEnterPressed && FinishTitleFits()) {
+    TitleEnterPressed = false;
+    SceneId = SceneSelect;
+  }
 }
 
 namespace {

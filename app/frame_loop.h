@@ -15,5 +15,7 @@ int RunGame();
 
 // Refreshes every counter of KeyHoldTable from the keyboard.
 void UpdateKeyHoldTable();
-// One frame of the title screen: its picture; Enter opens song select.
+// One frame of the title screen: its picture; Enter opens song select, once every title is fitted.
 void RunTitleScene();
+// An Enter on the title is waiting for the titles to be fitted.
+extern bool TitleEnterPressed;

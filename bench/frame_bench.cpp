@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -92,7 +93,7 @@ class Game {
     MakeGameFolder(dir_);
     fs::current_path(dir_);
     StartUp();
-    while (PendingLoadCount() != 0) SleepMilliseconds(1);
+    while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
   }
   fs::path dir_;
 };
@@ -179,24 +180,84 @@ void TenThousandPlayFrames(benchmark::State& state) {
 }
 BENCHMARK(TenThousandPlayFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void FitTitlesOf30Songs(benchmark::State& state) {
+// Thirty characters of kana and kanji (code page 932), a different run of them for each song.
+std::string LongJapaneseTitle(int song) {
+  static const char text[] =
+      "\x96\xE9\x8D\xF7\x82\xCC\x95\x91\x82\xA4\x8A\x58\x8A\x70\x82\xC5\x8C\x4E\x82\xC6\x8C\xF0"
+      "\x82\xED\x82\xB5\x82\xBD\x96\xF1\x91\xA9\x82\xCD\x82\xA2\x82\xC2\x82\xDC\x82\xC5\x82\xE0"
+      "\x90\x46\x9E\x78\x82\xB9\x82\xC8\x82\xA2\x95\xA8\x8C\xEA\x82\xCC\x8E\x6E\x82\xDC\x82\xE8"
+      "\x90\xC2\x8B\xF3\x82\xC9\x8B\xBF\x82\xAD\x89\xCC\x90\xBA\x89\x93\x82\xA2\x8A\x43\x82\xCC";
+  const int characters = (sizeof text - 1) / 2;
+  std::string title;
+  for (int i = 0; i < 30; ++i) title.append(text + ((song * 7 + i) % characters) * 2, 2);
+  return title;
+}
+
+std::string ShortTitle(int song) { return "Song " + std::to_string(song + 1); }
+
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Fitting 30 titles as start-up does, to the moment song select could show them: the walks run
+// on the loader threads while the game's own thread asks once a frame whether they are done;
+// main_thread_ms is what that thread spends on them, the asking included.
+void FitTitlesOf30Songs(benchmark::State& state, std::string (*titleOf)(int)) {
   Game::Get();
-  const char* titles[] = {"\x96\xE9\x8D\xF7\x82\xCC\x95\x91", "Circuit Drive", "Harbor at Dawn",
-                          "Neon Runway", "A Rather Long Title That Will Not Fit At Size 45",
-                          "\x83\x65\x83\x58\x83\x67\x81\x40\x83\x5E\x83\x43\x83\x67\x83\x8B\x81\x40"
-                          "\x82\xCD\x82\xC6\x82\xC4\x82\xE0\x92\xB7\x82\xA2"};
-  SongRecord records[6];
-  for (int i = 0; i < 6; ++i) records[i].Title = titles[i];
+  // Without the fonts of the game (at most 40 fonts at once); the faces were looked up once, at
+  // start-up, as in the game.
+  ReleaseAllFonts();
+  double mainThread = 0;
   for (auto _ : state) {
-    for (int song = 0; song < 30; ++song) FitTitleFont(records[song % 6]);
     state.PauseTiming();
-    ReleaseAllFonts();  // at most 40 fonts at once
-    LoadFonts();
-    while (PendingLoadCount() != 0) SleepMilliseconds(1);
+    ClearCatalogue();
+    SongCatalogue.SongCount = 30;
+    for (int song = 0; song < 30; ++song) SongCatalogue.Records[song].Title = titleOf(song);
+    state.ResumeTiming();
+    const double before = ThreadCpuMilliseconds();
+    for (int song = 0; song < 30; ++song) FitTitleFont(SongCatalogue.Records[song]);
+    mainThread += ThreadCpuMilliseconds() - before;
+    for (;;) {
+      const double asked = ThreadCpuMilliseconds();
+      const bool done = FinishTitleFits();
+      mainThread += ThreadCpuMilliseconds() - asked;
+      if (done) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    while (PendingLoadCount() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.PauseTiming();
+    ReleaseAllFonts();
     state.ResumeTiming();
   }
+  state.counters["main_thread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+  // The game's own songs again, for the benchmarks of song select.
+  ClearCatalogue();
+  ReleaseAllFonts();
+  BuildCatalogue();
+  LoadFonts();
+  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
 }
-BENCHMARK(FitTitlesOf30Songs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitTitlesOf30Songs, short_titles, ShortTitle)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitTitlesOf30Songs, long_japanese_titles, LongJapaneseTitle)->Unit(benchmark::kMillisecond);
+
+// The same 30 long titles fitted the plain way, one size after another on the game's own thread:
+// what fitting cost before it moved to the loader threads.
+void PlainWalkOf30LongJapaneseTitles(benchmark::State& state) {
+  Game::Get();
+  std::string titles[30];
+  for (int song = 0; song < 30; ++song) titles[song] = LongJapaneseTitle(song);
+  for (auto _ : state) {
+    for (const std::string& title : titles) {
+      for (int size = 45;; --size) {
+        SetDefaultFontSize(size);
+        if (MeasureFormatWidth("%s", title.c_str()) <= 261 || size == 1) break;
+      }
+    }
+  }
+}
+BENCHMARK(PlainWalkOf30LongJapaneseTitles)->Unit(benchmark::kMillisecond);
 
 void DrawCachedText(benchmark::State& state) {
   Game::Get();

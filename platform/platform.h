@@ -33,6 +33,18 @@ int CreateFontToHandle(const char* face, int size, int thickness, int kind, int 
                        int edge, int italic, int handle);
 int SetDefaultFontSize(int size);        // size of the default font, used by MeasureFormatWidth
 int MeasureFormatWidth(const char* format, ...);  // pixel width in the default font
+// A font like CreateFontToHandle's whose size is fitted to a text: the largest size from fromSize
+// down at which the text is at most fitWidth pixels wide in the default font, and 1 at the least;
+// the very size that SetDefaultFontSize and MeasureFormatWidth("%s", text) find when they try one
+// size after another from the top. The face is chosen now, as by CreateFontToHandle. The measuring
+// and the opening run on the loader threads without being counted by PendingLoadCount, so that a
+// screen can show meanwhile: PendingFittedFontCount counts them.
+int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth,
+                             int thickness, int kind, int charset, int edge, int italic);
+int PendingFittedFontCount();            // fitted fonts not yet ready
+// The fitted font's size and the text's width in the default font at that size; -1 (and nothing
+// written) for a bad handle or one still fitting.
+int GetFittedFontSize(int font, int* size, int* width);
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...);
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical);

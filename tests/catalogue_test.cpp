@@ -84,15 +84,15 @@ TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
   const std::string face(FontFace);
   EXPECT_EQ("LoadSoundFile(music/one.mp3,3,-1)=1001 LoadSoundFile(music/one.mp3,3,-1)=1002",
             FakeLog("LoadSoundFile"));
-  EXPECT_EQ("CreateFontToHandle(" + face + ",43,-1,2,-1,-1,0,-1)=2001 CreateFontToHandle(" + face +
-                ",43,-1,2,-1,-1,0,-1)=2002",
-            FakeLog("CreateFontToHandle"));
+  EXPECT_EQ("CreateFittedFontToHandle(" + face + ",First,45,261,-1,2,-1,-1,0)=2001 CreateFittedFontToHandle(" +
+                face + ",First,45,261,-1,2,-1,-1,0)=2002",
+            FakeLog("CreateFittedFontToHandle"));
   EXPECT_EQ(1001, SongCatalogue.Records[0].SoundHandle);
   EXPECT_EQ(2002, SongCatalogue.Records[1].TitleFont);
   // Each song is complete before the next one starts.
   const auto& calls = FakeCalls();
   EXPECT_EQ(0u, calls[0].find("LoadSoundFile"));
-  EXPECT_EQ(0u, calls.back().find("CreateFontToHandle"));
+  EXPECT_EQ(0u, calls.back().find("CreateFittedFontToHandle"));
 }
 
 // A folder made where file names match letter case aside: each chart is read under the name it
@@ -176,7 +176,33 @@ TEST_F(CatalogueTest, PercentSignsInATitleAreMeasuredAsThemselves) {
   record.Title = "100% %s %d";
   FakeClearLog();
   FitTitleFont(record);
+  EXPECT_EQ(225, record.TitleWidth) << "10 bytes, 45 / 2 pixels each";
+  // Where no fitted font can be had, the plain walk measures the title all the same.
+  for (int i = 0; i < 40; ++i) CreateFontToHandle("x", 10, -1, 2, -1, -1, 0, -1);
+  SongRecord noFont;
+  noFont.Title = record.Title;
+  FakeClearLog();
+  FitTitleFont(noFont);
+  EXPECT_EQ(-1, noFont.TitleFont);
+  EXPECT_EQ(45, noFont.TitleFontSize);
   EXPECT_EQ("MeasureFormatWidth(100% %s %d)=225", FakeLog("MeasureFormatWidth"));
+}
+
+// The sizes may still be on their way when the catalogue is built; song select waits for them.
+TEST_F(CatalogueTest, TitlesFittedInTheBackgroundAreReadOnceAllAreDone) {
+  Write("txt/a.txt", "A title\n");
+  Write("txt/b.txt", "Another title\n");
+  FakeSetPendingFittedFonts(1);
+  BuildCatalogue();
+  EXPECT_EQ(0, SongCatalogue.Records[0].TitleFontSize);
+  EXPECT_FALSE(FinishTitleFits());
+  EXPECT_EQ(0, SongCatalogue.Records[1].TitleWidth);
+  FakeSetPendingFittedFonts(0);
+  EXPECT_TRUE(FinishTitleFits());
+  EXPECT_EQ(45, SongCatalogue.Records[0].TitleFontSize);
+  EXPECT_EQ(7 * 45 / 2, SongCatalogue.Records[0].TitleWidth);
+  EXPECT_EQ(40, SongCatalogue.Records[1].TitleFontSize);
+  EXPECT_EQ(13 * 40 / 2, SongCatalogue.Records[1].TitleWidth);
 }
 
 TEST_F(CatalogueTest, FolderThatCannotBeListedEndsTheProcessWithItsMessage) {

@@ -11,6 +11,7 @@
 #include "app/images_and_fonts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "songs/catalogue.h"
 #include "tests/temp_game_folder.h"
 
 namespace {
@@ -21,6 +22,7 @@ class FrameLoopTest : public ::testing::Test {
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = SceneTitle;
+    TitleEnterPressed = false;
     FramePacer = FramePacerState();
     StartUp();
     FakeClearLog();
@@ -131,6 +133,23 @@ TEST_F(FrameLoopTest, EnterOnTheTitleOpensSelectFromTheNextFrame) {
   EXPECT_EQ(SceneSelect, SceneId);
 }
 
+// Titles are fitted in the background while the title shows; song select shows them fitted.
+TEST_F(FrameLoopTest, EnterBeforeTheTitlesAreFittedOpensSelectOnceTheyAre) {
+  TempGameFolder::Write("txt/song.txt", "Song\n");
+  ClearCatalogue();
+  FakeSetPendingFittedFonts(1);
+  BuildCatalogue();
+  Frame({KeyEnter});
+  Frame();
+  EXPECT_TRUE(TitleDrawn()) << "the title shows on while the titles are fitted";
+  EXPECT_EQ(SceneTitle, SceneId);
+  EXPECT_EQ(0, SongCatalogue.Records[0].TitleFontSize);
+  FakeSetPendingFittedFonts(0);
+  Frame();
+  EXPECT_EQ(SceneSelect, SceneId) << "the one Enter, no second press needed";
+  EXPECT_EQ(45, SongCatalogue.Records[0].TitleFontSize);
+}
+
 TEST_F(FrameLoopTest, UnknownSceneIdsShowTheTitle) {
   for (int scene : {1, 49, 53, -1, -50, 1 << 30}) {
     SceneId = scene;
@@ -156,6 +175,7 @@ TEST(GameTest, ClosingTheWindowEndsThroughTheOneShutdown) {
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = SceneTitle;
+    TitleEnterPressed = false;
     FramePacer = FramePacerState();
     FakeSetPendingLoads(pumps == 1 ? 1 : 0);  // closed while loading, or on the title
     FakeSetCloseAfterPumps(pumps);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr char JapaneseTitle[] = "\x82\xA0\x82\xA2\x82\xA4";  // あいう in code page 932
 constexpr char GameFontFile[] = "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf";
+constexpr char ProportionalFontFile[] = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
 constexpr char UnknownFace[] = "No Such Face 20044";
 
 class SdlPlatformTest : public ::testing::Test {
@@ -334,6 +335,64 @@ TEST_F(SdlPlatformTest, MeasuresInTheDefaultFontAtItsSize) {
   EXPECT_EQ(MeasureFormatWidth("%s", longTitle.substr(0, 2047).c_str()),
             MeasureFormatWidth("%s", longTitle.c_str()));
   EXPECT_GT(MeasureFormatWidth("%s", "\xFF\x81"), 0) << "invalid bytes measure as a mark";
+}
+
+// The walk that fitted fonts stand for: one size after another from 45 down, each measured in the
+// default font, until the text is at most 261 pixels wide.
+int PlainWalk(const std::string& text, int* width) {
+  for (int size = 45;; --size) {
+    SetDefaultFontSize(size);
+    *width = MeasureFormatWidth("%s", text.c_str());
+    if (*width <= 261 || size == 1) return size;
+  }
+}
+
+TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) {
+  std::string longJapanese;  // 30 characters of kana and kanji
+  for (int i = 0; i < 5; ++i) longJapanese += "\x96\xE9\x8D\xF7\x82\xCC\x95\x91\x82\xC6\x90\xC2";
+  std::string kana2000;
+  for (int i = 0; i < 1000; ++i) kana2000 += JapaneseTitle + (i % 3) * 2;  // 2-byte kana
+  kana2000.resize(2000);
+  const std::string titles[] = {
+      "Circuit Drive",
+      "A Rather Long Title That Will Not Fit At Size 45",
+      longJapanese,
+      "Neon \x96\xE9\x8D\xF7 Runway 100% %s %d",
+      "\xFF\x81\x80\xA0\xFD\x85\x40",  // bytes that are no Shift-JIS
+      "",
+      kana2000,
+      std::string(64 * 1024, 'W'),
+      std::string(300, '\xFF'),
+      std::string(200, ' '),
+  };
+  // The default font is the face that fontconfig gives for Japanese; the game's own face and a
+  // proportional one (whose glyphs differ in width, unlike the other two) are tried as well.
+  for (const std::string face : {std::string(), std::string(GameFontFile), std::string(ProportionalFontFile)}) {
+    PlatformEnd();
+    SetAsyncLoading(0);
+    ASSERT_EQ(0, PlatformInit());
+    if (!face.empty()) {
+      Sdl().defaultFontFile = face;
+      Sdl().defaultFontFileChosen = true;
+    }
+    SetAsyncLoading(1);
+    std::vector<int> fonts;
+    for (const std::string& title : titles)
+      fonts.push_back(CreateFittedFontToHandle(UnknownFace, title.c_str(), 45, 261, -1, 2, -1, -1, 0));
+    for (int i = 0; i < 3000 && PendingFittedFontCount() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(0, PendingFittedFontCount());
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      int size = 0, width = 0, walkedWidth = 0;
+      ASSERT_EQ(0, GetFittedFontSize(fonts[i], &size, &width)) << i;
+      EXPECT_EQ(PlainWalk(titles[i], &walkedWidth), size) << "title " << i << " in " << face;
+      EXPECT_EQ(walkedWidth, width) << "title " << i << " in " << face;
+      EXPECT_EQ(0, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), fonts[i], "%s", "x")) << i;
+    }
+    int size = 0;
+    EXPECT_EQ(-1, GetFittedFontSize(0, &size, nullptr));
+    EXPECT_EQ(-1, GetFittedFontSize(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1), &size, nullptr));
+  }
 }
 
 TEST_F(SdlPlatformTest, TextDrawsInItsColourScaledByBrightness) {

@@ -24,6 +24,7 @@ class WholeRunTest : public ::testing::Test {
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = SceneTitle;
+    TitleEnterPressed = false;
     FramePacer = FramePacerState();
     SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
     AwaitingFirstPlayFrame = true;

@@ -2,7 +2,10 @@
 """Helpers for bench/process/run.sh (standard library only).
 
   process_bench.py wav OUT.wav SECONDS          a chord progression, 44.1 kHz 16-bit stereo
-  process_bench.py charts TXT_DIR COUNT NOTES   COUNT charts songNN.txt, NOTES notes per difficulty
+  process_bench.py charts TXT_DIR COUNT NOTES [japanese]
+                                                COUNT charts songNN.txt, NOTES notes per difficulty;
+                                                "japanese": titles of 30 kana and kanji (code
+                                                page 932), else "Song NN"
   process_bench.py launch TIME_FILE PRELOAD PROGRAM
                                                 writes the CLOCK_MONOTONIC time in ns to TIME_FILE,
                                                 then execs PROGRAM (no arguments) with LD_PRELOAD
@@ -76,10 +79,22 @@ def write_wav(path, seconds):
 
 # ---- charts -------------------------------------------------------------------------------------
 
-def write_charts(txt_dir, count, notes):
+# Thirty characters of kana and kanji, a different run of them for every song.
+JAPANESE = ("夜桜の舞う街角で君と交わした約束はいつまでも色褪せない物語の始まりだった"
+            "青空に響く歌声と遠い海の向こうで光る星座を数えながら眠れない夜を越えて")
+
+
+def title_of(song, japanese):
+    if not japanese:
+        return f"Song {song:02d}"
+    start = (song * 7) % len(JAPANESE)
+    return "".join(JAPANESE[(start + i) % len(JAPANESE)] for i in range(30))
+
+
+def write_charts(txt_dir, count, notes, japanese=False):
     os.makedirs(txt_dir, exist_ok=True)
     for song in range(1, count + 1):
-        lines = [f"Song {song:02d}", "3 6 9", "1567"]
+        lines = [title_of(song, japanese), "3 6 9", "1567"]
         for d, name in enumerate(("BASIC", "ADVANCED", "EXTREME")):
             lines.append(name)
             step = 0.29 - 0.02 * d  # 600 notes end before 3 minutes at every difficulty
@@ -87,7 +102,8 @@ def write_charts(txt_dir, count, notes):
             for n in range(notes):
                 lane = (lane * 5 + n + d) % 9 + 1
                 lines.append(f"{2.0 + n * step:.3f},{lane}")
-        with open(os.path.join(txt_dir, f"song{song:02d}.txt"), "w", newline="\n") as out:
+        with open(os.path.join(txt_dir, f"song{song:02d}.txt"), "w", encoding="cp932",
+                  newline="\n") as out:
             out.write("\n".join(lines) + "\n")
 
 
@@ -196,8 +212,8 @@ def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "wav" and len(argv) == 4:
         write_wav(argv[2], int(argv[3]))
-    elif command == "charts" and len(argv) == 5:
-        write_charts(argv[2], int(argv[3]), int(argv[4]))
+    elif command == "charts" and len(argv) in (5, 6) and argv[5:] in ([], ["japanese"]):
+        write_charts(argv[2], int(argv[3]), int(argv[4]), japanese=len(argv) == 6)
     elif command == "launch" and len(argv) == 5:
         launch(argv[2], argv[3], argv[4])
     elif command == "startup" and len(argv) == 4:

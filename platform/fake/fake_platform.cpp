@@ -2,6 +2,7 @@
 // logged as "Name(arg,arg,...)", with "=result" where it returns a handle or a measure.
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@ struct FakeState {
   bool async = false;
   long long clock = 0;
   int pendingLoads = 0;
+  int pendingFittedFonts = 0;
   int pumps = 0;
   int closeAfterPumps = 0;
   bool closed = false;
@@ -33,6 +35,7 @@ struct FakeState {
   std::map<int, int> soundStates;
   std::set<int> sounds;
   std::set<int> fonts;
+  std::map<int, std::pair<int, int>> fittedFonts;  // handle: size, width
   std::function<int(const std::string&, int)> measure;
 };
 
@@ -93,6 +96,7 @@ int FakeClock() { return static_cast<int>(State().clock & 0x7FFFFFFF); }
 void FakeSetKey(int key, bool down) { State().keys[key & 255] = down ? 1 : 0; }
 void FakeReleaseAllKeys() { std::memset(State().keys, 0, sizeof State().keys); }
 void FakeSetPendingLoads(int count) { State().pendingLoads = count; }
+void FakeSetPendingFittedFonts(int count) { State().pendingFittedFonts = count; }
 void FakeSetSoundState(int sound, int state) { State().soundStates[sound] = state; }
 void FakeFailLoadsOf(const std::string& path) { State().failingPaths.insert(path); }
 void FakeSetCloseAfterPumps(int pumps) { State().closeAfterPumps = pumps; }
@@ -205,6 +209,35 @@ int MeasureFormatWidth(const char* format, ...) {
   Log("MeasureFormatWidth", text);
   int width = s.measure ? s.measure(text, s.defaultFontSize) : DefaultMeasure(text, s.defaultFontSize);
   return LogResult(width);
+}
+
+int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth,
+                             int thickness, int kind, int charset, int edge, int italic) {
+  FakeState& s = State();
+  Log("CreateFittedFontToHandle", face, text, fromSize, fitWidth, thickness, kind, charset, edge, italic);
+  if (s.fontCount >= 40) return LogResult(-1);
+  ++s.fontCount;
+  const std::string measured = Text(text).substr(0, 2047);
+  int size = std::clamp(fromSize, 1, 255);
+  int width = 0;
+  for (;; --size) {
+    width = s.measure ? s.measure(measured, size) : DefaultMeasure(measured, size);
+    if (width <= fitWidth || size == 1) break;
+  }
+  s.fonts.insert(s.nextFont);
+  s.fittedFonts[s.nextFont] = {size, width};
+  return LogResult(s.nextFont++);
+}
+
+int PendingFittedFontCount() { return State().pendingFittedFonts; }
+
+int GetFittedFontSize(int font, int* size, int* width) {
+  FakeState& s = State();
+  const auto fitted = s.fittedFonts.find(font);
+  if (s.pendingFittedFonts > 0 || fitted == s.fittedFonts.end()) return -1;
+  if (size) *size = fitted->second.first;
+  if (width) *width = fitted->second.second;
+  return 0;
 }
 
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...) {

@@ -21,6 +21,8 @@ int FakeClock();
 void FakeSetKey(int key, bool down);     // DirectInput key code
 void FakeReleaseAllKeys();
 void FakeSetPendingLoads(int count);     // what PendingLoadCount returns
+void FakeSetPendingFittedFonts(int count);  // what PendingFittedFontCount returns; while it is
+                                            // not 0, no fitted font tells its size
 void FakeSetSoundState(int sound, int state);  // what SoundIsPlaying returns for a handle
 void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
 void FakeSetCloseAfterPumps(int pumps);  // PumpMessages returns -1 from that call on (0: never)

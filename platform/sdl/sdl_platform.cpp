@@ -75,19 +75,35 @@ void DrainEvents(SdlPlatform& s) {
   while (SDL_PollEvent(&e)) HandleEvent(s, e);
 }
 
+thread_local bool onLoaderThread = false;
+
 void WorkerLoop() {
+  onLoaderThread = true;
   SdlPlatform& s = Sdl();
   for (;;) {
     std::function<void()> work;
+    std::function<bool()> step;
     {
       std::unique_lock lock(s.loadMutex);
-      s.loadWake.wait(lock, [&] { return s.stopping || !s.queuedWork.empty(); });
-      if (s.stopping) return;
-      work = std::move(s.queuedWork.front());
-      s.queuedWork.pop_front();
+      s.loadWake.wait(lock, [&] { return s.stopping || !s.queuedWork.empty() || !s.idleWork.empty(); });
+      if (s.stopping) break;
+      if (!s.queuedWork.empty()) {
+        work = std::move(s.queuedWork.front());
+        s.queuedWork.pop_front();
+      } else {
+        step = std::move(s.idleWork.front());
+        s.idleWork.pop_front();
+      }
     }
-    work();
+    if (work) {
+      work();
+    } else if (!step()) {
+      // Not done: the next step waits behind the other idle work, and behind every load.
+      std::lock_guard lock(s.loadMutex);
+      s.idleWork.push_back(std::move(step));
+    }
   }
+  EndLoaderThreadText();
 }
 
 // Whether the renderer is OpenGL drawn by Mesa's software rasterisers (no GPU: a virtual
@@ -124,6 +140,8 @@ long long SteadyMilliseconds() {
 }
 
 }  // namespace
+
+bool OnLoaderThread() { return onLoaderThread; }
 
 SdlPlatform& Sdl() {
   // Never destroyed: a process may exit with the platform still up (see EndAtExit), and what it
@@ -168,7 +186,27 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
     work();
     SdlPlatform& state = Sdl();
     std::lock_guard done(state.loadMutex);
-    state.finishedLoads.push_back(std::move(finish));
+    state.finishedLoads.push_back({std::move(finish), false});
+  });
+  s.loadWake.notify_one();
+}
+
+void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish) {
+  SdlPlatform& s = Sdl();
+  if (!s.async || s.workers.empty()) {
+    while (!step()) {
+    }
+    finish();
+    return;
+  }
+  ++s.pendingIdleLoads;
+  std::lock_guard lock(s.loadMutex);
+  s.idleWork.push_back([step = std::move(step), finish = std::move(finish)]() mutable {
+    if (!step()) return false;
+    SdlPlatform& state = Sdl();
+    std::lock_guard done(state.loadMutex);
+    state.finishedLoads.push_back({std::move(finish), true});
+    return true;
   });
   s.loadWake.notify_one();
 }
@@ -176,15 +214,15 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
 void FinishLoads() {
   SdlPlatform& s = Sdl();
   for (;;) {
-    std::function<void()> finish;
+    SdlPlatform::FinishedLoad done;
     {
       std::lock_guard lock(s.loadMutex);
       if (s.finishedLoads.empty()) return;
-      finish = std::move(s.finishedLoads.front());
+      done = std::move(s.finishedLoads.front());
       s.finishedLoads.pop_front();
     }
-    finish();
-    --s.pendingLoads;
+    done.finish();
+    --(done.idle ? s.pendingIdleLoads : s.pendingLoads);
   }
 }
 
@@ -197,6 +235,7 @@ void JoinLoaders() {
     std::lock_guard lock(s.loadMutex);
     s.stopping = true;
     s.queuedWork.clear();  // never started: their slots stay Loading and are freed as such
+    s.idleWork.clear();
   }
   s.loadWake.notify_all();
   for (std::thread& t : s.workers) t.join();
@@ -221,6 +260,7 @@ void StopLoaders() {
   JoinLoaders();
   FinishLoads();
   Sdl().pendingLoads = 0;
+  Sdl().pendingIdleLoads = 0;
 }
 
 int ChangeWindowMode(int) { return 0; }

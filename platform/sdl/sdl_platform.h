@@ -45,6 +45,9 @@ struct FontSlot {
   TTF_Font* font = nullptr;
   int kind = 2;
   bool released = false;  // ReleaseAllFonts came while it was still loading
+  // A fitted font (CreateFittedFontToHandle): its size, and its text's width at that size.
+  int fittedSize = -1;
+  int fittedWidth = -1;
 };
 
 struct CachedText {
@@ -96,6 +99,8 @@ struct SdlPlatform {
   bool defaultFontTried = false;
   int defaultFontSize = 16;      // as SetDefaultFontSize set it
   int defaultFontOpenSize = 0;   // the size the default font is set to now
+  std::string defaultFontFile;   // the default font's face, chosen at its first use
+  bool defaultFontFileChosen = false;
   int liveFonts = 1;  // the default font counts
   // Texts drawn lately, most recent first; the least recently drawn go when it is full.
   std::list<CachedText> textCache;
@@ -111,10 +116,16 @@ struct SdlPlatform {
   std::mutex loadMutex;
   std::condition_variable loadWake;
   std::deque<std::function<void()>> queuedWork;         // for the workers
-  std::deque<std::function<void()>> finishedLoads;      // for the main thread
+  std::deque<std::function<bool()>> idleWork;           // for the workers when nothing is queued
+  struct FinishedLoad {
+    std::function<void()> finish;
+    bool idle;  // counted by pendingIdleLoads, not pendingLoads
+  };
+  std::deque<FinishedLoad> finishedLoads;               // for the main thread
   std::vector<std::thread> workers;
   bool stopping = false;
   int pendingLoads = 0;
+  int pendingIdleLoads = 0;
 };
 
 SdlPlatform& Sdl();
@@ -132,6 +143,12 @@ Slot* ReadySlot(HandleKind kind, int handle, const std::vector<std::unique_ptr<S
 
 // Runs work (on a worker when loading is asynchronous), then finish on the main thread.
 void SubmitLoad(std::function<void()> work, std::function<void()> finish);
+// Whether the calling thread is one of the loader threads.
+bool OnLoaderThread();
+// Like SubmitLoad, for work that the game does not wait for at once, in short steps: a worker
+// takes a step only when no other load is queued, so that none waits behind it for long, and
+// runs step after step until one returns true. Counted by pendingIdleLoads.
+void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish);
 // Runs the main-thread half of every load the workers have finished.
 void FinishLoads();
 void StopLoaders();
@@ -144,6 +161,7 @@ long long GameMilliseconds();
 SDL_RWops* OpenRegularFileStream(const char* path);
 
 // Parts of PlatformInit and PlatformEnd that belong to other files.
+void EndLoaderThreadText();  // a loader thread's own fonts, closed as it ends
 void InitImages();
 void InitText();
 void InitSound();

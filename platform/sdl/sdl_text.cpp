@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int MaxFonts = 40;            // the default font included
 constexpr int DefaultFontSize = 16;
+constexpr int MaxFittedSize = 255;  // a fitted font's walk takes this many steps at most
 // A play frame draws about 20 texts; a select frame up to 8 titles. A couple of hundred recent
 // texts keep every screen's texts cached while numbers that change all the time can't grow it.
 constexpr size_t MaxCachedTexts = 256;
@@ -80,6 +82,84 @@ TTF_Font* OpenFont(const std::string& file, int size) {
   SdlPlatform& s = Sdl();
   std::lock_guard lock(s.ttfMutex);
   return TTF_OpenFont(file.c_str(), size);
+}
+
+// The main-thread half of a font's load: ready, or closed again when ReleaseAllFonts came first.
+void FinishFontLoad(FontSlot& slot) {
+  SdlPlatform& s = Sdl();
+  if (slot.font && !slot.released) {
+    slot.state = SlotState::Ready;
+    return;
+  }
+  if (slot.font) {
+    std::lock_guard lock(s.ttfMutex);
+    TTF_CloseFont(slot.font);
+    slot.font = nullptr;
+  }
+  if (!slot.released) --s.liveFonts;
+  slot.state = SlotState::Dropped;
+}
+
+// The default font's file, chosen once (on the main thread), so that every measurement in the
+// default font uses one face, also after the game's own font file is registered.
+const std::string& DefaultFontFile() {
+  SdlPlatform& s = Sdl();
+  if (!s.defaultFontFileChosen) {
+    s.defaultFontFileChosen = true;
+    s.defaultFontFile = ResolveFace(JapaneseSans);
+  }
+  return s.defaultFontFile;
+}
+
+// A text's width (UTF-8) in font at size, or 0 where it can't be told. Changing the size empties
+// the font's glyph cache, so only a new size is set (openSize is the size the font has now).
+int WidthAtSize(TTF_Font* font, int& openSize, int size, const std::string& utf8) {
+  if (!font || utf8.empty() || size <= 0) return 0;
+  if (openSize != size) {
+    if (TTF_SetFontSize(font, size) != 0) return 0;
+    openSize = size;
+  }
+  int width = 0;
+  if (TTF_SizeUTF8(font, utf8.c_str(), &width, nullptr) != 0) return 0;
+  return width;
+}
+
+// Each loader thread measures in a default font of its own that no other thread touches. A
+// FreeType face may be used by one thread at a time, and only opening and closing faces needs the
+// TTF lock (the library object they share must not see two at once), so the loader threads
+// measure side by side, and while the main thread draws.
+struct LoaderFont {
+  bool opened = false;
+  TTF_Font* font = nullptr;  // nullptr where the file could not be opened
+  std::string file;
+  int openSize = 0;
+};
+thread_local LoaderFont loaderFont;
+
+// A text's width (UTF-8) in the default font (file) at size, as MeasureFormatWidth tells it.
+int DefaultFontWidth(const std::string& file, const std::string& utf8, int size) {
+  SdlPlatform& s = Sdl();
+  if (OnLoaderThread()) {
+    LoaderFont& mine = loaderFont;
+    if (!mine.opened || mine.file != file) {
+      if (mine.font) {
+        std::lock_guard lock(s.ttfMutex);
+        TTF_CloseFont(mine.font);
+      }
+      mine.opened = true;
+      mine.file = file;
+      mine.font = OpenFont(file, DefaultFontSize);
+      mine.openSize = DefaultFontSize;
+    }
+    return WidthAtSize(mine.font, mine.openSize, size, utf8);
+  }
+  if (!s.defaultFontTried) {
+    s.defaultFontTried = true;
+    s.defaultFont = OpenFont(file, DefaultFontSize);
+    s.defaultFontOpenSize = DefaultFontSize;
+  }
+  std::lock_guard lock(s.ttfMutex);
+  return WidthAtSize(s.defaultFont, s.defaultFontOpenSize, size, utf8);
 }
 
 void ClearTextCache() {
@@ -164,7 +244,18 @@ void EndText() {
   s.defaultFont = nullptr;
   s.defaultFontTried = false;
   s.defaultFontSize = DefaultFontSize;
+  s.defaultFontFile.clear();
+  s.defaultFontFileChosen = false;
   TTF_Quit();
+}
+
+void EndLoaderThreadText() {
+  LoaderFont& mine = loaderFont;
+  if (mine.font) {
+    std::lock_guard lock(Sdl().ttfMutex);
+    TTF_CloseFont(mine.font);
+  }
+  mine = LoaderFont{};
 }
 
 int AddPrivateFontFile(const char* path) {
@@ -217,20 +308,7 @@ int CreateFontToHandle(const char* face, int size, int, int kind, int, int, int,
         slot->font = OpenFont(file, pixels);
         if (!slot->font) slot->font = OpenFont(ResolveFace(JapaneseSans), pixels);
       },
-      [slot] {
-        SdlPlatform& state = Sdl();
-        if (slot->font && !slot->released) {
-          slot->state = SlotState::Ready;
-          return;
-        }
-        if (slot->font) {
-          std::lock_guard lock(state.ttfMutex);
-          TTF_CloseFont(slot->font);
-          slot->font = nullptr;
-        }
-        if (!slot->released) --state.liveFonts;
-        slot->state = SlotState::Dropped;
-      });
+      [slot] { FinishFontLoad(*slot); });
   if (slot->state == SlotState::Dropped) return -1;
   return handle;
 }
@@ -265,22 +343,66 @@ int MeasureFormatWidth(const char* format, ...) {
   va_end(args);
   SdlPlatform& s = Sdl();
   if (!s.initialised) return -1;
-  if (!s.defaultFontTried) {
-    s.defaultFontTried = true;
-    s.defaultFont = OpenFont(ResolveFace(JapaneseSans), DefaultFontSize);
-    s.defaultFontOpenSize = DefaultFontSize;
-  }
-  const std::string utf8 = Cp932ToUtf8(text);
-  if (!s.defaultFont || utf8.empty() || s.defaultFontSize <= 0) return 0;
-  std::lock_guard lock(s.ttfMutex);
-  // Changing the size empties the font's glyph cache, so only a new size is set.
-  if (s.defaultFontOpenSize != s.defaultFontSize) {
-    if (TTF_SetFontSize(s.defaultFont, s.defaultFontSize) != 0) return 0;
-    s.defaultFontOpenSize = s.defaultFontSize;
-  }
-  int width = 0;
-  if (TTF_SizeUTF8(s.defaultFont, utf8.c_str(), &width, nullptr) != 0) return 0;
-  return width;
+  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), s.defaultFontSize);
+}
+
+int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth, int,
+                             int kind, int, int, int) {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised || s.liveFonts >= MaxFonts) return -1;
+  ++s.liveFonts;
+  s.fonts.push_back(std::make_unique<FontSlot>());
+  FontSlot* slot = s.fonts.back().get();
+  slot->kind = kind;
+  const int handle = MakeHandle(HandleKind::Font, s.fonts.size() - 1);
+  struct Fit {
+    std::string file;          // the face, chosen now
+    std::string measuredFile;  // the default font's
+    std::string text;          // as MeasureFormatWidth("%s", text) takes it: 2047 bytes at most
+    int size;
+    int fitWidth;
+    int width = 0;
+  };
+  char bounded[2048];
+  std::snprintf(bounded, sizeof bounded, "%s", text ? text : "");
+  auto fit = std::make_shared<Fit>(Fit{ResolveFace(Cp932ToUtf8(face ? face : "")), DefaultFontFile(),
+                                       Cp932ToUtf8(bounded), std::clamp(fromSize, 1, MaxFittedSize),
+                                       fitWidth});
+  // One size a step, so that a load queued meanwhile waits for one measurement at most.
+  SubmitIdleLoad(
+      [slot, fit] {
+        fit->width = DefaultFontWidth(fit->measuredFile, fit->text, fit->size);
+        if (fit->width > fit->fitWidth && fit->size > 1) {
+          --fit->size;
+          return false;
+        }
+        slot->fittedSize = fit->size;
+        slot->fittedWidth = fit->width;
+        slot->font = OpenFont(fit->file, fit->size);
+        if (!slot->font) slot->font = OpenFont(fit->measuredFile, fit->size);
+        return true;
+      },
+      [slot] { FinishFontLoad(*slot); });
+  if (slot->state == SlotState::Dropped) return -1;
+  return handle;
+}
+
+int PendingFittedFontCount() {
+  FinishLoads();
+  return Sdl().pendingIdleLoads;
+}
+
+int GetFittedFontSize(int font, int* size, int* width) {
+  SdlPlatform& s = Sdl();
+  FinishLoads();
+  const int index = SlotIndex(HandleKind::Font, font, s.fonts.size());
+  // A loading slot's fields belong to its loader thread until the load is finished here.
+  if (index < 0 || s.fonts[index]->state == SlotState::Loading) return -1;
+  const FontSlot& slot = *s.fonts[index];
+  if (slot.fittedSize < 1) return -1;
+  if (size) *size = slot.fittedSize;
+  if (width) *width = slot.fittedWidth;
+  return 0;
 }
 
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...) {

@@ -112,6 +112,10 @@ done
 python3 "$HELPER" charts "$FOLDER/txt" "$SONGS" "$NOTES" || exit 1
 cp -r "$REPO/game/img/big" "$REPO/game/img/little" "$FOLDER/img/"
 cp "$FONT" "$FOLDER/wlcmaru20044u.ttf"
+# The same songs with titles of 30 kana and kanji each: fitting them takes some 40 sizes a title.
+JAPANESE_FOLDER="$WORK/game-japanese"
+cp -al "$FOLDER" "$JAPANESE_FOLDER" && rm -r "$JAPANESE_FOLDER/txt" || exit 1
+python3 "$HELPER" charts "$JAPANESE_FOLDER/txt" "$SONGS" "$NOTES" japanese || exit 1
 
 # ---- start-up: exec to the first title frame ----------------------------------------------------
 
@@ -125,31 +129,41 @@ wait_exit() {
   stop "$pid"
 }
 
-STARTUP_TIMES=()
-STARTUP_PEAKS=()
-for ((run = 0; run <= STARTUP_RUNS; run++)); do
-  rm -f "$WORK/exec.ns" "$WORK/startup.log"
-  (cd "$FOLDER" && KORUNDEL_PRESENT_LOG="$WORK/startup.log" KORUNDEL_EXIT_AFTER_FIRST_DRAW=1 \
-    exec python3 "$HELPER" launch "$WORK/exec.ns" "$SHIM" "$GAME_BIN") >>"$WORK/game.log" 2>&1 &
-  GAME_PID=$!
-  wait_exit "$GAME_PID" 30
-  GAME_PID=""
-  result=$(python3 "$HELPER" startup "$WORK/exec.ns" "$WORK/startup.log") || {
-    say "start-up run $run never showed the title; the game said:"
-    tail -5 "$WORK/game.log" >&2
-    exit 1
-  }
-  read -r seconds peak <<<"$result"
-  if [ "$run" -eq 0 ]; then
-    say "start-up, throw-away run: ${seconds} s"
-  else
-    say "start-up run $run: ${seconds} s, VmHWM ${peak} kB"
-    STARTUP_TIMES+=("$seconds")
-    STARTUP_PEAKS+=("$peak")
-  fi
-done
-STARTUP_MEDIAN=$(printf '%s\n' "${STARTUP_TIMES[@]}" | sort -g | sed -n "$(((STARTUP_RUNS + 1) / 2))p")
-PEAK_MAX_KB=$(printf '%s\n' "${STARTUP_PEAKS[@]}" | sort -g | tail -1)
+# startup_runs FOLDER: STARTUP_RUNS starts (after one thrown away) to the first title frame;
+# sets STARTUP_MEDIAN (s) and STARTUP_PEAK (kB, the largest VmHWM).
+startup_runs() {
+  local folder=$1 run result seconds peak times=() peaks=()
+  for ((run = 0; run <= STARTUP_RUNS; run++)); do
+    rm -f "$WORK/exec.ns" "$WORK/startup.log"
+    (cd "$folder" && KORUNDEL_PRESENT_LOG="$WORK/startup.log" KORUNDEL_EXIT_AFTER_FIRST_DRAW=1 \
+      exec python3 "$HELPER" launch "$WORK/exec.ns" "$SHIM" "$GAME_BIN") >>"$WORK/game.log" 2>&1 &
+    GAME_PID=$!
+    wait_exit "$GAME_PID" 30
+    GAME_PID=""
+    result=$(python3 "$HELPER" startup "$WORK/exec.ns" "$WORK/startup.log") || {
+      say "start-up run $run never showed the title; the game said:"
+      tail -5 "$WORK/game.log" >&2
+      exit 1
+    }
+    read -r seconds peak <<<"$result"
+    if [ "$run" -eq 0 ]; then
+      say "start-up, $(basename "$folder"), throw-away run: ${seconds} s"
+    else
+      say "start-up, $(basename "$folder"), run $run: ${seconds} s, VmHWM ${peak} kB"
+      times+=("$seconds")
+      peaks+=("$peak")
+    fi
+  done
+  STARTUP_MEDIAN=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((STARTUP_RUNS + 1) / 2))p")
+  STARTUP_PEAK=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -1)
+}
+
+startup_runs "$FOLDER"
+SHORT_STARTUP=$STARTUP_MEDIAN
+PEAK_MAX_KB=$STARTUP_PEAK
+startup_runs "$JAPANESE_FOLDER"
+JAPANESE_STARTUP=$STARTUP_MEDIAN
+[ "$STARTUP_PEAK" -gt "$PEAK_MAX_KB" ] && PEAK_MAX_KB=$STARTUP_PEAK
 
 say "mpg123 -t on the $SONGS songs, one after another"
 t0=$(now)
@@ -231,8 +245,12 @@ STARTUP_LIMIT=$(python3 -c "print(f'{min(0.5, $MPG123_SECONDS / 10):.3f}')")
 row() { printf '%-62s %12s   %s\n' "$1" "$2" "$3"; }
 {
   row "figure" "value" "target"
-  row "start-up, exec to first title frame (median of $STARTUP_RUNS)" "$STARTUP_MEDIAN s" \
+  row "start-up, exec to first title frame, short titles (median of $STARTUP_RUNS)" "$SHORT_STARTUP s" \
     "< $STARTUP_LIMIT s (0.5 s, mpg123/10)"
+  row "start-up with 30 long Japanese titles (median of $STARTUP_RUNS)" "$JAPANESE_STARTUP s" \
+    "< 0.4 s, < 1.2 x the above"
+  row "  the same, over short titles" \
+    "$(python3 -c "print(f'{$JAPANESE_STARTUP / $SHORT_STARTUP:.2f}')") x" "< 1.2 x"
   row "mpg123 -t, the same $SONGS songs one after another" "$MPG123_SECONDS s" "-"
   row "peak resident memory at first title frame (max of $STARTUP_RUNS)" \
     "$(python3 -c "print(f'{$PEAK_MAX_KB / 1024:.1f}')") MB" "< 250 MB"

@@ -367,7 +367,7 @@ TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) 
   };
   // The default font is the face that fontconfig gives for Japanese; the game's own face and a
   // proportional one (whose glyphs differ in width, unlike the other two) are tried as well.
-  for (const std::string face : {std::string(), std::string(GameFontFile), std::string(ProportionalFontFile)}) {
+  for (const std::string& face : {std::string(), std::string(GameFontFile), std::string(ProportionalFontFile)}) {
     PlatformEnd();
     SetAsyncLoading(0);
     ASSERT_EQ(0, PlatformInit());

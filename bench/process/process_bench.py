@@ -12,6 +12,9 @@
   process_bench.py startup TIME_FILE LOG        "<seconds from exec to the first title frame> <VmHWM kB>"
   process_bench.py pacing LOG SECONDS           the frame pacing figures of one present log, as
                                                 "name=value" lines
+  process_bench.py intervals LOG FROM_NS TO_NS  the gaps between presents that returned from
+                                                FROM_NS to TO_NS, as "name=value" lines
+  process_bench.py now                          the CLOCK_MONOTONIC time in ns, as the shim's
   process_bench.py sleep-jitter SECONDS         how late 16 ms sleeps wake on this machine now:
                                                 "<p99 ms> <max ms>"
 """
@@ -150,6 +153,28 @@ def percentile(values, p):
     return ordered[rank - 1]
 
 
+# A frame is on the screen once SDL_RenderPresent has returned: the X server has taken the picture
+# by then (SDL's X11 framebuffer waits for it). So the gaps the player sees are those between
+# returns, and a present that blocks shows up in them even when the next frame is on its slot.
+LONG_GAP_MS = 20
+
+
+def gaps(presents, start, end):
+    """interval_max and the count of intervals over LONG_GAP_MS, between consecutive presents
+    that returned in [start, end)."""
+    returns = [p[1] for p in presents if start <= p[1] < end]
+    between = [(b - a) / 1e6 for a, b in zip(returns, returns[1:])]
+    if not between:
+        sys.exit(f"fewer than two presents between {start} and {end}")
+    print(f"interval_max={max(between):.3f}")
+    print(f"intervals_over_{LONG_GAP_MS}ms={sum(1 for g in between if g > LONG_GAP_MS)}")
+
+
+def intervals(log, start, end):
+    presents, _ = read_presents(log)
+    gaps(presents, start, end)
+
+
 def pacing(log, seconds):
     presents, _ = read_presents(log)
     # The frame loop presents once before its first paced frame; after that the pacer's frame
@@ -196,6 +221,7 @@ def pacing(log, seconds):
     print(f"anchor_late_max={max(anchor_late) if anchor_late else float('nan'):.3f}")
     print(f"reanchored={reanchored}")
     print(f"present_p99={percentile(present_ms, 99):.3f}")
+    gaps(paced, start, end)
 
 
 def sleep_jitter(seconds):
@@ -220,6 +246,10 @@ def main(argv):
         startup(argv[2], argv[3])
     elif command == "pacing" and len(argv) == 4:
         pacing(argv[2], float(argv[3]))
+    elif command == "intervals" and len(argv) == 5:
+        intervals(argv[2], int(argv[3]), int(argv[4]))
+    elif command == "now" and len(argv) == 2:
+        print(time.monotonic_ns())
     elif command == "sleep-jitter" and len(argv) == 3:
         sleep_jitter(float(argv[2]))
     else:

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The game as a whole process, measured from outside: start-up time and peak memory with 30 songs,
-# frame pacing on the title (idle machine, then with the other core busy) and the CPU it uses
-# while idling on the title. The game itself is unchanged: a preloaded shim (present_log.c) only
-# logs the time of every present.
+# frame pacing on the title (idle machine, then with the other core busy), the CPU it uses while
+# idling on the title, and the gaps between frames over a whole demo song in a play (idle, then
+# busy). The game itself is unchanged: a preloaded shim (present_log.c) only logs the time of
+# every present.
 #
 #   bench/process/run.sh BUILD_DIR
 #
-# Prints one table (figure, value, target) on stdout; progress goes to stderr. Takes about
-# two and a half minutes. Needs cc, Xvfb, xdpyinfo, lame, mpg123, python3 and taskset.
+# Prints one table (figure, value, target) on stdout; progress goes to stderr. Takes about six
+# and a half minutes. Needs cc, Xvfb, xdpyinfo, xdotool, lame, mpg123, python3, taskset and the
+# demo game folder the build assembles in BUILD_DIR/game.
 #
 # "Other core busy" runs the game on CPU 0 beside a busy loop on CPU 1. Frame lateness counts from
-# the moment the game calls SDL_RenderPresent. The "16 ms sleep" rows show how late this machine
-# wakes a plain sleeping thread under the same conditions just before: a floor no pacing beats.
+# the moment the game calls SDL_RenderPresent; the gaps between frames from the moment it returns,
+# when the X server has the picture. The "16 ms sleep" rows show how late this machine wakes a
+# plain sleeping thread under the same conditions just before: a floor no pacing beats.
 set -u
 
 if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
@@ -19,6 +22,7 @@ if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
   exit 2
 fi
 GAME_BIN=$(realpath "$1/korundel")
+DEMO_FOLDER=$(realpath "$1/game")
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 HELPER="$HERE/process_bench.py"
@@ -32,12 +36,16 @@ PACING_SECONDS=60
 CPU_SECONDS=10
 JITTER_SECONDS=8
 
-for tool in cc Xvfb xdpyinfo lame mpg123 python3 taskset; do
+for tool in cc Xvfb xdpyinfo xdotool lame mpg123 python3 taskset; do
   if ! command -v "$tool" >/dev/null; then
     echo "the process benchmark needs $tool" >&2
     exit 2
   fi
 done
+if [ ! -d "$DEMO_FOLDER/txt" ]; then
+  echo "the process benchmark plays a song of the demo game folder $DEMO_FOLDER (built with the game)" >&2
+  exit 2
+fi
 if [ ! -r "$FONT" ]; then
   echo "the process benchmark needs $FONT (fonts-motoya-l-maruberi)" >&2
   exit 2
@@ -183,21 +191,28 @@ cpu_ticks() {  # utime + stime of PID in clock ticks
   echo $((${12} + ${13}))
 }
 
-# pacing_run NAME PIN: PIN "yes" runs the game on CPU 0 and a busy loop on CPU 1.
-pacing_run() {
-  local name=$1 pin=$2 log="$WORK/present-$1.log" i
-  local pinning=()
-  if [ "$pin" = yes ]; then
+# start_busy PIN: PIN "yes" starts a busy loop on CPU 1 and sets PINNING to run a command on CPU 0.
+start_busy() {
+  PINNING=()
+  if [ "$1" = yes ]; then
     taskset -c 1 sh -c 'while :; do :; done' &
     BUSY_PID=$!
-    pinning=(taskset -c 0)
+    PINNING=(taskset -c 0)
   fi
-  # What the machine alone does to a sleeping thread just now, under the same conditions.
-  read -r JITTER_P99 JITTER_MAX <<<"$("${pinning[@]}" python3 "$HELPER" sleep-jitter "$JITTER_SECONDS")"
-  echo "$JITTER_P99 $JITTER_MAX" >"$WORK/jitter-$name.txt"
-  say "pacing, $name: load average $(load_average); 16 ms sleeps wake late by p99 $JITTER_P99 ms," \
-    "max $JITTER_MAX ms; $((PACING_SECONDS + 2)) s on the title"
-  (cd "$FOLDER" && KORUNDEL_PRESENT_LOG="$log" LD_PRELOAD="$SHIM" exec "${pinning[@]}" "$GAME_BIN") \
+}
+
+# sleep_jitter NAME: what the machine alone does to a sleeping thread just now, under the same
+# conditions (PINNING), into $WORK/jitter-NAME.txt as "<p99 ms> <max ms>".
+sleep_jitter() {
+  "${PINNING[@]}" python3 "$HELPER" sleep-jitter "$JITTER_SECONDS" >"$WORK/jitter-$1.txt"
+  read -r JITTER_P99 JITTER_MAX <"$WORK/jitter-$1.txt"
+}
+
+# start_game FOLDER LOG: the game in FOLDER (on PINNING), its presents logged to LOG; returns once
+# it has drawn the title.
+start_game() {
+  local folder=$1 log=$2 i
+  (cd "$folder" && KORUNDEL_PRESENT_LOG="$log" LD_PRELOAD="$SHIM" exec "${PINNING[@]}" "$GAME_BIN") \
     >>"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   for ((i = 0; i < 600; i++)); do
@@ -210,6 +225,16 @@ pacing_run() {
     tail -5 "$WORK/game.log" >&2
     exit 1
   fi
+}
+
+# pacing_run NAME PIN: PIN "yes" runs the game on CPU 0 and a busy loop on CPU 1.
+pacing_run() {
+  local name=$1 pin=$2 log="$WORK/present-$1.log"
+  start_busy "$pin"
+  sleep_jitter "$name"
+  say "pacing, $name: load average $(load_average); 16 ms sleeps wake late by p99 $JITTER_P99 ms," \
+    "max $JITTER_MAX ms; $((PACING_SECONDS + 2)) s on the title"
+  start_game "$FOLDER" "$log"
   if [ "$pin" != yes ]; then
     # The title idles: the game's CPU time (and the X server's, which draws what it sends) over
     # CPU_SECONDS, starting a few seconds in.
@@ -237,7 +262,54 @@ pacing_run() {
 pacing_run idle no
 pacing_run busy yes
 
+# ---- a whole song in a play ---------------------------------------------------------------------
+
+# The demo's first song (the select screen starts on it) at Basic, every note let go by: the play
+# draws and judges as it always does, and ends with the song.
+PLAY_CHART=$(find "$DEMO_FOLDER/txt" -maxdepth 1 -name '*.txt' | sort | head -1)
+PLAY_MP3="$DEMO_FOLDER/music/$(basename "$PLAY_CHART" .txt).mp3"
+PLAY_SECONDS=$(python3 -c "print($(mpg123 -q -s -m -r 44100 "$PLAY_MP3" 2>/dev/null | wc -c) / 88200)")
+PLAY_WHOLE_SECONDS=${PLAY_SECONDS%.*}
+
+# play_run NAME PIN: title, Enter, select, Enter, and the song played to its end; the gaps between
+# the frames presented from the second Enter for the song's length.
+play_run() {
+  local name=$1 pin=$2 log="$WORK/play-$1.log" win from to
+  cp -a "$DEMO_FOLDER" "$WORK/demo-$name"
+  start_busy "$pin"
+  sleep_jitter "play-$name"
+  say "play, $name: load average $(load_average); 16 ms sleeps wake late by p99 $JITTER_P99 ms," \
+    "max $JITTER_MAX ms; $(basename "$PLAY_CHART" .txt), ${PLAY_WHOLE_SECONDS} s"
+  start_game "$WORK/demo-$name" "$log"
+  win=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
+  if [ -z "$win" ] || ! focus "$win"; then
+    say "play, $name: could not give the game window the keyboard focus"
+    exit 1
+  fi
+  press Return
+  pause 1
+  from=$(python3 "$HELPER" now)
+  press Return
+  pause $((PLAY_WHOLE_SECONDS + 2))
+  to=$(python3 -c "print($from + int($PLAY_SECONDS * 1e9))")
+  stop "$GAME_PID"
+  GAME_PID=""
+  stop "$BUSY_PID"
+  BUSY_PID=""
+  # On the title the game draws one picture a frame; the play draws many more.
+  if ! awk -v t="$to" '$1 == "P" && $3 >= t - 5e9 && $3 < t && $4 > 1 { found = 1 } END { exit !found }' "$log"; then
+    say "play, $name: the game never left the title (were the Enter keys lost?)"
+    exit 1
+  fi
+  python3 "$HELPER" intervals "$log" "$from" "$to" >"$WORK/play-$name.txt" || exit 1
+  say "play, $name: $(tr '\n' ' ' <"$WORK/play-$name.txt")"
+}
+
+play_run idle no
+play_run busy yes
+
 figure() { sed -n "s/^$2=//p" "$WORK/pacing-$1.txt"; }
+play_figure() { sed -n "s/^$2=//p" "$WORK/play-$1.txt"; }
 
 # ---- the table ----------------------------------------------------------------------------------
 
@@ -265,7 +337,18 @@ row() { printf '%-62s %12s   %s\n' "$1" "$2" "$3"; }
     row "frame lateness p99, $label" "$(figure "$run" late_p99) ms" "< $limit ms"
     row "frame lateness max, $label" "$(figure "$run" late_max) ms" "-"
     row "re-anchored cycles, $label" "$(figure "$run" reanchored)" "0"
+    row "present interval max, $label" "$(figure "$run" interval_max) ms" "-"
+    row "present intervals over 20 ms, $label" "$(figure "$run" intervals_over_20ms)" "-"
     row "16 ms sleep overshoot p99 (machine), $label" "$(cut -d' ' -f1 "$WORK/jitter-$run.txt") ms" "-"
+    row "16 ms sleep overshoot max (machine), $label" "$(cut -d' ' -f2 "$WORK/jitter-$run.txt") ms" "-"
+  done
+  for run in idle busy; do
+    if [ "$run" = idle ]; then label="idle"; else label="other core busy"; fi
+    row "song played (${PLAY_WHOLE_SECONDS} s): present interval max, $label" \
+      "$(play_figure "$run" interval_max) ms" "-"
+    row "song played: present intervals over 20 ms, $label" "$(play_figure "$run" intervals_over_20ms)" "-"
+    row "song played: 16 ms sleep overshoot max (machine), $label" \
+      "$(cut -d' ' -f2 "$WORK/jitter-play-$run.txt") ms" "-"
   done
   row "CPU on the title, ${CPU_SECONDS} s (% of one core)" "$GAME_CPU %" "< 5 %"
   row "Xvfb CPU meanwhile (% of one core)" "$XVFB_CPU %" "-"

@@ -10,13 +10,15 @@
                                                 writes the CLOCK_MONOTONIC time in ns to TIME_FILE,
                                                 then execs PROGRAM (no arguments) with LD_PRELOAD
   process_bench.py startup TIME_FILE LOG        "<seconds from exec to the first title frame> <VmHWM kB>"
-  process_bench.py pacing LOG SECONDS           the frame pacing figures of one present log, as
+  process_bench.py pacing LOG SECONDS SLEEPS    the frame pacing figures of one present log, and
+                                                its gaps against the sleep log SLEEPS, as
                                                 "name=value" lines
-  process_bench.py intervals LOG FROM_NS TO_NS  the gaps between presents that returned from
-                                                FROM_NS to TO_NS, as "name=value" lines
+  process_bench.py intervals LOG FROM_NS TO_NS SLEEPS
+                                                the gaps between presents that returned from
+                                                FROM_NS to TO_NS, against the sleep log SLEEPS
   process_bench.py now                          the CLOCK_MONOTONIC time in ns, as the shim's
-  process_bench.py sleep-jitter SECONDS         how late 16 ms sleeps wake on this machine now:
-                                                "<p99 ms> <max ms>"
+  process_bench.py sleep-log FILE SECONDS       16 ms sleeps for SECONDS, beside the game, each
+                                                logged as "<went to sleep ns> <woke ns>"
 """
 import array
 import math
@@ -159,23 +161,41 @@ def percentile(values, p):
 LONG_GAP_MS = 20
 
 
-def gaps(presents, start, end):
-    """interval_max and the count of intervals over LONG_GAP_MS, between consecutive presents
-    that returned in [start, end)."""
+FRAME_MS = 1000 / 60
+
+
+def read_sleeps(log):
+    """[(went to sleep ns, woke ns)] of a sleep-log file."""
+    with open(log) as f:
+        return [tuple(map(int, line.split())) for line in f if len(line.split()) == 2]
+
+
+def gaps(presents, start, end, sleeps):
+    """The gaps between consecutive presents that returned in [start, end): interval_max and the
+    count over LONG_GAP_MS; beside them, how late the plain 16 ms sleeps logged over the same time
+    woke, and how many woke late by more than a gap over LONG_GAP_MS needs (a frame's sleep that
+    wakes that late makes one). A machine that wakes sleeping threads late now and then (a virtual
+    machine whose idle core the host runs late) shows both counts alike."""
     returns = [p[1] for p in presents if start <= p[1] < end]
     between = [(b - a) / 1e6 for a, b in zip(returns, returns[1:])]
     if not between:
         sys.exit(f"fewer than two presents between {start} and {end}")
+    late = [(b - a) / 1e6 - 16 for a, b in sleeps if start <= a and b < end]
+    if not late:
+        sys.exit(f"no sleeps logged beside the game between {start} and {end}")
     print(f"interval_max={max(between):.3f}")
     print(f"intervals_over_{LONG_GAP_MS}ms={sum(1 for g in between if g > LONG_GAP_MS)}")
+    print(f"sleep_late_p99={percentile(late, 99):.3f}")
+    print(f"sleep_late_max={max(late):.3f}")
+    print(f"sleeps_late_over_{LONG_GAP_MS}ms={sum(1 for o in late if o > LONG_GAP_MS - FRAME_MS)}")
 
 
-def intervals(log, start, end):
+def intervals(log, start, end, sleep_log):
     presents, _ = read_presents(log)
-    gaps(presents, start, end)
+    gaps(presents, start, end, read_sleeps(sleep_log))
 
 
-def pacing(log, seconds):
+def pacing(log, seconds, sleep_log):
     presents, _ = read_presents(log)
     # The frame loop presents once before its first paced frame; after that the pacer's frame
     # index runs 0..59 from the first paced present on.
@@ -221,17 +241,20 @@ def pacing(log, seconds):
     print(f"anchor_late_max={max(anchor_late) if anchor_late else float('nan'):.3f}")
     print(f"reanchored={reanchored}")
     print(f"present_p99={percentile(present_ms, 99):.3f}")
-    gaps(paced, start, end)
+    gaps(paced, start, end, read_sleeps(sleep_log))
 
 
-def sleep_jitter(seconds):
-    """The machine's own share of frame lateness: what a plain 16 ms sleep overshoots by."""
-    over = []
-    for _ in range(int(seconds / 0.016)):
-        before = time.monotonic_ns()
-        time.sleep(0.016)
-        over.append((time.monotonic_ns() - before - 16_000_000) / 1e6)
-    print(f"{percentile(over, 99):.3f} {max(over):.3f}")
+def sleep_log(path, seconds):
+    """The machine's own share of frame lateness, beside the game: 16 ms sleeps one after another
+    for SECONDS, each logged as "<went to sleep ns> <woke ns>"."""
+    end = time.monotonic_ns() + int(seconds * 1e9)
+    with open(path, "w", buffering=1) as out:  # a line at a time: the log outlives a kill
+        while True:
+            before = time.monotonic_ns()
+            if before >= end:
+                break
+            time.sleep(0.016)
+            out.write(f"{before} {time.monotonic_ns()}\n")
 
 
 def main(argv):
@@ -244,14 +267,14 @@ def main(argv):
         launch(argv[2], argv[3], argv[4])
     elif command == "startup" and len(argv) == 4:
         startup(argv[2], argv[3])
-    elif command == "pacing" and len(argv) == 4:
-        pacing(argv[2], float(argv[3]))
-    elif command == "intervals" and len(argv) == 5:
-        intervals(argv[2], int(argv[3]), int(argv[4]))
+    elif command == "pacing" and len(argv) == 5:
+        pacing(argv[2], float(argv[3]), argv[4])
+    elif command == "intervals" and len(argv) == 6:
+        intervals(argv[2], int(argv[3]), int(argv[4]), argv[5])
     elif command == "now" and len(argv) == 2:
         print(time.monotonic_ns())
-    elif command == "sleep-jitter" and len(argv) == 3:
-        sleep_jitter(float(argv[2]))
+    elif command == "sleep-log" and len(argv) == 4:
+        sleep_log(argv[2], float(argv[3]))
     else:
         sys.exit(__doc__)
 

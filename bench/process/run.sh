@@ -14,7 +14,11 @@
 # "Other core busy" runs the game on CPU 0 beside a busy loop on CPU 1. Frame lateness counts from
 # the moment the game calls SDL_RenderPresent; the gaps between frames from the moment it returns,
 # when the X server has the picture. The "16 ms sleep" rows show how late this machine wakes a
-# plain sleeping thread under the same conditions just before: a floor no pacing beats.
+# plain sleeping thread under the same conditions, beside the game and at the same time: a floor no
+# pacing beats. "Late enough for a gap over 20 ms" counts the sleeps that woke over 3.3 ms late:
+# had a frame's sleep woken that late, the gap before its present would be over 20 ms.
+#
+# PACING_SECONDS (60) sets how long the game idles on the title, idle and busy each.
 set -u
 
 if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
@@ -32,9 +36,8 @@ SONGS=30
 NOTES=600
 SONG_SECONDS=180
 STARTUP_RUNS=5
-PACING_SECONDS=60
+PACING_SECONDS=${PACING_SECONDS:-60}   # on the title, idle and busy each; the environment may set it
 CPU_SECONDS=10
-JITTER_SECONDS=8
 
 for tool in cc Xvfb xdpyinfo xdotool lame mpg123 python3 taskset; do
   if ! command -v "$tool" >/dev/null; then
@@ -56,6 +59,7 @@ XVFB_PID=""
 GAME_PID=""
 BUSY_PID=""
 SLEEP_PID=""
+SLEEPS_PID=""
 
 stop() {  # stop PID: TERM, then KILL after two seconds
   local pid=$1 i
@@ -72,6 +76,7 @@ stop() {  # stop PID: TERM, then KILL after two seconds
 
 cleanup() {
   stop "$SLEEP_PID"
+  stop "$SLEEPS_PID"
   stop "$GAME_PID"
   stop "$BUSY_PID"
   stop "$XVFB_PID"
@@ -201,11 +206,12 @@ start_busy() {
   fi
 }
 
-# sleep_jitter NAME: what the machine alone does to a sleeping thread just now, under the same
-# conditions (PINNING), into $WORK/jitter-NAME.txt as "<p99 ms> <max ms>".
-sleep_jitter() {
-  "${PINNING[@]}" python3 "$HELPER" sleep-jitter "$JITTER_SECONDS" >"$WORK/jitter-$1.txt"
-  read -r JITTER_P99 JITTER_MAX <"$WORK/jitter-$1.txt"
+# start_sleeps NAME SECONDS: what the machine alone does to a sleeping thread, measured beside the
+# game for the whole run and under the same conditions (PINNING): a plain loop of 16 ms sleeps
+# logs into $WORK/sleeps-NAME.log.
+start_sleeps() {
+  "${PINNING[@]}" python3 "$HELPER" sleep-log "$WORK/sleeps-$1.log" "$2" &
+  SLEEPS_PID=$!
 }
 
 # start_game FOLDER LOG: the game in FOLDER (on PINNING), its presents logged to LOG; returns once
@@ -231,9 +237,8 @@ start_game() {
 pacing_run() {
   local name=$1 pin=$2 log="$WORK/present-$1.log"
   start_busy "$pin"
-  sleep_jitter "$name"
-  say "pacing, $name: load average $(load_average); 16 ms sleeps wake late by p99 $JITTER_P99 ms," \
-    "max $JITTER_MAX ms; $((PACING_SECONDS + 2)) s on the title"
+  say "pacing, $name: load average $(load_average); $((PACING_SECONDS + 2)) s on the title"
+  start_sleeps "$name" $((PACING_SECONDS + 30))
   start_game "$FOLDER" "$log"
   if [ "$pin" != yes ]; then
     # The title idles: the game's CPU time (and the X server's, which draws what it sends) over
@@ -253,9 +258,11 @@ pacing_run() {
   fi
   stop "$GAME_PID"
   GAME_PID=""
+  stop "$SLEEPS_PID"
+  SLEEPS_PID=""
   stop "$BUSY_PID"
   BUSY_PID=""
-  python3 "$HELPER" pacing "$log" "$PACING_SECONDS" >"$WORK/pacing-$name.txt" || exit 1
+  python3 "$HELPER" pacing "$log" "$PACING_SECONDS" "$WORK/sleeps-$name.log" >"$WORK/pacing-$name.txt" || exit 1
   say "pacing, $name: $(tr '\n' ' ' <"$WORK/pacing-$name.txt")"
 }
 
@@ -277,9 +284,8 @@ play_run() {
   local name=$1 pin=$2 log="$WORK/play-$1.log" win from to
   cp -a "$DEMO_FOLDER" "$WORK/demo-$name"
   start_busy "$pin"
-  sleep_jitter "play-$name"
-  say "play, $name: load average $(load_average); 16 ms sleeps wake late by p99 $JITTER_P99 ms," \
-    "max $JITTER_MAX ms; $(basename "$PLAY_CHART" .txt), ${PLAY_WHOLE_SECONDS} s"
+  say "play, $name: load average $(load_average); $(basename "$PLAY_CHART" .txt), ${PLAY_WHOLE_SECONDS} s"
+  start_sleeps "play-$name" $((PLAY_WHOLE_SECONDS + 40))
   start_game "$WORK/demo-$name" "$log"
   win=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
   if [ -z "$win" ] || ! focus "$win"; then
@@ -294,6 +300,8 @@ play_run() {
   to=$(python3 -c "print($from + int($PLAY_SECONDS * 1e9))")
   stop "$GAME_PID"
   GAME_PID=""
+  stop "$SLEEPS_PID"
+  SLEEPS_PID=""
   stop "$BUSY_PID"
   BUSY_PID=""
   # On the title the game draws one picture a frame; the play draws many more.
@@ -301,7 +309,8 @@ play_run() {
     say "play, $name: the game never left the title (were the Enter keys lost?)"
     exit 1
   fi
-  python3 "$HELPER" intervals "$log" "$from" "$to" >"$WORK/play-$name.txt" || exit 1
+  python3 "$HELPER" intervals "$log" "$from" "$to" "$WORK/sleeps-play-$name.log" >"$WORK/play-$name.txt" ||
+    exit 1
   say "play, $name: $(tr '\n' ' ' <"$WORK/play-$name.txt")"
 }
 
@@ -337,18 +346,22 @@ row() { printf '%-62s %12s   %s\n' "$1" "$2" "$3"; }
     row "frame lateness p99, $label" "$(figure "$run" late_p99) ms" "< $limit ms"
     row "frame lateness max, $label" "$(figure "$run" late_max) ms" "-"
     row "re-anchored cycles, $label" "$(figure "$run" reanchored)" "0"
-    row "present interval max, $label" "$(figure "$run" interval_max) ms" "-"
+    row "16 ms sleep beside the game: woke late p99 / max, $label" \
+      "$(figure "$run" sleep_late_p99) / $(figure "$run" sleep_late_max) ms" "-"
+    row "present interval max, $label" "$(figure "$run" interval_max) ms" "< 16.7 ms + the sleep's max"
     row "present intervals over 20 ms, $label" "$(figure "$run" intervals_over_20ms)" "-"
-    row "16 ms sleep overshoot p99 (machine), $label" "$(cut -d' ' -f1 "$WORK/jitter-$run.txt") ms" "-"
-    row "16 ms sleep overshoot max (machine), $label" "$(cut -d' ' -f2 "$WORK/jitter-$run.txt") ms" "-"
+    row "16 ms sleeps beside it late enough for a gap over 20 ms, $label" \
+      "$(figure "$run" sleeps_late_over_20ms)" "-"
   done
   for run in idle busy; do
     if [ "$run" = idle ]; then label="idle"; else label="other core busy"; fi
-    row "song played (${PLAY_WHOLE_SECONDS} s): present interval max, $label" \
-      "$(play_figure "$run" interval_max) ms" "-"
+    row "song played (${PLAY_WHOLE_SECONDS} s): 16 ms sleep beside it, woke late max, $label" \
+      "$(play_figure "$run" sleep_late_max) ms" "-"
+    row "song played: present interval max, $label" \
+      "$(play_figure "$run" interval_max) ms" "< 16.7 ms + the sleep's max"
     row "song played: present intervals over 20 ms, $label" "$(play_figure "$run" intervals_over_20ms)" "-"
-    row "song played: 16 ms sleep overshoot max (machine), $label" \
-      "$(cut -d' ' -f2 "$WORK/jitter-play-$run.txt") ms" "-"
+    row "song played: 16 ms sleeps beside it late enough for that, $label" \
+      "$(play_figure "$run" sleeps_late_over_20ms)" "-"
   done
   row "CPU on the title, ${CPU_SECONDS} s (% of one core)" "$GAME_CPU %" "< 5 %"
   row "Xvfb CPU meanwhile (% of one core)" "$XVFB_CPU %" "-"

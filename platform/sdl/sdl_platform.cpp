@@ -85,7 +85,9 @@ void WorkerLoop() {
     std::function<bool()> step;
     {
       std::unique_lock lock(s.loadMutex);
-      s.loadWake.wait(lock, [&] { return s.stopping || !s.queuedWork.empty() || !s.idleWork.empty(); });
+      s.loadWake.wait(lock, [&] {
+        return s.stopping || !s.queuedWork.empty() || (!s.idleWork.empty() && !s.loadsPending);
+      });
       if (s.stopping) break;
       if (!s.queuedWork.empty()) {
         work = std::move(s.queuedWork.front());
@@ -182,6 +184,7 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
   }
   ++s.pendingLoads;
   std::lock_guard lock(s.loadMutex);
+  s.loadsPending = true;
   s.queuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
     work();
     SdlPlatform& state = Sdl();
@@ -222,7 +225,13 @@ void FinishLoads() {
       s.finishedLoads.pop_front();
     }
     done.finish();
-    --(done.idle ? s.pendingIdleLoads : s.pendingLoads);
+    if (done.idle) {
+      --s.pendingIdleLoads;
+    } else if (--s.pendingLoads == 0) {
+      std::lock_guard lock(s.loadMutex);
+      s.loadsPending = false;
+      s.loadWake.notify_all();
+    }
   }
 }
 
@@ -261,6 +270,7 @@ void StopLoaders() {
   FinishLoads();
   Sdl().pendingLoads = 0;
   Sdl().pendingIdleLoads = 0;
+  Sdl().loadsPending = false;
 }
 
 int ChangeWindowMode(int) { return 0; }

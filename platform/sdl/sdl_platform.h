@@ -124,6 +124,7 @@ struct SdlPlatform {
   std::deque<FinishedLoad> finishedLoads;               // for the main thread
   std::vector<std::thread> workers;
   bool stopping = false;
+  bool loadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
   int pendingLoads = 0;
   int pendingIdleLoads = 0;
 };
@@ -145,9 +146,10 @@ Slot* ReadySlot(HandleKind kind, int handle, const std::vector<std::unique_ptr<S
 void SubmitLoad(std::function<void()> work, std::function<void()> finish);
 // Whether the calling thread is one of the loader threads.
 bool OnLoaderThread();
-// Like SubmitLoad, for work that the game does not wait for at once, in short steps: a worker
-// takes a step only when no other load is queued, so that none waits behind it for long, and
-// runs step after step until one returns true. Counted by pendingIdleLoads.
+// Like SubmitLoad, for work that the game does not wait for at once, in short steps: the workers
+// take a step only once no other load is pending (all are finished, on the main thread too), so
+// that the screen those loads hold back shows first and no load waits behind a step for long;
+// they run step after step until one returns true. Counted by pendingIdleLoads.
 void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish);
 // Runs the main-thread half of every load the workers have finished.
 void FinishLoads();

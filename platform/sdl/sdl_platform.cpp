@@ -2,6 +2,7 @@
 // Needs SDL2; pictures, text and sound live in the files beside this one.
 #include "platform/sdl/sdl_platform.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -123,12 +124,28 @@ bool OnSoftwareOpenGl(SDL_Renderer* renderer) {
                   std::strstr(name, "Software") || std::strstr(name, "software"));
 }
 
+// Whether the machine has a graphics device that OpenGL could run on: a DRM device (/dev/dri)
+// or NVIDIA's own driver's. Without one OpenGL can only be a software rasteriser, and merely
+// starting Mesa's to find that out takes some 300 ms of the game's start-up.
+bool HasGraphicsDevice() {
+  if (access("/dev/nvidiactl", F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (!dri) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri))
+    if (entry->d_name[0] != '.') found = true;
+  closedir(dri);
+  return found;
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window, bool vsync) {
   const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
   // A renderer asked for by name (SDL_RENDER_DRIVER) is kept whatever it is.
-  if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OnSoftwareOpenGl(renderer)) {
-    SDL_DestroyRenderer(renderer);
+  const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  SDL_Renderer* renderer = nullptr;
+  if (chosen || HasGraphicsDevice()) renderer = SDL_CreateRenderer(window, -1, flags);
+  if (!chosen && (!renderer || OnSoftwareOpenGl(renderer))) {
+    if (renderer) SDL_DestroyRenderer(renderer);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | flags);
   }

@@ -214,6 +214,16 @@ start_sleeps() {
   SLEEPS_PID=$!
 }
 
+# stop_run: stops the game, the sleeps beside it and the busy loop.
+stop_run() {
+  stop "$GAME_PID"
+  GAME_PID=""
+  stop "$SLEEPS_PID"
+  SLEEPS_PID=""
+  stop "$BUSY_PID"
+  BUSY_PID=""
+}
+
 # start_game FOLDER LOG: the game in FOLDER (on PINNING), its presents logged to LOG; returns once
 # it has drawn the title.
 start_game() {
@@ -256,12 +266,7 @@ pacing_run() {
   else
     pause $((PACING_SECONDS + 2))
   fi
-  stop "$GAME_PID"
-  GAME_PID=""
-  stop "$SLEEPS_PID"
-  SLEEPS_PID=""
-  stop "$BUSY_PID"
-  BUSY_PID=""
+  stop_run
   python3 "$HELPER" pacing "$log" "$PACING_SECONDS" "$WORK/sleeps-$name.log" >"$WORK/pacing-$name.txt" || exit 1
   say "pacing, $name: $(tr '\n' ' ' <"$WORK/pacing-$name.txt")"
 }
@@ -298,12 +303,7 @@ play_run() {
   press Return
   pause $((PLAY_WHOLE_SECONDS + 2))
   to=$(python3 -c "print($from + int($PLAY_SECONDS * 1e9))")
-  stop "$GAME_PID"
-  GAME_PID=""
-  stop "$SLEEPS_PID"
-  SLEEPS_PID=""
-  stop "$BUSY_PID"
-  BUSY_PID=""
+  stop_run
   # On the title the game draws one picture a frame; the play draws many more.
   if ! awk -v t="$to" '$1 == "P" && $3 >= t - 5e9 && $3 < t && $4 > 1 { found = 1 } END { exit !found }' "$log"; then
     say "play, $name: the game never left the title (were the Enter keys lost?)"

@@ -84,6 +84,19 @@ TTF_Font* OpenFont(const std::string& file, int size) {
   return TTF_OpenFont(file.c_str(), size);
 }
 
+// A new font slot, still loading, and its handle; nullptr when the platform is down or the fonts
+// are at their limit.
+FontSlot* NewFontSlot(int kind, int* handle) {
+  SdlPlatform& s = Sdl();
+  if (!s.initialised || s.liveFonts >= MaxFonts) return nullptr;
+  ++s.liveFonts;
+  s.fonts.push_back(std::make_unique<FontSlot>());
+  FontSlot* slot = s.fonts.back().get();
+  slot->kind = kind;
+  *handle = MakeHandle(HandleKind::Font, s.fonts.size() - 1);
+  return slot;
+}
+
 // The main-thread half of a font's load: ready, or closed again when ReleaseAllFonts came first.
 void FinishFontLoad(FontSlot& slot) {
   SdlPlatform& s = Sdl();
@@ -293,13 +306,9 @@ int RemoveFontFile(const char*) {
 }
 
 int CreateFontToHandle(const char* face, int size, int, int kind, int, int, int, int) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised || s.liveFonts >= MaxFonts) return -1;
-  ++s.liveFonts;
-  s.fonts.push_back(std::make_unique<FontSlot>());
-  FontSlot* slot = s.fonts.back().get();
-  slot->kind = kind;
-  const int handle = MakeHandle(HandleKind::Font, s.fonts.size() - 1);
+  int handle = -1;
+  FontSlot* slot = NewFontSlot(kind, &handle);
+  if (!slot) return -1;
   // The face is chosen now, by what is registered at this moment; the file is opened later.
   const std::string file = ResolveFace(Cp932ToUtf8(face ? face : ""));
   const int pixels = size < 0 ? DefaultFontSize : size;
@@ -348,13 +357,9 @@ int MeasureFormatWidth(const char* format, ...) {
 
 int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth, int,
                              int kind, int, int, int) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised || s.liveFonts >= MaxFonts) return -1;
-  ++s.liveFonts;
-  s.fonts.push_back(std::make_unique<FontSlot>());
-  FontSlot* slot = s.fonts.back().get();
-  slot->kind = kind;
-  const int handle = MakeHandle(HandleKind::Font, s.fonts.size() - 1);
+  int handle = -1;
+  FontSlot* slot = NewFontSlot(kind, &handle);
+  if (!slot) return -1;
   struct Fit {
     std::string file;          // the face, chosen now
     std::string measuredFile;  // the default font's

@@ -93,7 +93,8 @@ struct SdlPlatform {
   long long soundStartedAt = 0;  // GameMilliseconds() when playingSound was started
   bool soundLoops = false;       // started to play again and again
 
-  // Fonts and text: TTF is not thread-safe, so every TTF call holds this lock.
+  // Fonts and text: TTF is not thread-safe, so every TTF call holds this lock, but for the
+  // measuring that a loader thread does in a font no other thread ever sees (sdl_text.cpp).
   std::mutex ttfMutex;
   TTF_Font* defaultFont = nullptr;
   bool defaultFontTried = false;

@@ -32,6 +32,19 @@ start_xvfb() {
   return 1
 }
 
+# start_test_display FIRST LAST [XVFB OPTION...]: start_xvfb for a test script, with the game's SDL
+# pointed at that server, not at whatever desktop started the tests. Where no display can be had,
+# the script prints its one "not ok" line and its count, and exits 1.
+start_test_display() {
+  if ! start_xvfb "$@"; then
+    echo "not ok - start Xvfb: no free display from :$1 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+  unset WAYLAND_DISPLAY
+  export SDL_VIDEODRIVER=x11
+}
+
 # Ends the server start_xvfb started, if any, and clears XVFB_PID.
 stop_xvfb() {
   [ -n "$XVFB_PID" ] || return 0

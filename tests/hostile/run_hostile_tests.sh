@@ -776,14 +776,7 @@ if ! make_solid_pictures; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-if ! start_xvfb 200 260; then
-  echo "not ok - start Xvfb: no free display from :200 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-# The game must open here, not on whatever desktop started the tests.
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
+start_test_display 200 260
 
 run_case "pictures: img/ missing" case_pictures_missing
 run_case "pictures: every one empty" case_pictures_empty

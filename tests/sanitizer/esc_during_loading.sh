@@ -35,13 +35,7 @@ for i in $(seq -w 1 26); do
   ln -s "${first%.txt}.mp3" "$WORK/game/music/copy$i.mp3"
 done
 
-if ! start_xvfb 360 400; then
-  echo "not ok - start Xvfb: no free display from :360 up"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
+start_test_display 360 400
 
 # $1: seconds from the start to the Esc.
 run_once() {

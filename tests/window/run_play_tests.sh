@@ -217,14 +217,7 @@ run_case() {
 }
 
 # A private server from :310 up (the soak takes :260 to :299).
-if ! start_xvfb 310 360; then
-  echo "not ok - start Xvfb: no free display from :310 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-# The game must open here, not on whatever desktop started the tests.
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
+start_test_display 310 360
 
 run_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
   case_demo_perfect_play

@@ -843,14 +843,7 @@ run_case() {
   rm -rf "$CASE_DIR"
 }
 
-if ! start_xvfb 90 160 -wr; then
-  echo "not ok - start Xvfb: no free display from :90 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-# The game must open here, not on whatever desktop started the tests.
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
+start_test_display 90 160 -wr
 
 run_case "window: shown once, caption Korundel, 640x480, the game's own" case_window_caption_and_size
 run_case "title picture drawn at (0,0) once the black loading screen is done" case_title_after_black_loading

@@ -1,0 +1,54 @@
+// The player's settings: what they are, where their file lives, and reading and writing it.
+// The file is INI (sections of key = value lines); screens and the platform read plain values
+// from Settings, never the file.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class ScalingStyle { Smooth, Sharp };
+
+// [window]: the window as it was last left.
+struct WindowSettings {
+  int width = 640;          // the window's size when neither maximised nor fullscreen
+  int height = 480;
+  bool maximised = false;
+  bool fullscreen = false;  // borderless desktop fullscreen
+  ScalingStyle scaling = ScalingStyle::Smooth;
+};
+
+// One key = value line of the file, under its section.
+struct SettingsEntry {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+struct Settings {
+  WindowSettings window;
+  // Every entry of the file as read, in the file's order; WriteSettings keeps the ones it doesn't
+  // know (other sections, other keys) and writes the known ones with the values above.
+  std::vector<SettingsEntry> entries;
+};
+
+// The game's settings, read at start-up.
+extern Settings PlayerSettings;
+
+// Window sizes the file may hold; values outside are clamped to these (the platform then clamps
+// them to the desktop).
+constexpr int MinWindowWidth = 320;
+constexpr int MinWindowHeight = 240;
+constexpr int MaxWindowSize = 16384;
+
+// $XDG_CONFIG_HOME/korundel/settings.ini, or ~/.config/korundel/settings.ini where the variable
+// is unset, empty or not an absolute path; "" when there is no home folder either.
+std::string SettingsPath();
+
+// Reads the file at path into settings. No file: the defaults, silently, true. A file that can't
+// be read or parsed (not a regular file, unreadable, too large, not text, not INI): the
+// defaults, one line on standard error, false. Never blocks on a FIFO or a device.
+bool ReadSettings(const std::string& path, Settings& settings);
+
+// Writes settings to path whole: a new file in the same folder (made, with its parents, where
+// missing), renamed over the old one, so a crash or a full disk never leaves half a file. False,
+// with why in error, where that fails; the old file is then as it was.
+bool WriteSettings(const std::string& path, const Settings& settings, std::string& error);

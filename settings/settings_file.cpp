@@ -1,0 +1,346 @@
+// The settings file: found under the XDG config folder, read whole with POSIX calls and parsed by
+// inih, written through a temporary file renamed over the old one. Needs libinih (Debian's build,
+// whose parser options are variables).
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <ini.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+Settings PlayerSettings;
+
+namespace {
+
+// Larger files are refused unread: the game writes a few hundred bytes.
+constexpr size_t MaxFileSize = 64 * 1024;
+constexpr std::string_view WindowSection = "window";
+
+bool SameLetterCaseAside(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Text for a message of one line: control bytes become '?', and past limit bytes it is cut
+// with "...".
+std::string OneLine(std::string_view text, size_t limit = 200) {
+  std::string line;
+  for (char c : text.substr(0, limit)) line += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
+  if (text.size() > limit) line += "...";
+  return line;
+}
+
+// The one line on standard error for a file that is not used at all.
+void RefuseFile(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "korundel: settings file %s %s; using the default settings\n",
+               OneLine(path).c_str(), why.c_str());
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// ---- Reading ----
+
+enum class FileRead { Read, Missing, Refused };
+
+// The whole file at path into bytes. Opened without blocking, so that a FIFO or a device in its
+// place is refused at once by the fstat that follows, as is a file too large, before any read.
+// Refused: the line on standard error has been written.
+FileRead ReadWholeFile(const std::string& path, std::string& bytes) {
+  if (path.empty()) return FileRead::Missing;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return FileRead::Missing;  // also a link to nothing, or no such folder
+    RefuseFile(path, "can't be opened: " + ErrorText(error));
+    return FileRead::Refused;
+  }
+  struct stat st;
+  std::string why;
+  if (fstat(fd, &st) != 0) {
+    why = "can't be examined: " + ErrorText(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file";
+  } else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > MaxFileSize) {
+    why = "is larger than 64 KiB";
+  } else {
+    // One byte more than the largest file allowed, to see a file that grew since the fstat.
+    bytes.assign(MaxFileSize + 1, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        why = "can't be read: " + ErrorText(errno);
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    if (why.empty() && got > MaxFileSize) why = "is larger than 64 KiB";
+  }
+  close(fd);
+  if (!why.empty()) {
+    bytes.clear();
+    RefuseFile(path, why);
+    return FileRead::Refused;
+  }
+  return FileRead::Read;
+}
+
+// The parser options this reading depends on, set for one parse and put back afterwards. They
+// are the library's globals, so two reads must not run at once. inih cuts a line longer than
+// its line buffer into pieces and parses each piece as a line of its own, so the buffer is made
+// large enough for the longest line of the text; in Debian's build it is an array on the stack,
+// at most 64 KiB here.
+class ParserOptions {
+ public:
+  explicit ParserOptions(int maxLine)
+      : maxLine_(ini_max_line), multiline_(ini_allow_multiline), bom_(ini_allow_bom),
+        inlineComments_(ini_allow_inline_comments), noValue_(ini_allow_no_value),
+        stopOnFirstError_(ini_stop_on_first_error) {
+    ini_max_line = maxLine;
+    ini_allow_multiline = true;
+    ini_allow_bom = true;
+    ini_allow_inline_comments = true;
+    ini_allow_no_value = false;
+    ini_stop_on_first_error = false;
+  }
+  ~ParserOptions() {
+    ini_max_line = maxLine_;
+    ini_allow_multiline = multiline_;
+    ini_allow_bom = bom_;
+    ini_allow_inline_comments = inlineComments_;
+    ini_allow_no_value = noValue_;
+    ini_stop_on_first_error = stopOnFirstError_;
+  }
+  ParserOptions(const ParserOptions&) = delete;
+  ParserOptions& operator=(const ParserOptions&) = delete;
+
+ private:
+  int maxLine_;
+  bool multiline_, bom_, inlineComments_, noValue_, stopOnFirstError_;
+};
+
+// The length of the longest line of text, its line end included.
+size_t LongestLine(std::string_view text) {
+  size_t longest = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    longest = std::max(longest, length);
+    text.remove_prefix(length);
+  }
+  return longest;
+}
+
+// One parse: inih reads the text a line at a time through LineReader, so that OnEntry knows the
+// line it is called for.
+//
+// A line that begins with white space, after an entry, continues that entry's value: inih calls
+// the handler again with the same key. The value then holds its lines joined with '\n'. The line
+// tells a continuation apart from a second line with the same key, and the key from inih, which
+// keeps only its first 49 bytes for a continuation, is not needed.
+struct Parse {
+  std::string_view rest;     // the text not yet handed to inih
+  std::string_view line;     // the line inih is parsing now, as in the text
+  int lineNumber = 0;        // line's, from 1
+  bool lineTooLong = false;  // a line didn't fit inih's buffer: the parse is not to be trusted
+  bool entryOnLine = false;  // OnEntry was called for the current line
+  bool headerSinceEntry = false;
+  std::string header;        // the name on the last section line, whole (inih keeps 49 bytes)
+  std::vector<SettingsEntry>* entries = nullptr;
+};
+
+// A line that is neither blank nor a comment.
+bool HasContent(std::string_view line, bool first) {
+  if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+  return !line.empty() && line.front() != ';' && line.front() != '#';
+}
+
+char* LineReader(char* buffer, int size, void* stream) {
+  Parse& parse = *static_cast<Parse*>(stream);
+  // A line inih parsed without calling OnEntry, neither blank nor a comment, was a section line
+  // (or an error, which refuses the whole file anyway).
+  if (parse.lineNumber > 0 && !parse.entryOnLine && HasContent(parse.line, parse.lineNumber == 1)) {
+    parse.headerSinceEntry = true;
+    std::string_view name = parse.line;
+    const size_t open = name.find('[');
+    name.remove_prefix(open == std::string_view::npos ? name.size() : open + 1);
+    parse.header = name.substr(0, name.find(']'));
+  }
+  parse.entryOnLine = false;
+  if (parse.rest.empty() || size < 2) return nullptr;
+  const size_t end = parse.rest.find('\n');
+  const size_t length = end == std::string_view::npos ? parse.rest.size() : end + 1;
+  if (length > static_cast<size_t>(size) - 1) {
+    parse.lineTooLong = true;
+    return nullptr;
+  }
+  parse.line = parse.rest.substr(0, length);
+  ++parse.lineNumber;
+  parse.rest.remove_prefix(length);
+  std::memcpy(buffer, parse.line.data(), length);
+  buffer[length] = '\0';
+  return buffer;
+}
+
+int OnEntry(void* user, const char* section, const char* key, const char* value) {
+  Parse& parse = *static_cast<Parse*>(user);
+  std::vector<SettingsEntry>& entries = *parse.entries;
+  parse.entryOnLine = true;
+  // inih continues only a value whose key is not empty.
+  const bool continuation = !parse.line.empty() && IsSpace(parse.line.front()) &&
+                            !parse.headerSinceEntry && !entries.empty() &&
+                            !entries.back().key.empty();
+  parse.headerSinceEntry = false;
+  if (continuation) {
+    entries.back().value += '\n';
+    entries.back().value += value;
+    return 1;
+  }
+  const std::string_view cut = section;
+  entries.push_back({parse.header.starts_with(cut) ? parse.header : std::string(cut), key, value});
+  return 1;
+}
+
+// A whole number, with a sign or without; numbers past what a window can be come out as
+// beyond the range (the caller clamps).
+bool ParseInteger(std::string_view text, long long& number) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = std::min(number * 10 + (c - '0'), 1'000'000'000LL);
+  }
+  if (negative) number = -number;
+  return true;
+}
+
+bool ParseSize(std::string_view text, int minimum, int& size) {
+  long long number;
+  if (!ParseInteger(text, number)) return false;
+  size = static_cast<int>(std::clamp<long long>(number, minimum, MaxWindowSize));
+  return true;
+}
+
+bool ParseBool(std::string_view text, bool& flag) {
+  for (const char* yes : {"true", "yes", "on", "1"}) {
+    if (SameLetterCaseAside(text, yes)) {
+      flag = true;
+      return true;
+    }
+  }
+  for (const char* no : {"false", "no", "off", "0"}) {
+    if (SameLetterCaseAside(text, no)) {
+      flag = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseScaling(std::string_view text, ScalingStyle& scaling) {
+  const bool smooth = SameLetterCaseAside(text, "smooth");
+  if (!smooth && !SameLetterCaseAside(text, "sharp")) return false;
+  scaling = smooth ? ScalingStyle::Smooth : ScalingStyle::Sharp;
+  return true;
+}
+
+bool IsWindowSection(std::string_view section) {
+  return SameLetterCaseAside(section, WindowSection);
+}
+
+const char* const WindowKeys[] = {"width", "height", "maximised", "fullscreen", "scaling"};
+
+bool IsWindowKey(const SettingsEntry& entry) {
+  if (!IsWindowSection(entry.section)) return false;
+  for (const char* key : WindowKeys) {
+    if (SameLetterCaseAside(entry.key, key)) return true;
+  }
+  return false;
+}
+
+// One known key's value into window; false where the value is not one the key takes.
+bool ReadWindowValue(const SettingsEntry& entry, WindowSettings& window) {
+  const std::string_view key = entry.key;
+  if (SameLetterCaseAside(key, "width")) return ParseSize(entry.value, MinWindowWidth, window.width);
+  if (SameLetterCaseAside(key, "height")) {
+    return ParseSize(entry.value, MinWindowHeight, window.height);
+  }
+  if (SameLetterCaseAside(key, "maximised")) return ParseBool(entry.value, window.maximised);
+  if (SameLetterCaseAside(key, "fullscreen")) return ParseBool(entry.value, window.fullscreen);
+  return ParseScaling(entry.value, window.scaling);
+}
+
+}  // namespace
+
+bool ReadSettings(const std::string& path, Settings& settings) {
+  settings = Settings{};
+  std::string bytes;
+  switch (ReadWholeFile(path, bytes)) {
+    case FileRead::Missing: return true;
+    case FileRead::Refused: return false;
+    case FileRead::Read: break;
+  }
+  if (bytes.find('\0') != std::string::npos) {
+    RefuseFile(path, "holds a NUL byte, so it is not text");
+    return false;
+  }
+
+  Parse parse;
+  parse.rest = bytes;
+  parse.entries = &settings.entries;
+  int result;
+  {
+    // Room for the longest line, its line end and inih's closing NUL, with some to spare.
+    const ParserOptions options(static_cast<int>(LongestLine(bytes) + 3));
+    result = ini_parse_stream(LineReader, &parse, OnEntry, &parse);
+  }
+  if (result != 0 || parse.lineTooLong) {
+    settings = Settings{};
+    RefuseFile(path, parse.lineTooLong ? std::string("has a line too long to parse")
+                                       : "is not INI: line " + std::to_string(result) +
+                                             " is neither a section, an entry nor a comment");
+    return false;
+  }
+
+  // The known keys, the last valid value of each winning; one line for all the values that are
+  // not valid, with the first of each key.
+  std::string ignored;
+  std::vector<std::string_view> ignoredKeys;
+  for (const SettingsEntry& entry : settings.entries) {
+    if (!IsWindowKey(entry) || ReadWindowValue(entry, settings.window)) continue;
+    const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.key); };
+    if (std::find_if(ignoredKeys.begin(), ignoredKeys.end(), same) != ignoredKeys.end()) continue;
+    ignoredKeys.push_back(entry.key);
+    ignored += (ignored.empty() ? "" : ", ") + entry.key + " = \"" + OneLine(entry.value, 40) + "\"";
+  }
+  if (!ignored.empty()) {
+    std::fprintf(stderr, "korundel: settings file %s: ignored invalid values: %s\n",
+                 OneLine(path).c_str(), ignored.c_str());
+  }
+  return true;
+}

@@ -1,0 +1,247 @@
+// The settings file in a temporary folder: hostile and odd files read as the defaults, never
+// blocking; what is read is written back with the other entries kept; a write that fails leaves
+// the old file as it was; where the file lives.
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = "/tmp/korundel-settings-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// "800x600 maximised fullscreen sharp", the flags only where set.
+std::string Describe(const WindowSettings& window) {
+  return std::to_string(window.width) + "x" + std::to_string(window.height) +
+         (window.maximised ? " maximised" : "") + (window.fullscreen ? " fullscreen" : "") +
+         (window.scaling == ScalingStyle::Sharp ? " sharp" : " smooth");
+}
+
+// "section/key=value | ...", in order.
+std::string Describe(const std::vector<SettingsEntry>& entries) {
+  std::string text;
+  for (const SettingsEntry& e : entries) {
+    text += (text.empty() ? "" : " | ") + e.section + "/" + e.key + "=" + e.value;
+  }
+  return text;
+}
+
+// Settings unlike the defaults in every field, to see a read replace them all.
+Settings Dirty() {
+  Settings settings;
+  settings.window = {1000, 700, true, true, ScalingStyle::Sharp};
+  settings.entries = {{"stale", "key", "value"}};
+  return settings;
+}
+
+const char* const Defaults = "640x480 smooth";
+
+// ---- Reading ----
+
+enum class Make { Nothing, NoFolder, EmptyPath, File, Folder, Fifo, Link, Unreadable, Sparse };
+
+struct ReadCase {
+  const char* name;
+  Make make;
+  std::string bytes;  // a file's contents, or a link's target
+  const char* window;
+  bool result;
+  bool message;  // one line on standard error
+};
+
+// A line of inih's default buffer (200 bytes, 199 of text) times 51, "width = 5000" included:
+// a parser cutting long lines into pieces would read that as a key of its own.
+const std::string LongLine = "note = " + std::string(199 * 51 - 7, 'x') + "width = 5000\n";
+
+// A file of exactly size bytes that sets the width to 800.
+std::string FileOfSize(size_t size) {
+  std::string bytes = "[window]\nwidth = 800\n";
+  bytes += std::string(size - bytes.size() - 1, '#') + "\n";
+  return bytes;
+}
+
+TEST(ReadSettings, HostileAndOddFilesGiveTheDefaultsWithoutBlocking) {
+  const ReadCase cases[] = {
+      {"missing file", Make::Nothing, "", Defaults, true, false},
+      {"missing folder", Make::NoFolder, "", Defaults, true, false},
+      {"empty path", Make::EmptyPath, "", Defaults, true, false},
+      {"link to nothing", Make::Link, "nowhere", Defaults, true, false},
+      {"empty file", Make::File, "", Defaults, true, false},
+      {"good file", Make::File,
+       "[window]\nwidth = 800\nheight = 600\nmaximised = true\nfullscreen = false\n"
+       "scaling = sharp\n",
+       "800x600 maximised sharp", true, false},
+      {"binary", Make::File, "\x89PNG\r\n\x1a\n\xff\xfe\x01\x02=\n", Defaults, false, true},
+      {"NUL byte", Make::File, std::string("[window]\nwidth = 800\0\n", 22), Defaults, false,
+       true},
+      {"section line without ]", Make::File, "[window\nwidth = 800\n", Defaults, false, true},
+      {"line with no =", Make::File, "[window]\nwidth = 800\nfullscreen\n", Defaults, false, true},
+      {"folder", Make::Folder, "", Defaults, false, true},
+      {"FIFO", Make::Fifo, "", Defaults, false, true},
+      {"link to /dev/zero", Make::Link, "/dev/zero", Defaults, false, true},
+      {"unreadable", Make::Unreadable, "[window]\nwidth = 800\n", Defaults, false, true},
+      {"100 MB", Make::Sparse, "", Defaults, false, true},
+      {"64 KiB", Make::File, FileOfSize(64 * 1024), "800x480 smooth", true, false},
+      {"64 KiB and a byte", Make::File, FileOfSize(64 * 1024 + 1), Defaults, false, true},
+      {"line of 10,000 characters", Make::File, "[window]\n" + LongLine + "height = 600\n",
+       "640x600 smooth", true, false},
+      {"0 x 0", Make::File, "[window]\nwidth = 0\nheight = 0\n", "320x240 smooth", true, false},
+      {"100000 x 100000", Make::File, "[window]\nwidth = 100000\nheight = 100000\n",
+       "16384x16384 smooth", true, false},
+      {"negative and past 64 bits", Make::File,
+       "[window]\nwidth = -5\nheight = 99999999999999999999999\n", "320x16384 smooth", true,
+       false},
+      {"signs and spaces", Make::File, "[window]\nwidth =   +1024   \nheight=-99999999999999\n",
+       "1024x240 smooth", true, false},
+      {"bad value for each key", Make::File,
+       "[window]\nwidth = abc\nheight = 12px\nmaximised = maybe\nfullscreen =\n"
+       "scaling = blurry\n",
+       Defaults, true, true},
+      {"bad value among good ones", Make::File,
+       "[window]\nwidth = 1024\nheight = 7 68\nscaling = sharp\n", "1024x480 sharp", true, true},
+      {"known key on two lines", Make::File, "[window]\nwidth = 800\n  900\n", Defaults, true,
+       true},
+      {"the last valid value counts", Make::File,
+       "[window]\nwidth = 800\nwidth = 900\nwidth = wide\n", "900x480 smooth", true, true},
+      {"booleans in words and digits", Make::File,
+       "[window]\nmaximised = 1\nfullscreen = on\nmaximised = YES\n",
+       "640x480 maximised fullscreen smooth", true, false},
+      {"false in words and digits", Make::File,
+       "[window]\nmaximised = true\nmaximised = off\nfullscreen = yes\nfullscreen = 0\n",
+       Defaults, true, false},
+      {"letter case", Make::File,
+       "[WINDOW]\nWidth = 1024\nHEIGHT = 768\nMaximised = Yes\nFullScreen = ON\n"
+       "Scaling = SHARP\n",
+       "1024x768 maximised fullscreen sharp", true, false},
+      {"known keys in other sections", Make::File,
+       "width = 800\n[display]\nwidth = 900\n[window]\nheight = 600\n", "640x600 smooth", true,
+       false},
+      {"byte order mark", Make::File, "\xEF\xBB\xBF[window]\nwidth = 800\n", "800x480 smooth",
+       true, false},
+      {"CRLF", Make::File, "[window]\r\nwidth = 800\r\nfullscreen = yes\r\n\r\n",
+       "800x480 fullscreen smooth", true, false},
+      {"comments", Make::File,
+       "; the window\n# as it was\n[window] ; last left\nwidth = 800 ; wider\nscaling = sharp\n",
+       "800x480 sharp", true, false},
+      {"# is no comment after a value", Make::File, "[window]\nscaling = sharp # crisp\n",
+       Defaults, true, true},
+  };
+  for (const ReadCase& c : cases) {
+    if (c.make == Make::Unreadable && geteuid() == 0) continue;  // root reads it all the same
+    TempFolder folder;
+    std::string path = folder / "settings.ini";
+    switch (c.make) {
+      case Make::Nothing: break;
+      case Make::NoFolder: path = folder / "korundel/settings.ini"; break;
+      case Make::EmptyPath: path = ""; break;
+      case Make::File: WriteFile(path, c.bytes); break;
+      case Make::Folder: ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << c.name; break;
+      case Make::Fifo: ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << c.name; break;
+      case Make::Link: ASSERT_EQ(0, symlink(c.bytes.c_str(), path.c_str())) << c.name; break;
+      case Make::Unreadable:
+        WriteFile(path, c.bytes);
+        ASSERT_EQ(0, chmod(path.c_str(), 0)) << c.name;
+        break;
+      case Make::Sparse: {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_LE(0, fd) << c.name;
+        EXPECT_EQ(0, ftruncate(fd, 100 << 20)) << c.name;
+        close(fd);
+        break;
+      }
+    }
+    Settings settings = Dirty();
+    testing::internal::CaptureStderr();
+    const bool result = ReadSettings(path, settings);
+    const std::string message = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(c.result, result) << c.name;
+    EXPECT_EQ(c.window, Describe(settings.window)) << c.name;
+    if (!result) {
+      EXPECT_EQ("", Describe(settings.entries)) << c.name;
+    }
+    if (c.message) {
+      EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << c.name << ": " << message;
+      EXPECT_TRUE(message.starts_with("korundel: ")) << c.name << ": " << message;
+      EXPECT_NE(std::string::npos, message.find(path)) << c.name << ": " << message;
+    } else {
+      EXPECT_EQ("", message) << c.name;
+    }
+  }
+}
+
+struct EntriesCase {
+  const char* name;
+  std::string text;
+  std::string entries;
+};
+
+// A line that begins with white space after an entry continues its value, joined with '\n'.
+TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
+  const std::string longName(60, 's');
+  const EntriesCase cases[] = {
+      {"sections, and entries before any", "top = 1\n[window]\nwidth = 800\ncolour = red\n"
+       "[audio]\nvolume = 7\n",
+       "/top=1 | window/width=800 | window/colour=red | audio/volume=7"},
+      {"letter case kept", "[Window]\nWIDTH = 800\n", "Window/WIDTH=800"},
+      {"value on lines", "[a]\nk = one ; cut\n  two\n\n\tthree ; kept\nj = 2\n",
+       "a/k=one\ntwo\nthree ; kept | a/j=2"},  // inih cuts comments off a value's first line only
+      {"value continued after a comment line", "[a]\nk = one\n; note\n  two\n", "a/k=one\ntwo"},
+      {"line like an entry continues a value", "[a]\nk = 1\n  j = 2\n", "a/k=1\nj = 2"},
+      {"line like a section continues a value", "[a]\nk = 1\n  [b]\nj = 2\n",
+       "a/k=1\n[b] | a/j=2"},
+      {"same key twice", "[a]\nk = 1\nk = 2\n", "a/k=1 | a/k=2"},
+      {"empty first line of a value", "[a]\nk =\n  two\n", "a/k=\ntwo"},
+      {"indented entry after a section line", "[a]\nk = 1\n[a]\n  k = 2\n", "a/k=1 | a/k=2"},
+      {"indented entry after one without a key", "= v\n  x = 2\n", "/=v | /x=2"},
+      {"long section and key names", "[" + longName + "]\n" + longName + " = 1\n  2\n",
+       longName + "/" + longName + "=1\n2"},
+      {"long line", "[a]\n" + LongLine, "a/note=" + LongLine.substr(7, LongLine.size() - 8)},
+  };
+  for (const EntriesCase& c : cases) {
+    TempFolder folder;
+    WriteFile(folder / "settings.ini", c.text);
+    Settings settings;
+    EXPECT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.name;
+    EXPECT_EQ(c.entries, Describe(settings.entries)) << c.name;
+  }
+}
+
+}  // namespace

@@ -295,6 +295,135 @@ bool ReadWindowValue(const SettingsEntry& entry, WindowSettings& window) {
   return ParseScaling(entry.value, window.scaling);
 }
 
+// ---- Writing ----
+
+// Whether an entry written as a line reads back as an entry (other entries' lines never break
+// it): a key or a section that would read as another section, a comment, a parse error or a
+// different key is left out of the file, as is a NUL byte anywhere, which makes the whole file
+// unreadable. A value loses what inih strips from it (outer spaces, blank and comment lines,
+// inline comments), which a value that was read never has.
+bool IsWritable(const SettingsEntry& entry) {
+  const auto hasCommentAfterSpace = [](std::string_view text) {
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (text[i] == ';' && IsSpace(text[i - 1])) return true;
+    }
+    return false;
+  };
+  const std::string_view section = entry.section, key = entry.key, value = entry.value;
+  if (section.find_first_of(std::string_view("]\n\r\0", 4)) != std::string_view::npos ||
+      hasCommentAfterSpace(section)) {
+    return false;
+  }
+  if (key.find_first_of(std::string_view("=:\n\r\0", 5)) != std::string_view::npos ||
+      hasCommentAfterSpace(key) || value.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  if (!key.empty() && (key.front() == '[' || key.front() == ';' || key.front() == '#' ||
+                       IsSpace(key.front()) || IsSpace(key.back()))) {
+    return false;
+  }
+  // A line that follows an entry with no key is not a continuation.
+  return !key.empty() || value.find('\n') == std::string_view::npos;
+}
+
+// "key = value", a value of several lines continued on lines that begin with a tab. No key: "=
+// value", as " = value" would continue the entry before.
+void AppendEntry(std::string& text, std::string_view key, std::string_view value) {
+  text.append(key).append(key.empty() ? "= " : " = ");
+  for (char c : value) {
+    text += c;
+    if (c == '\n') text += '\t';
+  }
+  text += '\n';
+}
+
+std::string SettingsText(const Settings& settings) {
+  const WindowSettings& window = settings.window;
+  std::string text;
+  // Entries before any section line come first, where they were.
+  for (const SettingsEntry& entry : settings.entries) {
+    if (entry.section.empty() && IsWritable(entry)) AppendEntry(text, entry.key, entry.value);
+  }
+  if (!text.empty()) text += '\n';
+  text += "[window]\n";
+  AppendEntry(text, "width", std::to_string(window.width));
+  AppendEntry(text, "height", std::to_string(window.height));
+  AppendEntry(text, "maximised", window.maximised ? "true" : "false");
+  AppendEntry(text, "fullscreen", window.fullscreen ? "true" : "false");
+  AppendEntry(text, "scaling", window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth");
+  for (const SettingsEntry& entry : settings.entries) {
+    if (IsWindowSection(entry.section) && !IsWindowKey(entry) && IsWritable(entry)) {
+      AppendEntry(text, entry.key, entry.value);
+    }
+  }
+  // Every other section in the order it first appears, with all of its entries.
+  std::vector<std::string_view> written;
+  for (const SettingsEntry& first : settings.entries) {
+    const std::string_view section = first.section;
+    if (section.empty() || IsWindowSection(section)) continue;
+    if (std::find(written.begin(), written.end(), section) != written.end()) continue;
+    written.push_back(section);
+    std::string lines;
+    for (const SettingsEntry& entry : settings.entries) {
+      if (entry.section == section && IsWritable(entry)) AppendEntry(lines, entry.key, entry.value);
+    }
+    if (!lines.empty()) text.append("\n[").append(section).append("]\n").append(lines);
+  }
+  return text;
+}
+
+// The folder path lies in: "." for a bare name, "/" for a name at the root.
+std::string FolderOf(const std::string& path) {
+  size_t end = path.rfind('/');
+  if (end == std::string::npos) return ".";
+  while (end > 0 && path[end - 1] == '/') --end;
+  return end == 0 ? "/" : path.substr(0, end);
+}
+
+// Makes folder and the folders it lies in where missing, each 0755 before the umask.
+bool MakeFolders(const std::string& folder, std::string& error) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    error = folder + " is not a folder";
+    return false;
+  }
+  if (errno == ENOENT) {
+    const std::string parent = FolderOf(folder);
+    if (parent != folder && !MakeFolders(parent, error)) return false;
+  }
+  if (mkdir(folder.c_str(), 0755) == 0) return true;
+  if (errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  error = "can't create " + folder + ": " + ErrorText(errno);
+  return false;
+}
+
+// The file to replace for path: the file a link at path leads to where that is a regular file,
+// so that the link stays; path itself otherwise.
+std::string FileToReplace(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
+  char* target = realpath(path.c_str(), nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadSettings(const std::string& path, Settings& settings) {
@@ -341,6 +470,57 @@ bool ReadSettings(const std::string& path, Settings& settings) {
   if (!ignored.empty()) {
     std::fprintf(stderr, "korundel: settings file %s: ignored invalid values: %s\n",
                  OneLine(path).c_str(), ignored.c_str());
+  }
+  return true;
+}
+
+bool WriteSettings(const std::string& path, const Settings& settings, std::string& error) {
+  if (path.empty()) {
+    error = "no path for the settings file";
+    return false;
+  }
+  const std::string target = FileToReplace(path);
+  const std::string folder = FolderOf(target);
+  if (!MakeFolders(folder, error)) return false;
+
+  struct stat old;
+  const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  std::string temporary = target + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "can't create a file in " + folder + ": " + ErrorText(errno);
+    return false;
+  }
+  const std::string text = SettingsText(settings);
+  const char* failed = nullptr;
+  int failure = 0;
+  if (!WriteAll(fd, text)) {
+    failed = "can't write ";
+  } else if (fsync(fd) != 0) {
+    failed = "can't flush ";
+  } else if (fchmod(fd, mode) != 0) {
+    failed = "can't set the mode of ";
+  }
+  if (failed) failure = errno;
+  if (close(fd) != 0 && !failed) {
+    failed = "can't close ";
+    failure = errno;
+  }
+  if (failed) {
+    error = failed + temporary + ": " + ErrorText(failure);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    error = "can't rename " + temporary + " to " + target + ": " + ErrorText(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself on disk too; a folder that can't be flushed leaves the file as written.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
   }
   return true;
 }

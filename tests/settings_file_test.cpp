@@ -47,6 +47,26 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The names in a folder, sorted, separated by spaces.
+std::string Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += (listing.empty() ? "" : " ") + name;
+  return listing;
+}
+
 // "800x600 maximised fullscreen sharp", the flags only where set.
 std::string Describe(const WindowSettings& window) {
   return std::to_string(window.width) + "x" + std::to_string(window.height) +
@@ -241,6 +261,213 @@ TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
     Settings settings;
     EXPECT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.name;
     EXPECT_EQ(c.entries, Describe(settings.entries)) << c.name;
+  }
+}
+
+// ---- Writing ----
+
+TEST(WriteSettings, WritesTheWindowSection) {
+  TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(WriteSettings(folder / "settings.ini", Settings{}, error)) << error;
+  EXPECT_EQ("[window]\nwidth = 640\nheight = 480\nmaximised = false\nfullscreen = false\n"
+            "scaling = smooth\n",
+            FileBytes(folder / "settings.ini"));
+}
+
+TEST(WriteSettings, WindowReadsBackAsWritten) {
+  const WindowSettings cases[] = {
+      {},
+      {1920, 1080, true, true, ScalingStyle::Sharp},
+      {MinWindowWidth, MinWindowHeight, false, true, ScalingStyle::Smooth},
+      {MaxWindowSize, MaxWindowSize, true, false, ScalingStyle::Sharp},
+  };
+  for (const WindowSettings& window : cases) {
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(WriteSettings(folder / "settings.ini", {window, {}}, error)) << error;
+    Settings read;
+    EXPECT_TRUE(ReadSettings(folder / "settings.ini", read));
+    EXPECT_EQ(Describe(window), Describe(read.window));
+  }
+}
+
+TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
+  TempFolder folder;
+  const std::string path = folder / "settings.ini";
+  WriteFile(path,
+            "top = 1\n"
+            "[window]\nwidth = 800\ncolour = red\nFullScreen = yes\n"
+            "[audio]\nvolume = 7\n= nameless\nnote = a\n  b\n"
+            "[Window]\nshape = round\nscaling = smooth\n"
+            "[audio]\nmuted = no\n");
+  Settings settings;
+  ASSERT_TRUE(ReadSettings(path, settings));
+  settings.window.width = 1024;
+  settings.window.scaling = ScalingStyle::Sharp;
+  std::string error;
+  ASSERT_TRUE(WriteSettings(path, settings, error)) << error;
+  const std::string written =
+      "top = 1\n"
+      "\n[window]\nwidth = 1024\nheight = 480\nmaximised = false\nfullscreen = true\n"
+      "scaling = sharp\ncolour = red\nshape = round\n"
+      "\n[audio]\nvolume = 7\n= nameless\nnote = a\n\tb\nmuted = no\n";
+  EXPECT_EQ(written, FileBytes(path));
+
+  // Read again and rewritten: the same entries, the same bytes.
+  Settings again;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ReadSettings(path, again));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(Describe(settings.window), Describe(again.window));
+  EXPECT_EQ("/top=1 | window/width=1024 | window/height=480 | window/maximised=false | "
+            "window/fullscreen=true | window/scaling=sharp | window/colour=red | "
+            "window/shape=round | audio/volume=7 | audio/=nameless | audio/note=a\nb | audio/muted=no",
+            Describe(again.entries));
+  ASSERT_TRUE(WriteSettings(path, again, error)) << error;
+  EXPECT_EQ(written, FileBytes(path));
+}
+
+struct EntryCase {
+  const char* name;
+  SettingsEntry entry;
+  bool kept;  // else it is left out of the file, which stays readable
+};
+
+TEST(WriteSettings, WritesOnlyEntriesThatReadBackTheSame) {
+  const EntryCase cases[] = {
+      {"plain", {"a", "k", "v"}, true},
+      {"before any section", {"", "k", "v"}, true},
+      {"value on lines", {"a", "k", "one\ntwo\n[three]\nfour = 4"}, true},
+      {"no key", {"a", "", "v"}, true},
+      {"no key, value on lines", {"a", "", "one\ntwo"}, false},
+      {"key with =", {"a", "k=1", "v"}, false},
+      {"key with :", {"a", "k:1", "v"}, false},
+      {"key on lines", {"a", "k\nj", "v"}, false},
+      {"key like a section", {"a", "[k", "v"}, false},
+      {"key like a comment", {"a", "#k", "v"}, false},
+      {"key with a comment", {"a", "k ;j", "v"}, false},
+      {"key with spaces around", {"a", " k", "v"}, false},
+      {"section with ]", {"a]b", "k", "v"}, false},
+      {"section on lines", {"a\nb", "k", "v"}, false},
+      {"NUL in a value", {"a", "k", std::string("v\0w", 3)}, false},
+  };
+  for (const EntryCase& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    const SettingsEntry after{"z", "after", "1"};
+    std::string error;
+    ASSERT_TRUE(WriteSettings(path, {{}, {c.entry, after}}, error)) << c.name << ": " << error;
+    Settings read;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadSettings(path, read)) << c.name;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.name;
+    std::erase_if(read.entries, [](const SettingsEntry& e) { return e.section == "window"; });
+    EXPECT_EQ(Describe(c.kept ? std::vector{c.entry, after} : std::vector{after}),
+              Describe(read.entries))
+        << c.name;
+  }
+}
+
+TEST(WriteSettings, MakesTheMissingFolders) {
+  TempFolder folder;
+  const std::string path = folder / "config/korundel/settings.ini";
+  std::string error;
+  ASSERT_TRUE(WriteSettings(path, {{800, 600}, {}}, error)) << error;
+  Settings read;
+  EXPECT_TRUE(ReadSettings(path, read));
+  EXPECT_EQ("800x600 smooth", Describe(read.window));
+  EXPECT_EQ("settings.ini", Listing(folder / "config/korundel"));
+}
+
+struct ModeCase {
+  const char* name;
+  std::optional<mode_t> old;
+  mode_t mode;
+};
+
+TEST(WriteSettings, ReplacesTheFileKeepingItsMode) {
+  const ModeCase cases[] = {
+      {"new file", std::nullopt, 0644},
+      {"private file", 0600, 0600},
+      {"group-readable file", 0640, 0640},
+  };
+  for (const ModeCase& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    if (c.old) {
+      WriteFile(path, "old");
+      ASSERT_EQ(0, chmod(path.c_str(), *c.old)) << c.name;
+    }
+    std::string error;
+    ASSERT_TRUE(WriteSettings(path, {{800, 600}, {}}, error)) << c.name << ": " << error;
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st)) << c.name;
+    EXPECT_EQ(c.mode, st.st_mode & 07777) << c.name;
+    EXPECT_TRUE(FileBytes(path).starts_with("[window]\nwidth = 800\n")) << c.name;
+    EXPECT_EQ("settings.ini", Listing(folder / "")) << c.name;
+  }
+}
+
+TEST(WriteSettings, ALinkedFileStaysLinked) {
+  TempFolder folder;
+  ASSERT_EQ(0, mkdir((folder / "dotfiles").c_str(), 0755));
+  ASSERT_EQ(0, mkdir((folder / "config").c_str(), 0755));
+  const std::string target = folder / "dotfiles/korundel.ini";
+  const std::string link = folder / "config/settings.ini";
+  WriteFile(target, "[window]\nwidth = 800\n");
+  ASSERT_EQ(0, chmod(target.c_str(), 0600));
+  ASSERT_EQ(0, symlink("../dotfiles/korundel.ini", link.c_str()));
+
+  std::string error;
+  ASSERT_TRUE(WriteSettings(link, {{1024, 768}, {}}, error)) << error;
+  struct stat st;
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, stat(target.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  Settings read;
+  EXPECT_TRUE(ReadSettings(target, read));
+  EXPECT_EQ("1024x768 smooth", Describe(read.window));
+  EXPECT_EQ("korundel.ini", Listing(folder / "dotfiles"));
+  EXPECT_EQ("settings.ini", Listing(folder / "config"));
+}
+
+struct FailureCase {
+  const char* name;
+  const char* path;  // in the temporary folder
+  const char* error;  // what error holds
+};
+
+// Each case's folder holds "file" (a regular file), "settings.ini" (the old settings) and
+// "taken/" (a folder holding "x").
+TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
+  const FailureCase cases[] = {
+      {"folder is a file", "file/settings.ini", "/file is not a folder"},
+      {"folder under a file", "file/korundel/settings.ini", "/file/korundel: Not a directory"},
+      {"file is a folder", "taken", "can't rename"},
+      {"read-only folder", "settings.ini", "can't create a file in"},
+  };
+  for (const FailureCase& c : cases) {
+    const bool readOnly = std::string(c.name) == "read-only folder";
+    if (readOnly && geteuid() == 0) continue;  // root writes there all the same
+    TempFolder folder;
+    const std::string old = "[window]\nwidth = 800\nmystery = 42\n";
+    WriteFile(folder / "file", "not a folder");
+    WriteFile(folder / "settings.ini", old);
+    ASSERT_EQ(0, mkdir((folder / "taken").c_str(), 0755)) << c.name;
+    WriteFile(folder / "taken/x", "x");
+    if (readOnly) {
+      ASSERT_EQ(0, chmod((folder / "").c_str(), 0500)) << c.name;
+    }
+
+    std::string error;
+    EXPECT_FALSE(WriteSettings(folder / c.path, {{1024, 768}, {}}, error)) << c.name;
+    EXPECT_NE(std::string::npos, error.find(c.error)) << c.name << ": " << error;
+    EXPECT_EQ(old, FileBytes(folder / "settings.ini")) << c.name;
+    EXPECT_EQ("not a folder", FileBytes(folder / "file")) << c.name;
+    EXPECT_EQ("file settings.ini taken", Listing(folder / "")) << c.name;
+    EXPECT_EQ("x", Listing(folder / "taken")) << c.name;
   }
 }
 

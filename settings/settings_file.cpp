@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <ini.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -523,4 +524,21 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
     close(folderFd);
   }
   return true;
+}
+
+std::string SettingsPath() {
+  const auto usable = [](const char* folder) { return folder && folder[0] == '/'; };
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); usable(xdg)) {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); usable(home)) {
+    config = std::string(home) + "/.config";
+  } else if (const passwd* user = getpwuid(getuid()); user && usable(user->pw_dir)) {
+    config = std::string(user->pw_dir) + "/.config";
+  } else {
+    return "";
+  }
+  while (config.size() > 1 && config.back() == '/') config.pop_back();
+  if (config == "/") config.clear();
+  return config + "/korundel/settings.ini";
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -468,6 +469,61 @@ TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ("not a folder", FileBytes(folder / "file")) << c.name;
     EXPECT_EQ("file settings.ini taken", Listing(folder / "")) << c.name;
     EXPECT_EQ("x", Listing(folder / "taken")) << c.name;
+  }
+}
+
+// ---- Where the file lives ----
+
+struct PathCase {
+  const char* name;
+  const char* xdg;   // nullptr: unset
+  const char* home;  // nullptr: unset
+  const char* path;  // nullptr: under the home folder of the password database
+};
+
+// Sets or unsets a variable for the life of the guard.
+class Environment {
+ public:
+  explicit Environment(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) old_ = value;
+  }
+  ~Environment() { Set(old_ ? old_->c_str() : nullptr); }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  void Set(const char* value) {
+    if (value) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {
+  const PathCase cases[] = {
+      {"XDG absolute", "/x/config", "/home/p", "/x/config/korundel/settings.ini"},
+      {"XDG with a slash at the end", "/x/config/", "/home/p", "/x/config/korundel/settings.ini"},
+      {"XDG empty", "", "/home/p", "/home/p/.config/korundel/settings.ini"},
+      {"XDG relative", "config", "/home/p", "/home/p/.config/korundel/settings.ini"},
+      {"XDG unset", nullptr, "/home/p", "/home/p/.config/korundel/settings.ini"},
+      {"HOME relative", nullptr, "p", nullptr},
+      {"HOME unset", nullptr, nullptr, nullptr},
+  };
+  const passwd* user = getpwuid(getuid());
+  const std::string fromDatabase = user && user->pw_dir[0] == '/'
+                                       ? std::string(user->pw_dir) + "/.config/korundel/settings.ini"
+                                       : "";
+  Environment xdg("XDG_CONFIG_HOME");
+  Environment home("HOME");
+  for (const PathCase& c : cases) {
+    xdg.Set(c.xdg);
+    home.Set(c.home);
+    EXPECT_EQ(c.path ? c.path : fromDatabase, SettingsPath()) << c.name;
   }
 }
 

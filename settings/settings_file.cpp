@@ -42,7 +42,9 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 // with "...".
 std::string OneLine(std::string_view text, size_t limit = 200) {
   std::string line;
-  for (char c : text.substr(0, limit)) line += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
+  for (char c : text.substr(0, limit)) {
+    line += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
+  }
   if (text.size() > limit) line += "...";
   return line;
 }
@@ -287,7 +289,9 @@ bool IsWindowKey(const SettingsEntry& entry) {
 // One known key's value into window; false where the value is not one the key takes.
 bool ReadWindowValue(const SettingsEntry& entry, WindowSettings& window) {
   const std::string_view key = entry.key;
-  if (SameLetterCaseAside(key, "width")) return ParseSize(entry.value, MinWindowWidth, window.width);
+  if (SameLetterCaseAside(key, "width")) {
+    return ParseSize(entry.value, MinWindowWidth, window.width);
+  }
   if (SameLetterCaseAside(key, "height")) {
     return ParseSize(entry.value, MinWindowHeight, window.height);
   }
@@ -466,7 +470,8 @@ bool ReadSettings(const std::string& path, Settings& settings) {
     const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.key); };
     if (std::find_if(ignoredKeys.begin(), ignoredKeys.end(), same) != ignoredKeys.end()) continue;
     ignoredKeys.push_back(entry.key);
-    ignored += (ignored.empty() ? "" : ", ") + entry.key + " = \"" + OneLine(entry.value, 40) + "\"";
+    ignored += (ignored.empty() ? "" : ", ") + entry.key;
+    ignored += " = \"" + OneLine(entry.value, 40) + "\"";
   }
   if (!ignored.empty()) {
     std::fprintf(stderr, "korundel: settings file %s: ignored invalid values: %s\n",

@@ -323,7 +323,8 @@ TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
   EXPECT_EQ(Describe(settings.window), Describe(again.window));
   EXPECT_EQ("/top=1 | window/width=1024 | window/height=480 | window/maximised=false | "
             "window/fullscreen=true | window/scaling=sharp | window/colour=red | "
-            "window/shape=round | audio/volume=7 | audio/=nameless | audio/note=a\nb | audio/muted=no",
+            "window/shape=round | audio/volume=7 | audio/=nameless | audio/note=a\nb | "
+            "audio/muted=no",
             Describe(again.entries));
   ASSERT_TRUE(WriteSettings(path, again, error)) << error;
   EXPECT_EQ(written, FileBytes(path));
@@ -515,9 +516,9 @@ TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {
       {"HOME unset", nullptr, nullptr, nullptr},
   };
   const passwd* user = getpwuid(getuid());
-  const std::string fromDatabase = user && user->pw_dir[0] == '/'
-                                       ? std::string(user->pw_dir) + "/.config/korundel/settings.ini"
-                                       : "";
+  const std::string fromDatabase =
+      user && user->pw_dir[0] == '/' ? std::string(user->pw_dir) + "/.config/korundel/settings.ini"
+                                     : "";
   Environment xdg("XDG_CONFIG_HOME");
   Environment home("HOME");
   for (const PathCase& c : cases) {

@@ -8,7 +8,7 @@ PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
 	libgtest-dev libbenchmark-dev libinih-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
-	xvfb xauth xdotool imagemagick x11-utils libx11-dev mpg123 lame python3
+	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3
 
 # What remaking the demo pictures, songs and charts needs (make assets); building never does.
 ASSET_PACKAGES := librsvg2-bin fluidsynth fluid-soundfont-gm sox lame mpg123 python3 \

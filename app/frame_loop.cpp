@@ -6,6 +6,7 @@
 #include "app/frame_pacer.h"
 #include "app/game_state.h"
 #include "app/images_and_fonts.h"
+#include "app/window_settings.h"
 #include "platform/platform.h"
 #include "scenes/play_frame.h"
 #include "scenes/result_scene.h"
@@ -19,6 +20,7 @@ void StartUp() {
   ChangeWindowMode(1);
   SetWindowTitle("Korundel");
   SetWaitForRetrace(0);
+  OpenWindowAsLeft();
   PlatformInit();
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
@@ -69,7 +71,10 @@ bool RunFrame() {
   // While loads are outstanding no screen runs and the window stays black.
   if (PendingLoadCount() == 0) RunScene();
   PaceFrame();
-  return PresentFrame() == 0;
+  const bool presented = PresentFrame() == 0;
+  // Between two frames: a window the player reshaped is remembered.
+  FollowWindowShape();
+  return presented;
 }
 
 void RunFrameLoop() {
@@ -79,6 +84,7 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
+  KeepWindowShapeAtShutDown();
   // Linux has no font-change notice to send when the file is removed.
   RemoveFontFile(FontFileName);
   ReleaseAllFonts();

@@ -148,6 +148,46 @@ void PlayFrameWith100NotesFalling(benchmark::State& state) {
 }
 BENCHMARK(PlayFrameWith100NotesFalling)->Unit(benchmark::kMicrosecond);
 
+// The same play frame scaled into a larger window: 1280 x 960 (twice the screen) and 1920 x 1080,
+// the size of fullscreen on such a display, smooth (filtered) and sharp (whole multiples).
+void PlayFrameScaledIntoWindow(benchmark::State& state) {
+  Game::Get();
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  WindowShape shape;
+  GetWindowShape(shape);
+  const WindowShape before = shape;
+  shape.sharp = static_cast<int>(state.range(2));
+  SetWindowShape(shape);
+  SDL_SetWindowSize(Sdl().window, width, height);
+  PumpMessages();
+  StartPlayWith100Notes();
+  KeyHoldTable[57] = 3;
+  int frames = 0;
+  for (auto _ : state) {
+    if (++frames % 300 == 0) {
+      state.PauseTiming();
+      StartPlayWith100Notes();
+      state.ResumeTiming();
+    }
+    Frame(RunPlayScene);
+  }
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSizeInPixels(Sdl().window, &w, &h);
+  state.SetLabel(Game::Get().Renderer() + ", window " + std::to_string(w) + "x" + std::to_string(h) +
+                 (shape.sharp ? ", sharp" : ", smooth"));
+  SDL_SetWindowSize(Sdl().window, 640, 480);
+  SetWindowShape(before);
+  PumpMessages();
+}
+BENCHMARK(PlayFrameScaledIntoWindow)
+    ->Args({1280, 960, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "sharp"})
+    ->Unit(benchmark::kMicrosecond);
+
 void ResultFrame(benchmark::State& state) {
   Game::Get();
   PlayState.Score = 912345;

@@ -7,16 +7,33 @@
 // dropped or still-loading handle does nothing. Statuses are 0 on success, -1 on failure.
 // All text is Shift-JIS (code page 932) bytes; it is converted only where it is drawn or shown.
 
-int ChangeWindowMode(int windowed);     // 1: run in a window (the only mode there is)
+int ChangeWindowMode(int windowed);     // 1: run in a window (it opens as SetWindowShape says)
 int SetWindowTitle(const char* text);   // caption, taken before PlatformInit
 int SetWaitForRetrace(int wait);        // 0: presenting never waits for the vertical retrace
-int PlatformInit();                     // 640x480 window and back buffer, sound, keyboard, clock
+int PlatformInit();                     // window with a 640x480 back buffer, sound, keyboard, clock
 int SelectBackBuffer(int screen);       // -2: draw into the back buffer
 int SetAsyncLoading(int on);            // 1: later loads return at once and finish in the background
 int PendingLoadCount();                 // loads not yet finished
 int PumpMessages();                     // -1 once the window is closed; blocks while inactive
 int ClearBackBuffer();                  // fills the back buffer black
 int PresentFrame();                     // shows the back buffer; non-zero once closed or uninitialised
+
+// How the 640x480 back buffer reaches the player's display. The window is resizable; the back
+// buffer is scaled to fill it at 4:3, centred, with black bars where it doesn't fit. F11 and
+// Alt+Enter switch between the window and borderless desktop fullscreen at any moment; neither
+// key reaches ReadKeyboard.
+struct WindowShape {
+  int width = 640;     // the window's size in screen units when neither maximised nor fullscreen
+  int height = 480;
+  int maximised = 0;
+  int fullscreen = 0;  // borderless, over the whole desktop, the mouse pointer hidden
+  int sharp = 0;       // 1: whole multiples only, nearest neighbour; 0: smooth, any size, filtered
+};
+// Before PlatformInit: how the window opens, its size clamped to the desktop. After: done at once.
+int SetWindowShape(const WindowShape& shape);
+// The window's shape now, into shape; returns how many times it has changed since PlatformInit
+// (the player resizing, maximising or switching fullscreen), 0 before.
+int GetWindowShape(WindowShape& shape);
 int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key k is down (or was
                                             // tapped since the last read), else 0
 int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit

@@ -52,3 +52,10 @@ bool ReadSettings(const std::string& path, Settings& settings);
 // missing), renamed over the old one, so a crash or a full disk never leaves half a file. False,
 // with why in error, where that fails; the old file is then as it was.
 bool WriteSettings(const std::string& path, const Settings& settings, std::string& error);
+
+// The game's own use of the above, in the file SettingsPath gives at start-up.
+// Reads the player's settings file into PlayerSettings.
+void LoadPlayerSettings();
+// Writes PlayerSettings to the player's settings file. Where that fails the game runs on with what
+// it has, and says why on standard error the first time only. False where it failed.
+bool SavePlayerSettings();

@@ -69,7 +69,9 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT) return FileRead::Missing;  // also a link to nothing, or no such folder
+    // Also a link to nothing, no such folder, or a file where a folder should be: there is no
+    // settings file to read, and writing one will say what is in the way.
+    if (error == ENOENT || error == ENOTDIR) return FileRead::Missing;
     RefuseFile(path, "can't be opened: " + ErrorText(error));
     return FileRead::Refused;
   }

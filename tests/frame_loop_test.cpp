@@ -49,19 +49,20 @@ TEST(StartUpTest, ConfiguresThePlatformThenLoadsPicturesSongsAndFonts) {
   FakeReset();
   StartUp();
   const auto& calls = FakeCalls();
-  ASSERT_GE(calls.size(), 6u);
-  const std::string first = calls[0] + " " + calls[1] + " " + calls[2] + " " + calls[3] + " " +
-                            calls[4] + " " + calls[5];
-  EXPECT_EQ("ChangeWindowMode(1) SetWindowTitle(Korundel) SetWaitForRetrace(0) PlatformInit() "
-            "SelectBackBuffer(-2) SetAsyncLoading(1)",
+  ASSERT_GE(calls.size(), 7u);
+  std::string first;
+  for (int i = 0; i < 7; ++i) first += (i ? " " : "") + calls[i];
+  // With no settings file the window opens as it always has: 640 x 480, smooth, in a window.
+  EXPECT_EQ("ChangeWindowMode(1) SetWindowTitle(Korundel) SetWaitForRetrace(0) "
+            "SetWindowShape(640,480,0,0,0) PlatformInit() SelectBackBuffer(-2) SetAsyncLoading(1)",
             first);
-  EXPECT_EQ("LoadImageFile(img/big/title2.png,0)=1", calls[6]);
+  EXPECT_EQ("LoadImageFile(img/big/title2.png,0)=1", calls[7]);
   // The font file is registered after the pictures (and the songs) and before the six fonts.
   size_t fontFile = 0;
   for (size_t i = 0; i < calls.size(); ++i)
     if (calls[i].rfind("AddPrivateFontFile", 0) == 0) fontFile = i;
   EXPECT_EQ("AddPrivateFontFile(wlcmaru20044u.ttf)=1", calls[fontFile]);
-  EXPECT_EQ("LoadImageFile(img/little/c.png,0)=25", calls[30]);
+  EXPECT_EQ("LoadImageFile(img/little/c.png,0)=25", calls[31]);
   EXPECT_EQ(fontFile + 7, calls.size());
 }
 

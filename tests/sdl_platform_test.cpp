@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@ class SdlPlatformTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("korundel-sdl-test-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    SetWindowShape(WindowShape());
     ASSERT_EQ(0, PlatformInit());
   }
 
@@ -539,3 +541,131 @@ TEST(SdlPlatformMessageBox, AMessageThatNoBoxCanShowGoesToStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key event as SDL delivers it, with modifier keys and auto-repeat.
+void PushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.mod = mod;
+  e.key.repeat = repeat;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+// A pixel of the window itself, as it was last presented.
+SDL_Color WindowPixel(int x, int y) {
+  SDL_Surface* window = SDL_GetWindowSurface(Sdl().window);
+  Uint32 p = 0;
+  std::memcpy(&p, static_cast<Uint8*>(window->pixels) + y * window->pitch + x * 4, 4);
+  SDL_Color c{};
+  SDL_GetRGB(p, window->format, &c.r, &c.g, &c.b);
+  return c;
+}
+
+bool Near(SDL_Color a, SDL_Color b) {
+  return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+}  // namespace
+
+TEST(ScreenPlacement, FillsTheWindowAt4To3CentredAndSharpAtWholeMultiples) {
+  const struct {
+    int w, h;
+    bool sharp;
+    SDL_Rect to;
+  } cases[] = {
+      {640, 480, false, {0, 0, 640, 480}},      {1280, 960, false, {0, 0, 1280, 960}},
+      {1000, 480, false, {180, 0, 640, 480}},   {640, 1000, false, {0, 260, 640, 480}},
+      {1920, 1080, false, {240, 0, 1440, 1080}}, {3840, 2160, false, {480, 0, 2880, 2160}},
+      {1920, 1080, true, {320, 60, 1280, 960}},  {1279, 959, true, {319, 239, 640, 480}},
+      {320, 240, false, {0, 0, 320, 240}},      {320, 240, true, {0, 0, 320, 240}},
+      {1, 1, false, {0, 0, 1, 1}},              {0, 0, true, {0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    const SDL_Rect to = ScreenPlacement(c.w, c.h, c.sharp);
+    EXPECT_TRUE(to.x == c.to.x && to.y == c.to.y && to.w == c.to.w && to.h == c.to.h)
+        << c.w << "x" << c.h << (c.sharp ? " sharp" : " smooth") << ": " << to.x << "," << to.y
+        << " " << to.w << "x" << to.h;
+  }
+}
+
+TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
+  const SDL_Color red{255, 0, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+  const int topLeft = LoadImageFile(WritePng("red.png", 10, 10, red).c_str(), 0);
+  const int bottomRight = LoadImageFile(WritePng("blue.png", 10, 10, blue).c_str(), 0);
+  auto present = [&](int w, int h, int sharp) {
+    WindowShape shape;
+    GetWindowShape(shape);
+    shape.sharp = sharp;
+    SetWindowShape(shape);
+    SDL_SetWindowSize(Sdl().window, w, h);
+    PumpMessages();
+    ClearBackBuffer();
+    DrawImage(0, 0, topLeft, 1);
+    DrawImage(630, 470, bottomRight, 1);
+    PresentFrame();
+  };
+  const struct {
+    const char* name;
+    int w, h, sharp;
+    int x, y;
+    SDL_Color colour;
+  } cases[] = {
+      {"as it is", 640, 480, 0, 9, 9, red},
+      {"as it is", 640, 480, 0, 10, 10, black},
+      {"twice", 1280, 960, 0, 1, 1, red},
+      {"twice", 1280, 960, 0, 18, 18, red},
+      {"twice", 1280, 960, 0, 22, 22, black},
+      {"twice", 1280, 960, 0, 1278, 958, blue},
+      {"wide: bar", 1000, 480, 0, 179, 5, black},
+      {"wide: picture", 1000, 480, 0, 181, 5, red},
+      {"wide: picture", 1000, 480, 0, 819, 475, blue},
+      {"wide: bar", 1000, 480, 0, 820, 475, black},
+      {"sharp, three times", 1920, 1440, 1, 29, 29, red},
+      {"sharp, three times", 1920, 1440, 1, 30, 30, black},
+      {"sharp, not four", 2600, 1900, 1, 339, 229, black},
+      {"sharp, not four", 2600, 1900, 1, 340, 230, red},
+      {"sharp, not four", 2600, 1900, 1, 369, 259, red},
+      {"sharp, not four", 2600, 1900, 1, 370, 260, black},
+  };
+  for (const auto& c : cases) {
+    present(c.w, c.h, c.sharp);
+    const SDL_Color got = WindowPixel(c.x, c.y);
+    EXPECT_TRUE(Near(c.colour, got)) << c.name << " at " << c.x << "," << c.y << ": " << int(got.r)
+                                     << "," << int(got.g) << "," << int(got.b);
+  }
+}
+
+TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
+  unsigned char keys[256];
+  WindowShape shape;
+  const int changes = GetWindowShape(shape);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F11);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE, 1);  // held: repeats do nothing
+  ASSERT_EQ(0, ReadKeyboard(keys));
+  EXPECT_EQ(0, keys[0x57]) << "F11";
+  EXPECT_TRUE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(SDL_DISABLE, SDL_ShowCursor(SDL_QUERY)) << "the pointer shows in fullscreen";
+  EXPECT_EQ(changes + 1, GetWindowShape(shape));
+  EXPECT_EQ(1, shape.fullscreen);
+  EXPECT_EQ(640, shape.width) << "the window's own size is kept for the way back";
+  PushKey(SDL_KEYUP, SDL_SCANCODE_F11);
+
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  ReadKeyboard(keys);
+  EXPECT_EQ(0, keys[28]) << "the Enter of Alt+Enter";
+  EXPECT_FALSE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(SDL_ENABLE, SDL_ShowCursor(SDL_QUERY));
+  PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_LALT);
+  ReadKeyboard(keys);
+
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+  ReadKeyboard(keys);
+  EXPECT_EQ(1, keys[28]) << "Enter alone is the game's";
+  EXPECT_FALSE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+}

@@ -3,14 +3,16 @@
 #
 # start_xvfb FIRST LAST [XVFB OPTION...]: starts a server on the first free display from :FIRST
 # up to :LAST - 1, with no reset when its last client leaves (a game started just then would find
-# no server). Sets XVFB_PID and exports DISPLAY; its log goes to $WORK/xvfb.log. Returns 1 when
-# no display could be had.
+# no server), its screen XVFB_SCREEN (1024x768x24). Sets XVFB_PID and exports DISPLAY; its log
+# goes to $WORK/xvfb.log. Returns 1 when no display could be had. A game started from here keeps
+# its settings file in $WORK/config, never in the settings of whoever runs the tests.
 start_xvfb() {
   local first=$1 last=$2 n i owner
   shift 2
+  export XDG_CONFIG_HOME="$WORK/config"
   for ((n = first; n < last; n++)); do
     { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for ((i = 0; i < 100; i++)); do
       kill -0 "$XVFB_PID" 2>/dev/null || break  # lost a race for :n: try the next
@@ -43,6 +45,35 @@ start_test_display() {
   fi
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11
+}
+
+# start_window_manager: Debian's openbox on DISPLAY, as a player's desktop has one: windows get
+# frames, fullscreen and maximising; Super+Up maximises or restores the focused window. Sets
+# WM_PID; returns 1 (REASON set) when it doesn't come up within 5 s.
+start_window_manager() {
+  local i
+  cat >"$WORK/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard><keybind key="W-Up"><action name="ToggleMaximize"/></keybind></keyboard>
+</openbox_config>
+XML
+  openbox --sm-disable --config-file "$WORK/openbox.xml" >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  for ((i = 0; i < 100; i++)); do
+    x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  REASON="openbox did not come up: $(tail -n 2 "$WORK/openbox.log")"
+  return 1
+}
+
+stop_window_manager() {
+  [ -n "${WM_PID:-}" ] || return 0
+  kill "$WM_PID" 2>/dev/null
+  wait "$WM_PID" 2>/dev/null
+  WM_PID=""
 }
 
 # Ends the server start_xvfb started, if any, and clears XVFB_PID.

@@ -37,6 +37,8 @@ struct FakeState {
   std::set<int> fonts;
   std::map<int, std::pair<int, int>> fittedFonts;  // handle: size, width
   std::function<int(const std::string&, int)> measure;
+  WindowShape shape;
+  int shapeChanges = 0;
 };
 
 FakeState& State() {
@@ -123,6 +125,7 @@ int SetWaitForRetrace(int wait) {
 int PlatformInit() {
   Log("PlatformInit");
   State().initialised = true;
+  State().shapeChanges = 0;
   return 0;
 }
 
@@ -138,6 +141,22 @@ int SetAsyncLoading(int on) {
 }
 
 int PendingLoadCount() { return State().pendingLoads; }
+
+void FakeShapeWindow(const WindowShape& shape) {
+  State().shape = shape;
+  ++State().shapeChanges;
+}
+
+int SetWindowShape(const WindowShape& shape) {
+  Log("SetWindowShape", shape.width, shape.height, shape.maximised, shape.fullscreen, shape.sharp);
+  State().shape = shape;
+  return 0;
+}
+
+int GetWindowShape(WindowShape& shape) {
+  shape = State().shape;
+  return State().shapeChanges;
+}
 
 int PumpMessages() {
   FakeState& s = State();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // A fresh platform: not initialised, clock at 0, every key up, no handles, nothing logged.
 void FakeReset();
 
@@ -25,6 +27,8 @@ void FakeSetPendingFittedFonts(int count);  // what PendingFittedFontCount retur
                                             // not 0, no fitted font tells its size
 void FakeSetSoundState(int sound, int state);  // what SoundIsPlaying returns for a handle
 void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
+// The player reshapes the window (resizes, maximises, F11): GetWindowShape reports one change more.
+void FakeShapeWindow(const WindowShape& shape);
 void FakeSetCloseAfterPumps(int pumps);  // PumpMessages returns -1 from that call on (0: never)
 void FakeSetFontFileFaces(int faces);    // what AddPrivateFontFile returns (default 1)
 // Width of a text in the default font at its size; the default is 10 pixels per byte at size 20,

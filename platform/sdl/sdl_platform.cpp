@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,27 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
+#include "platform/sdl/screen_scaler.h"
 
 namespace {
 
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 constexpr int LoaderThreads = 2;
+// The smallest window the player can make: a quarter of the screen.
+constexpr int MinWindowWidth = ScreenWidth / 2;
+constexpr int MinWindowHeight = ScreenHeight / 2;
+
+// A window size that fits the desktop the window opens on.
+void ClampToDesktop(WindowShape& shape) {
+  SDL_Rect desktop{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0)
+    SDL_GetDisplayBounds(0, &desktop);
+  const int maxWidth = desktop.w > 0 ? desktop.w : ScreenWidth;
+  const int maxHeight = desktop.h > 0 ? desktop.h : ScreenHeight;
+  shape.width = std::max(1, std::min(std::max(shape.width, MinWindowWidth), maxWidth));
+  shape.height = std::max(1, std::min(std::max(shape.height, MinWindowHeight), maxHeight));
+}
 
 bool Inactive(const SdlPlatform& s) {
   return s.minimised || (s.everFocused && !s.focused);
@@ -27,6 +43,36 @@ bool Inactive(const SdlPlatform& s) {
 void Activate(SdlPlatform& s) {
   s.minimised = false;
   s.focused = true;
+}
+
+// F11 and Alt+Enter: the window or borderless fullscreen, the pointer hidden in fullscreen.
+void SetFullscreen(SdlPlatform& s, bool on) {
+  if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    SDL_Log("SDL_SetWindowFullscreen: %s", SDL_GetError());
+    return;
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  return code == SDL_SCANCODE_F11 ||
+         ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
+// The shape the window has now: its modes from SDL, and its size whenever it is a plain window.
+void UpdateShape(SdlPlatform& s) {
+  const Uint32 flags = SDL_GetWindowFlags(s.window);
+  WindowShape now = s.shape;
+  now.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  now.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!now.fullscreen && !now.maximised && !(flags & SDL_WINDOW_MINIMIZED))
+    SDL_GetWindowSize(s.window, &now.width, &now.height);
+  if (now.width != s.shape.width || now.height != s.shape.height ||
+      now.maximised != s.shape.maximised || now.fullscreen != s.shape.fullscreen) {
+    s.shape = now;
+    ++s.shapeChanges;
+  }
 }
 
 void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
@@ -44,6 +90,9 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
           SDL_StopTextInput();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+        // What the window showed may be gone: its bars are drawn again.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: s.repaintWindow = true; break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
         // Without a window manager a window shown again never gets the focus back: being
@@ -56,6 +105,12 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // The fullscreen keys act once per press, and the game never sees them.
+      if (IsFullscreenKey(e.key)) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat)
+          SetFullscreen(s, !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN));
+        if (e.type == SDL_KEYDOWN) break;
+      }
       const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
       if (key == 0) break;
       if (e.type == SDL_KEYDOWN) {
@@ -73,7 +128,12 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
 
 void DrainEvents(SdlPlatform& s) {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(s, e);
+  bool windowEvents = false;
+  while (SDL_PollEvent(&e)) {
+    HandleEvent(s, e);
+    windowEvents |= e.type == SDL_WINDOWEVENT || e.type == SDL_KEYDOWN;
+  }
+  if (windowEvents) UpdateShape(s);
 }
 
 thread_local bool onLoaderThread = false;
@@ -138,19 +198,49 @@ bool HasGraphicsDevice() {
   return found;
 }
 
-SDL_Renderer* CreateRenderer(SDL_Window* window, bool vsync) {
-  const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  // A renderer asked for by name (SDL_RENDER_DRIVER) is kept whatever it is.
-  const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  SDL_Renderer* renderer = nullptr;
-  if (chosen || HasGraphicsDevice()) renderer = SDL_CreateRenderer(window, -1, flags);
-  if (!chosen && (!renderer || OnSoftwareOpenGl(renderer))) {
-    if (renderer) SDL_DestroyRenderer(renderer);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | flags);
+// A renderer for the window where it draws with a graphics card, or where SDL_RENDER_DRIVER names
+// one other than "software"; nullptr where the drawing would be done on the CPU all the same.
+SDL_Renderer* CreateWindowRenderer(SDL_Window* window, bool vsync) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (chosen && SDL_strcasecmp(chosen, "software") == 0) return nullptr;
+  if (!chosen && !HasGraphicsDevice()) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  SDL_RendererInfo info{};
+  if (renderer && !chosen &&
+      (OnSoftwareOpenGl(renderer) || (SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+                                      std::strcmp(info.name, "software") == 0))) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
   }
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   return renderer;
+}
+
+// The game draws into a texture, which the window's renderer scales into the window.
+bool StartTextureScreen(SdlPlatform& s) {
+  s.screen = SDL_CreateTexture(s.renderer, SDL_GetWindowPixelFormat(s.window), SDL_TEXTUREACCESS_TARGET,
+                               ScreenWidth, ScreenHeight);
+  if (s.screen && SDL_SetRenderTarget(s.renderer, s.screen) == 0) return true;
+  if (s.screen) SDL_DestroyTexture(s.screen);
+  s.screen = nullptr;
+  return false;
+}
+
+// The game draws with SDL's software renderer into a surface of its own, which PresentFrame
+// scales into the window's pixels itself: SDL's filtered scaling makes and clears two
+// window-sized surfaces every frame.
+bool StartSurfaceScreen(SdlPlatform& s) {
+  // The window's pixels in memory shared with the X server, not a texture of a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const SDL_Surface* window = SDL_GetWindowSurface(s.window);
+  const Uint32 format = window && window->format->BytesPerPixel == 4
+                            ? window->format->format
+                            : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
+  s.screenSurface = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, format);
+  if (s.screenSurface) s.renderer = SDL_CreateSoftwareRenderer(s.screenSurface);
+  if (s.renderer) return true;
+  if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
+  s.screenSurface = nullptr;
+  return false;
 }
 
 long long SteadyMilliseconds() {
@@ -313,23 +403,35 @@ int PlatformInit() {
   }
   // Shown only once its renderer exists: an OpenGL renderer makes SDL replace the window, which
   // would otherwise flash on the screen and vanish before the real one appears.
+  ClampToDesktop(s.shape);
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (s.shape.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+  if (s.shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   s.window = SDL_CreateWindow(Cp932ToUtf8(s.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight, SDL_WINDOW_HIDDEN);
+                              SDL_WINDOWPOS_CENTERED, s.shape.width, s.shape.height, flags);
   if (!s.window) {
     SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
     SDL_Quit();
     return -1;
   }
-  s.renderer = CreateRenderer(s.window, s.waitForRetrace);
-  if (!s.renderer) {
-    SDL_Log("SDL_CreateRenderer: %s", SDL_GetError());
-    SDL_DestroyWindow(s.window);
-    s.window = nullptr;
-    SDL_Quit();
-    return -1;
+  s.renderer = CreateWindowRenderer(s.window, s.waitForRetrace);
+  if (s.renderer ? !StartTextureScreen(s) : !StartSurfaceScreen(s)) {
+    // The last resort: whatever renderer SDL has, drawing into the window, scaled by SDL.
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) {
+      SDL_Log("SDL_CreateRenderer: %s", SDL_GetError());
+      SDL_DestroyWindow(s.window);
+      s.window = nullptr;
+      SDL_Quit();
+      return -1;
+    }
+    SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
   }
-  SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
+  s.repaintWindow = true;
+  SDL_SetWindowMinimumSize(s.window, MinWindowWidth, MinWindowHeight);
   SDL_ShowWindow(s.window);
+  SDL_ShowCursor(s.shape.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  s.shapeChanges = 0;
   // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
   SDL_StopTextInput();
   static const bool endsAtExit = std::atexit(EndAtExit) == 0;
@@ -343,6 +445,49 @@ int PlatformInit() {
 }
 
 int SelectBackBuffer(int) { return Sdl().initialised ? 0 : -1; }
+
+SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
+  const int w = std::max(outputWidth, 1);
+  const int h = std::max(outputHeight, 1);
+  SDL_Rect to{0, 0, w, h};
+  const int multiple = std::min(w / ScreenWidth, h / ScreenHeight);
+  if (sharp && multiple >= 1) {
+    to.w = ScreenWidth * multiple;
+    to.h = ScreenHeight * multiple;
+  } else if (static_cast<long long>(w) * ScreenHeight > static_cast<long long>(h) * ScreenWidth) {
+    to.w = static_cast<int>((static_cast<long long>(h) * ScreenWidth + ScreenHeight / 2) / ScreenHeight);
+  } else {
+    to.h = static_cast<int>((static_cast<long long>(w) * ScreenHeight + ScreenWidth / 2) / ScreenWidth);
+  }
+  to.w = std::max(to.w, 1);
+  to.h = std::max(to.h, 1);
+  to.x = (w - to.w) / 2;
+  to.y = (h - to.h) / 2;
+  return to;
+}
+
+int SetWindowShape(const WindowShape& shape) {
+  SdlPlatform& s = Sdl();
+  const WindowShape before = s.shape;
+  s.shape = shape;
+  if (!s.initialised) return 0;
+  s.repaintWindow = true;
+  ClampToDesktop(s.shape);
+  if (s.shape.width != before.width || s.shape.height != before.height)
+    SDL_SetWindowSize(s.window, s.shape.width, s.shape.height);
+  if (s.shape.fullscreen != before.fullscreen) SetFullscreen(s, s.shape.fullscreen);
+  if (s.shape.maximised != before.maximised) {
+    if (s.shape.maximised) SDL_MaximizeWindow(s.window);
+    else SDL_RestoreWindow(s.window);
+  }
+  return 0;
+}
+
+int GetWindowShape(WindowShape& shape) {
+  const SdlPlatform& s = Sdl();
+  shape = s.shape;
+  return s.shapeChanges;
+}
 
 int SetAsyncLoading(int on) {
   SdlPlatform& s = Sdl();
@@ -375,6 +520,7 @@ int PumpMessages() {
       FinishLoads();
     }
     ResumeSound();
+    UpdateShape(s);
     s.stoodStillMs += SteadyMilliseconds() - from;
   }
   return s.closed ? -1 : 0;
@@ -387,10 +533,71 @@ int ClearBackBuffer() {
   return SDL_RenderClear(s.renderer) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// The back buffer scaled into the window's pixels on the CPU, and only the picture sent to the
+// display: the black bars are drawn and sent again only when the window has changed.
+void ScaleSurfaceIntoWindow(SdlPlatform& s) {
+  // The frame's drawing ends here: the renderer's queued drawing lands in the screen surface.
+  // (It has no window of its own to present to.)
+  SDL_RenderPresent(s.renderer);
+  SDL_Surface* window = SDL_GetWindowSurface(s.window);
+  if (!window) return;
+  const SDL_Rect to = ScreenPlacement(window->w, window->h, s.shape.sharp != 0);
+  if (s.repaintWindow) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+  if (window->format->format != s.screenSurface->format->format) {
+    SDL_Rect into = to;
+    SDL_BlitScaled(s.screenSurface, nullptr, window, &into);
+  } else if (s.shape.sharp) {
+    ScaleSharp(s.screenSurface, window, to);
+  } else {
+    ScaleSmooth(s.screenSurface, window, to);
+  }
+  if (s.repaintWindow) {
+    SDL_UpdateWindowSurface(s.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(s.window, &to, 1);
+  }
+  s.repaintWindow = false;
+}
+
+// The back buffer scaled into the window: one copy, and black bars where it doesn't reach.
+void ScaleScreenIntoWindow(SdlPlatform& s) {
+  // The window's size in real pixels (a high-density display has more than its screen units);
+  // asked with the window as the target, as the software renderer answers for the target.
+  SDL_SetRenderTarget(s.renderer, nullptr);
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(s.renderer, &w, &h);
+  const SDL_Rect to = ScreenPlacement(w, h, s.shape.sharp != 0);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  if (to.x > 0 || to.y > 0) {
+    // Only the bars: the picture covers the rest.
+    const SDL_Rect bars[4] = {{0, 0, w, to.y},
+                              {0, to.y + to.h, w, h - to.y - to.h},
+                              {0, to.y, to.x, to.h},
+                              {to.x + to.w, to.y, w - to.x - to.w, to.h}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(s.renderer, &bar);
+  }
+  SDL_SetTextureScaleMode(s.screen, s.shape.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_RenderCopy(s.renderer, s.screen, nullptr, &to);
+  SDL_RenderPresent(s.renderer);
+  SDL_SetRenderTarget(s.renderer, s.screen);
+}
+
+}  // namespace
+
 int PresentFrame() {
   SdlPlatform& s = Sdl();
   if (!s.initialised || s.closed) return -1;
-  SDL_RenderPresent(s.renderer);
+  if (s.screenSurface) {
+    ScaleSurfaceIntoWindow(s);
+  } else if (s.screen) {
+    ScaleScreenIntoWindow(s);
+  } else {
+    SDL_RenderPresent(s.renderer);
+  }
   return 0;
 }
 
@@ -437,7 +644,11 @@ int PlatformEnd() {
   EndSound();
   EndText();
   EndImages();
+  if (s.screen) SDL_DestroyTexture(s.screen);
+  s.screen = nullptr;
   SDL_DestroyRenderer(s.renderer);
+  if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
+  s.screenSurface = nullptr;
   SDL_DestroyWindow(s.window);
   s.renderer = nullptr;
   s.window = nullptr;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/regular_file.h"
 
 // Handles carry their kind in bits 24 to 27 and the slot index plus one below, so no handle is
@@ -66,6 +67,18 @@ struct SdlPlatform {
   bool closed = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
+  // The game's 640x480 back buffer: every drawing goes here, and PresentFrame scales it into the
+  // window. With a graphics card it is a texture the window's renderer draws into (screen);
+  // without one, a surface that SDL's software renderer draws into (screenSurface) and the
+  // platform scales into the window's own pixels. Where neither can be had, the game draws
+  // straight into the window, scaled by SDL.
+  SDL_Texture* screen = nullptr;
+  SDL_Surface* screenSurface = nullptr;
+  bool repaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
+  // The window as the player left it (set before PlatformInit: as it opens), and how many times it
+  // has changed since.
+  WindowShape shape;
+  int shapeChanges = 0;
   bool audioOpen = false;
 
   // Window activity: inactive while minimised or hidden, or after losing a focus it once had.
@@ -174,6 +187,10 @@ void EndSound();
 // The song stands still with the game, and goes on where it was.
 void PauseSound();
 void ResumeSound();
+
+// Where the back buffer goes in a window of that many real pixels: at 4:3, centred; with sharp,
+// at a whole multiple of its size where one fits.
+SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp);
 
 // Colour parts of a MakeColor value scaled by the brightness.
 SDL_Color ScaledColour(unsigned colour);

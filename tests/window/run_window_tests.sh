@@ -19,7 +19,7 @@ if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
 GAME_DIR=$(realpath "$2")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
 
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop xev import convert cc; do
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop xev import convert cc openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "window tests need $tool (see PACKAGES in the Makefile)" >&2
     exit 2
@@ -34,6 +34,7 @@ FAILED=0
 
 cleanup() {
   stop_game
+  stop_window_manager
   stop_xvfb
   rm -rf "$WORK"
 }
@@ -57,6 +58,8 @@ REASON=""
 new_case_folder() {
   CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
   cp -a "$GAME_DIR/." "$CASE_DIR/game/"
+  # Each case starts without a settings file, as on a first start.
+  export XDG_CONFIG_HOME="$CASE_DIR/config"
 }
 
 start_game() {
@@ -106,17 +109,26 @@ make_test_title() {
 # Screenshot of the whole screen; prints "r,g,b" for each point inside the game window of the
 # list $1 ("x,y x,y ..."), or of POINTS.
 sample_window() {
-  local points=${1:-$POINTS} geo wx wy fmt="" p
-  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return 1
-  wx=$(sed -n 's/^X=//p' <<<"$geo")
-  wy=$(sed -n 's/^Y=//p' <<<"$geo")
-  [ -n "$wx" ] && [ -n "$wy" ] || return 1
+  local points=${1:-$POINTS} fmt="" p
+  window_geometry || return 1
   x import -window root "$CASE_DIR/shot.png" 2>/dev/null || return 1
   for p in $points; do
-    local sx=$((wx + ${p%,*})) sy=$((wy + ${p#*,}))
+    local sx=$((WIN_X + ${p%,*})) sy=$((WIN_Y + ${p#*,}))
     fmt+="%[fx:round(255*p{$sx,$sy}.r)],%[fx:round(255*p{$sx,$sy}.g)],%[fx:round(255*p{$sx,$sy}.b)]\n"
   done
   convert "$CASE_DIR/shot.png" -format "$fmt" info: 2>/dev/null
+}
+
+# The game window's inside on the screen: sets WIN_X, WIN_Y, WIN_W and WIN_H. (xdotool's
+# geometry is off by the frame under a window manager.)
+window_geometry() {
+  local info
+  info=$(x xwininfo -id "$GAME_WIN" 2>/dev/null) || return 1
+  WIN_X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIN_W=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  WIN_H=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  [ -n "$WIN_X" ] && [ -n "$WIN_Y" ] && [ -n "$WIN_W" ] && [ -n "$WIN_H" ]
 }
 
 # Renderers differ by one step per channel; allow three, or $3.
@@ -819,10 +831,162 @@ case_demo_game_folder() {
   [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
 }
 
+# ---- a window the player shapes, under a window manager ------------------------------------------
+
+# scaled_title_points W H OX OY: the quadrant title drawn W x H at (OX, OY) in the window; prints
+# "x,y r,g,b" for points near its corners and either side of its centre.
+scaled_title_points() {
+  local w=$1 h=$2 ox=$3 oy=$4 cx cy p
+  cx=$((ox + w / 2)) cy=$((oy + h / 2))
+  for p in "$((ox + 3)),$((oy + 3)) $TOP_LEFT" "$((ox + w - 4)),$((oy + 3)) $TOP_RIGHT" \
+    "$((ox + 3)),$((oy + h - 4)) $BOTTOM_LEFT" "$((ox + w - 4)),$((oy + h - 4)) $BOTTOM_RIGHT" \
+    "$((cx - 10)),$((cy - 10)) $TOP_LEFT" "$((cx + 10)),$((cy - 10)) $TOP_RIGHT" \
+    "$((cx - 10)),$((cy + 10)) $BOTTOM_LEFT" "$((cx + 10)),$((cy + 10)) $BOTTOM_RIGHT"; do
+    echo "$p"
+  done
+}
+
+# window_shows WINDOW_W WINDOW_H PICTURE_W PICTURE_H OX OY: the window is that size and shows the
+# title at that size and place, black at the sides left over; SEEN says what it showed instead.
+window_shows() {
+  local ww=$1 wh=$2 pw=$3 ph=$4 ox=$5 oy=$6 points="" expected=() samples i=0 line
+  window_geometry || { SEEN="no window"; return 1; }
+  [ "$WIN_W" = "$ww" ] && [ "$WIN_H" = "$wh" ] || { SEEN="a ${WIN_W}x${WIN_H} window"; return 1; }
+  while read -r line; do
+    points+="${line% *} "
+    expected+=("${line#* }")
+  done < <(scaled_title_points "$pw" "$ph" "$ox" "$oy")
+  # Black bars: left and right of the picture, or above and below it.
+  if [ "$ox" -gt 2 ]; then
+    points+="1,$((wh / 2)) $((ox - 2)),$((wh / 2)) $((ox + pw + 1)),$((wh / 2)) $((ww - 2)),$((wh / 2)) "
+    expected+=(0,0,0 0,0,0 0,0,0 0,0,0)
+  fi
+  if [ "$oy" -gt 2 ]; then
+    points+="$((ww / 2)),1 $((ww / 2)),$((oy - 2)) $((ww / 2)),$((oy + ph + 1)) $((ww / 2)),$((wh - 2)) "
+    expected+=(0,0,0 0,0,0 0,0,0 0,0,0)
+  fi
+  mapfile -t samples < <(sample_window "$points")
+  [ "${#samples[@]}" = "${#expected[@]}" ] || { SEEN="no screenshot"; return 1; }
+  for ((i = 0; i < ${#expected[@]}; i++)); do
+    near "${samples[i]}" "${expected[i]}" 6 || { SEEN="points $points read ${samples[*]}"; return 1; }
+  done
+}
+
+# wait_for_window_showing SECONDS ARGS...: window_shows, within that many seconds.
+wait_for_window_showing() {
+  local deadline=$((SECONDS + ($1) * SLOW))
+  shift
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    window_shows "$@" && return 0
+    game_running || { REASON="the game ended"; return 1; }
+    sleep 0.1
+  done
+  REASON="expected a $1x$2 window with the title $3x$4 at $5,$6; saw $SEEN"
+  return 1
+}
+
+# The game with the quadrant title, its window mapped and showing the title at 1:1.
+start_title_game() {
+  [ -f "$CASE_DIR/game/img/big/title2.png.quadrants" ] ||
+    { make_test_title "$CASE_DIR/game/img/big/title2.png" && touch "$CASE_DIR/game/img/big/title2.png.quadrants"; } ||
+    { REASON="could not make the test picture"; return 1; }
+  start_game
+  wait_for_window || return 1
+  focus "$GAME_WIN" || return 1
+}
+
+# Esc, and the game gone with exit code 0.
+quit_game() {
+  press Escape
+  wait_for_exit 10 || { REASON="still running 10 s after Esc"; return 1; }
+  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
+}
+
+resize_window() { x xdotool windowsize "$GAME_WIN" "$1" "$2"; }
+
+SCREEN_W=1920 SCREEN_H=1080
+
+case_scaled_twice() {
+  start_title_game || return 1
+  wait_for_window_showing 10 640 480 640 480 0 0 || return 1
+  resize_window 1280 960
+  wait_for_window_showing 5 1280 960 1280 960 0 0
+}
+
+case_wide_window_has_bars() {
+  start_title_game || return 1
+  resize_window 1000 480
+  wait_for_window_showing 10 1000 480 640 480 180 0 || return 1
+  resize_window 640 800
+  wait_for_window_showing 5 640 800 640 480 0 160
+}
+
+case_fullscreen_and_back() {
+  start_title_game || return 1
+  resize_window 1280 960
+  wait_for_window_showing 10 1280 960 1280 960 0 0 || return 1
+  local key
+  for key in F11 alt+Return; do
+    press "$key"
+    wait_for_window_showing 5 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0 || { REASON="$key: $REASON"; return 1; }
+    [ "$WIN_X,$WIN_Y" = 0,0 ] || { REASON="$key: fullscreen at $WIN_X,$WIN_Y"; return 1; }
+    press "$key"
+    wait_for_window_showing 5 1280 960 1280 960 0 0 || { REASON="$key again: $REASON"; return 1; }
+  done
+  # Neither key reached the title: an Enter there would have opened song select.
+  window_shows 1280 960 1280 960 0 0 || { REASON="after the keys: $SEEN"; return 1; }
+}
+
+# The settings file's window section, on one line: "width=W height=H maximised=M fullscreen=F".
+remembered() {
+  awk -F' *= *' '/^\[/ { in_window = ($0 == "[window]") } in_window && NF == 2 { printf "%s=%s ", $1, $2 }' \
+    "$XDG_CONFIG_HOME/korundel/settings.ini" 2>/dev/null
+}
+
+case_next_start_as_left() {
+  start_title_game || return 1
+  resize_window 1280 960
+  wait_for_window_showing 10 1280 960 1280 960 0 0 || return 1
+  quit_game || return 1
+  grep -q "width=1280 height=960 maximised=false fullscreen=false" <<<"$(remembered)" ||
+    { REASON="settings file: $(remembered)"; return 1; }
+  start_title_game || return 1
+  wait_for_window_showing 10 1280 960 1280 960 0 0 || { REASON="second start: $REASON"; return 1; }
+  # Maximised: opens maximised, and gives back its own size when restored.
+  press super+Up
+  local i
+  for ((i = 0; i < 50; i++)); do
+    window_geometry && [ "$WIN_W" -gt 1280 ] && break
+    sleep 0.1
+  done
+  [ "$WIN_W" -gt 1280 ] || { REASON="Super+Up did not maximise: ${WIN_W}x${WIN_H}"; return 1; }
+  quit_game || return 1
+  grep -q "width=1280 height=960 maximised=true" <<<"$(remembered)" ||
+    { REASON="settings file after maximising: $(remembered)"; return 1; }
+  start_title_game || return 1
+  for ((i = 0; i < 50; i++)); do
+    x xprop -id "$GAME_WIN" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT && break
+    sleep 0.1
+  done
+  x xprop -id "$GAME_WIN" _NET_WM_STATE | grep -q MAXIMIZED_VERT || { REASON="third start not maximised"; return 1; }
+  press super+Up
+  wait_for_window_showing 10 1280 960 1280 960 0 0 || { REASON="restored: $REASON"; return 1; }
+  # Fullscreen: opens fullscreen.
+  press F11
+  wait_for_window_showing 5 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0 || return 1
+  quit_game || return 1
+  start_title_game || return 1
+  wait_for_window_showing 10 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0 || { REASON="fourth start: $REASON"; return 1; }
+  press F11
+  wait_for_window_showing 5 1280 960 1280 960 0 0 || { REASON="fourth start, F11: $REASON"; return 1; }
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
+# WINDOW_CASES, where set, runs only the cases whose names match that extended regular expression.
 run_case() {
   local name=$1 fn=$2
+  [ -z "${WINDOW_CASES:-}" ] || grep -Eq -- "$WINDOW_CASES" <<<"$name" || return 0
   REASON=""
   GAME_WIN=""
   new_case_folder
@@ -861,6 +1025,20 @@ run_case "title picture of random bytes: black window, Enter and Esc still work"
 run_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
 run_case "a whole run" case_whole_run
 run_case "the demo game folder" case_demo_game_folder
+
+# A screen of a common desktop's size, with a window manager.
+stop_xvfb
+XVFB_SCREEN="${SCREEN_W}x${SCREEN_H}x24" start_test_display 90 160 -wr
+if start_window_manager; then
+  run_case "resized to 1280x960: the title at twice its size" case_scaled_twice
+  run_case "a window wider or taller than 4:3: the title centred, black bars" case_wide_window_has_bars
+  run_case "F11 and Alt+Enter: fullscreen, and back at the window's size" case_fullscreen_and_back
+  run_case "the next start opens as the window was left: size, maximised, fullscreen" case_next_start_as_left
+  stop_window_manager
+else
+  echo "not ok - start openbox: $REASON"
+  FAILED=$((FAILED + 1))
+fi
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -1,0 +1,36 @@
+// The player's settings file of this run: read once at start-up, written whenever something in it
+// changes. A file that can't be written costs the player nothing but the remembering.
+#include <cstdio>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace {
+
+std::string PlayerSettingsFile;
+bool WriteFailureTold = false;
+
+}  // namespace
+
+void LoadPlayerSettings() {
+  PlayerSettingsFile = SettingsPath();
+  PlayerSettings = Settings();
+  WriteFailureTold = false;
+  ReadSettings(PlayerSettingsFile, PlayerSettings);
+}
+
+bool SavePlayerSettings() {
+  std::string error;
+  if (PlayerSettingsFile.empty()) {
+    error = "no home folder to keep it in";
+  } else if (WriteSettings(PlayerSettingsFile, PlayerSettings, error)) {
+    return true;
+  }
+  if (!WriteFailureTold) {
+    std::fprintf(stderr, "korundel: the settings can't be saved (%s); the game goes on without\n",
+                 error.c_str());
+    std::fflush(stderr);
+    WriteFailureTold = true;
+  }
+  return false;
+}

@@ -1,0 +1,181 @@
+// The window's shape between the recording platform and a real settings file in a temporary
+// folder: opened as it was left, written once it settles and never during a play, written at
+// shutdown, and a file nobody changed left as it was.
+#include "app/window_settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/frame_loop.h"
+#include "app/frame_pacer.h"
+#include "app/game_state.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "tests/temp_game_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = game_.path().string() + "-config";
+    fs::remove_all(config_);
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    file_ = config_ + "/korundel/settings.ini";
+    FakeReset();
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    SceneId = SceneTitle;
+    TitleEnterPressed = false;
+    FramePacer = FramePacerState();
+  }
+
+  void TearDown() override {
+    fs::remove_all(config_);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  void WriteSettingsFile(const std::string& bytes) {
+    fs::create_directories(config_ + "/korundel");
+    std::ofstream(file_, std::ios::binary) << bytes;
+  }
+
+  std::string SettingsFileBytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  WindowSettings ReadBack() const {
+    Settings read;
+    ReadSettings(file_, read);
+    return read.window;
+  }
+
+  // The player makes the window this shape, at this moment.
+  static void Reshape(int width, int height, int fullscreen, int ms) {
+    WindowShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.fullscreen = fullscreen;
+    FakeSetClock(ms);
+    FakeShapeWindow(shape);
+  }
+
+  // Frames at the given moment, with the platform's clock there.
+  static void FollowAt(int ms) {
+    FakeSetClock(ms);
+    FollowWindowShape();
+  }
+
+  TempGameFolder game_;
+  std::string config_;
+  std::string file_;
+};
+
+TEST_F(WindowSettingsTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* opens;
+  } cases[] = {
+      {"remembered", "[window]\nwidth = 1280\nheight = 960\nfullscreen = true\nscaling = sharp\n",
+       "SetWindowShape(1280,960,0,1,1)"},
+      {"maximised", "[window]\nwidth = 800\nheight = 600\nmaximised = yes\n",
+       "SetWindowShape(800,600,1,0,0)"},
+      {"zero", "[window]\nwidth = 0\nheight = 0\n", "SetWindowShape(320,240,0,0,0)"},
+      {"huge", "[window]\nwidth = 100000\nheight = 100000\n", "SetWindowShape(16384,16384,0,0,0)"},
+      {"garbage", "\x7f" "ELF\x01\x02\x03 not settings [[[", "SetWindowShape(640,480,0,0,0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettingsFile(c.file);
+    FakeReset();
+    testing::internal::CaptureStderr();
+    StartUp();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.opens, FakeLog("SetWindowShape"));
+  }
+}
+
+TEST_F(WindowSettingsTest, AReshapedWindowIsWrittenOnceItSettles) {
+  StartUp();
+  Reshape(1000, 700, 0, 10000);
+  Reshape(1280, 960, 0, 10100);  // still being dragged
+  FollowAt(10100);
+  FollowAt(10100 + WindowSettleMilliseconds - 1);
+  EXPECT_FALSE(fs::exists(file_));
+  FollowAt(10100 + WindowSettleMilliseconds);
+  const WindowSettings written = ReadBack();
+  EXPECT_EQ(1280, written.width);
+  EXPECT_EQ(960, written.height);
+  EXPECT_FALSE(written.fullscreen);
+  // F11: fullscreen, the window's own size kept for the way back.
+  Reshape(1280, 960, 1, 20000);
+  FollowAt(20000);
+  FollowAt(20000 + WindowSettleMilliseconds);
+  EXPECT_TRUE(ReadBack().fullscreen);
+  EXPECT_EQ(1280, ReadBack().width);
+}
+
+TEST_F(WindowSettingsTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
+  StartUp();
+  SceneId = ScenePlay;
+  Reshape(1920, 1080, 1, 1000);
+  for (int ms = 1000; ms <= 60000; ms += 1000) FollowAt(ms);
+  EXPECT_FALSE(fs::exists(file_));
+  SceneId = SceneResult;
+  FollowAt(61000);
+  EXPECT_TRUE(ReadBack().fullscreen);
+}
+
+TEST_F(WindowSettingsTest, ShutdownWritesWhatHasNotSettledYet) {
+  StartUp();
+  Reshape(900, 675, 0, 0);
+  FakeSetCloseAfterPumps(3);
+  RunFrameLoop();
+  ShutDown();
+  EXPECT_EQ(900, ReadBack().width);
+  EXPECT_EQ(675, ReadBack().height);
+}
+
+TEST_F(WindowSettingsTest, AFileNobodyChangedIsNeverRewritten) {
+  const std::string damaged = "[window\nwidth = = 3\n\x01\x02";
+  WriteSettingsFile(damaged);
+  FakeSetCloseAfterPumps(30);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, RunGame());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+  EXPECT_EQ(damaged, SettingsFileBytes());
+}
+
+TEST_F(WindowSettingsTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
+  // A file where the settings folder should be.
+  std::ofstream(config_, std::ios::binary) << "not a folder";
+  testing::internal::CaptureStderr();
+  StartUp();
+  Reshape(800, 600, 0, 1000);
+  FollowAt(1000);
+  FollowAt(1000 + WindowSettleMilliseconds);
+  Reshape(1024, 768, 0, 5000);
+  FollowAt(5000);
+  FollowAt(5000 + WindowSettleMilliseconds);
+  KeepWindowShapeAtShutDown();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+  EXPECT_NE(std::string::npos, said.find("settings can't be saved")) << said;
+  EXPECT_EQ(1024, PlayerSettings.window.width);
+  fs::remove(config_);
+}
+
+}  // namespace

@@ -97,6 +97,8 @@ soak: test-asan
 bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench
+	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
+	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)
 
 # Remakes every demo picture, song and chart from its source (several minutes).

@@ -82,7 +82,8 @@ class Game {
   std::string Renderer() const {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(Sdl().renderer, &info);
-    return info.name ? info.name : "?";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return std::string(info.name ? info.name : "?") + " on " + (driver ? driver : "?");
   }
 
  private:
@@ -91,6 +92,7 @@ class Game {
     dir_ = fs::temp_directory_path() / ("korundel-frame-bench-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     MakeGameFolder(dir_);
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);  // no settings but the defaults
     fs::current_path(dir_);
     StartUp();
     while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
@@ -149,7 +151,8 @@ void PlayFrameWith100NotesFalling(benchmark::State& state) {
 BENCHMARK(PlayFrameWith100NotesFalling)->Unit(benchmark::kMicrosecond);
 
 // The same play frame scaled into a larger window: 1280 x 960 (twice the screen) and 1920 x 1080,
-// the size of fullscreen on such a display, smooth (filtered) and sharp (whole multiples).
+// smooth (filtered) and sharp (whole multiples). 1920 x 1080 is fullscreen where the display has
+// that size (make bench runs these under an X server of 1920 x 1080 too).
 void PlayFrameScaledIntoWindow(benchmark::State& state) {
   Game::Get();
   const int width = static_cast<int>(state.range(0));
@@ -158,9 +161,16 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   GetWindowShape(shape);
   const WindowShape before = shape;
   shape.sharp = static_cast<int>(state.range(2));
+  SDL_Rect display{};
+  SDL_GetDisplayBounds(0, &display);
+  shape.fullscreen = display.w == width && display.h == height;
   SetWindowShape(shape);
-  SDL_SetWindowSize(Sdl().window, width, height);
-  PumpMessages();
+  if (!shape.fullscreen) SDL_SetWindowSize(Sdl().window, width, height);
+  for (int i = 0; i < 10; ++i) {  // the window settles at its size, and is drawn whole
+    PumpMessages();
+    PresentFrame();
+    SleepMilliseconds(20);
+  }
   StartPlayWith100Notes();
   KeyHoldTable[57] = 3;
   int frames = 0;
@@ -175,10 +185,10 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   int w = 0;
   int h = 0;
   SDL_GetWindowSizeInPixels(Sdl().window, &w, &h);
-  state.SetLabel(Game::Get().Renderer() + ", window " + std::to_string(w) + "x" + std::to_string(h) +
-                 (shape.sharp ? ", sharp" : ", smooth"));
-  SDL_SetWindowSize(Sdl().window, 640, 480);
+  state.SetLabel(Game::Get().Renderer() + (shape.fullscreen ? ", fullscreen " : ", window ") +
+                 std::to_string(w) + "x" + std::to_string(h) + (shape.sharp ? ", sharp" : ", smooth"));
   SetWindowShape(before);
+  SDL_SetWindowSize(Sdl().window, 640, 480);
   PumpMessages();
 }
 BENCHMARK(PlayFrameScaledIntoWindow)

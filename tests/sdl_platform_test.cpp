@@ -603,10 +603,13 @@ TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
     SetWindowShape(shape);
     SDL_SetWindowSize(Sdl().window, w, h);
     PumpMessages();
-    ClearBackBuffer();
-    DrawImage(0, 0, topLeft, 1);
-    DrawImage(630, 470, bottomRight, 1);
-    PresentFrame();
+    // A window of a new size is drawn whole within eight frames: a band more in each.
+    for (int frame = 0; frame < 8; ++frame) {
+      ClearBackBuffer();
+      DrawImage(0, 0, topLeft, 1);
+      DrawImage(630, 470, bottomRight, 1);
+      PresentFrame();
+    }
   };
   const struct {
     const char* name;

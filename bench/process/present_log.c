@@ -1,8 +1,10 @@
 /* Preloaded into the game (LD_PRELOAD) by bench/process/run.sh: logs every frame the game
  * presents, without the game knowing.
  *
- *   KORUNDEL_PRESENT_LOG=FILE            every SDL_RenderPresent writes a line to FILE:
+ *   KORUNDEL_PRESENT_LOG=FILE            every frame presented writes a line to FILE:
  *                                          "P <call ns> <return ns> <copies>"
+ *                                        from the call of SDL_RenderPresent to the return of
+ *                                        the window's update that follows it, if any
  *                                        on CLOCK_MONOTONIC; <copies> counts the SDL_RenderCopy
  *                                        calls of that frame (0 while the window is still black)
  *   KORUNDEL_EXIT_AFTER_FIRST_DRAW=1     after the first present that follows the game's first
@@ -79,14 +81,7 @@ int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect*
   return real_copy ? real_copy(renderer, texture, src, dst) : -1;
 }
 
-void SDL_RenderPresent(SDL_Renderer* renderer) {
-  if (!real_present) real_present = (PresentFn)dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  if (log_fd == -2) open_log();
-  const long long called = now_ns();
-  if (real_present) real_present(renderer);
-  const long long returned = now_ns();
-  const long copies = copies_this_frame;
-  copies_this_frame = 0;
+static void log_frame(long long called, long long returned, long copies) {
   if (log_fd < 0) return;
   char line[96];
   int n = snprintf(line, sizeof line, "P %lld %lld %ld\n", called, returned, copies);
@@ -96,4 +91,57 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     write_all(log_fd, line, (size_t)n);
     _exit(0);
   }
+}
+
+/* Drawing without a graphics card, the game presents its renderer's drawing (SDL_RenderPresent)
+ * and then scales it into the window and sends that (SDL_UpdateWindowSurface[Rects]): the frame
+ * is on the screen once the latter returns. Once the game has been seen to do that, a present's
+ * line waits for it. */
+static int updates_window;
+static int frame_pending;
+static long long pending_called;
+static long pending_copies;
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  if (!real_present) real_present = (PresentFn)dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  if (log_fd == -2) open_log();
+  const long long called = now_ns();
+  if (real_present) real_present(renderer);
+  const long long returned = now_ns();
+  const long copies = copies_this_frame;
+  copies_this_frame = 0;
+  if (updates_window) {
+    frame_pending = 1;
+    pending_called = called;
+    pending_copies = copies;
+    return;
+  }
+  log_frame(called, returned, copies);
+}
+
+static void window_updated(void) {
+  updates_window = 1;
+  if (!frame_pending) return;
+  frame_pending = 0;
+  log_frame(pending_called, now_ns(), pending_copies);
+}
+
+typedef struct SDL_Window SDL_Window;
+typedef int (*UpdateFn)(SDL_Window*);
+typedef int (*UpdateRectsFn)(SDL_Window*, const SDL_Rect*, int);
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+  static UpdateFn real;
+  if (!real) real = (UpdateFn)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  const int result = real ? real(window) : -1;
+  window_updated();
+  return result;
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static UpdateRectsFn real;
+  if (!real) real = (UpdateRectsFn)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  const int result = real ? real(window, rects, count) : -1;
+  window_updated();
+  return result;
 }

@@ -155,7 +155,8 @@ def percentile(values, p):
     return ordered[rank - 1]
 
 
-# A frame is on the screen once SDL_RenderPresent has returned: the X server has taken the picture
+# A frame is on the screen once its present has returned (the shim logs SDL_RenderPresent's
+# return, or that of the game's update of the window's pixels): the X server has taken the picture
 # by then (SDL's X11 framebuffer waits for it). So the gaps the player sees are those between
 # returns, and a present that blocks shows up in them even when the next frame is on its slot.
 LONG_GAP_MS = 20

@@ -7,13 +7,15 @@
 #
 #   bench/process/run.sh BUILD_DIR
 #
-# Prints one table (figure, value, target) on stdout; progress goes to stderr. Takes about six
-# and a half minutes. Needs cc, Xvfb, xdpyinfo, xdotool, lame, mpg123, python3, taskset and the
-# demo game folder the build assembles in BUILD_DIR/game.
+# Then the title in a 1280 x 960 window (its pacing and CPU) and ten switches to fullscreen and
+# back (F11), under openbox. Prints one table (figure, value, target) on stdout; progress goes to
+# stderr. Takes about eight minutes. Needs cc, Xvfb, xdpyinfo, xdotool, openbox, lame, mpg123,
+# python3, taskset and the demo game folder the build assembles in BUILD_DIR/game.
 #
 # "Other core busy" runs the game on CPU 0 beside a busy loop on CPU 1. Frame lateness counts from
-# the moment the game calls SDL_RenderPresent; the gaps between frames from the moment it returns,
-# when the X server has the picture. The "16 ms sleep" rows show how late this machine wakes a
+# the moment the game calls SDL_RenderPresent; the gaps between frames from the moment the X server
+# has the picture (SDL_RenderPresent returns, or, drawing without a graphics card, the game's
+# update of the window's pixels that follows it). The "16 ms sleep" rows show how late this machine wakes a
 # plain sleeping thread under the same conditions, beside the game and at the same time: a floor no
 # pacing beats. "Late enough for a gap over 20 ms" counts the sleeps that woke over 3.3 ms late:
 # had a frame's sleep woken that late, the gap before its present would be over 20 ms.
@@ -39,7 +41,7 @@ STARTUP_RUNS=5
 PACING_SECONDS=${PACING_SECONDS:-60}   # on the title, idle and busy each; the environment may set it
 CPU_SECONDS=10
 
-for tool in cc Xvfb xdpyinfo xdotool lame mpg123 python3 taskset; do
+for tool in cc Xvfb xdpyinfo xdotool openbox lame mpg123 python3 taskset; do
   if ! command -v "$tool" >/dev/null; then
     echo "the process benchmark needs $tool" >&2
     exit 2
@@ -75,6 +77,7 @@ stop() {  # stop PID: TERM, then KILL after two seconds
 }
 
 cleanup() {
+  stop_window_manager
   stop "$SLEEP_PID"
   stop "$SLEEPS_PID"
   stop "$GAME_PID"
@@ -106,9 +109,9 @@ BENCH_START=$(now)
 SHIM="$WORK/present_log.so"
 cc -O2 -shared -fPIC -o "$SHIM" "$HERE/present_log.c" -ldl || exit 1
 
-# A private server from :170 up (the window tests use :90 to :159).
+# A private server from :170 up (the window tests use :90 to :159), of a common desktop's size.
 source "$REPO/tests/xvfb.sh"
-start_xvfb 170 240 || { echo "no free X display for Xvfb" >&2; exit 1; }
+XVFB_SCREEN=1920x1080x24 start_xvfb 170 240 || { echo "no free X display for Xvfb" >&2; exit 1; }
 say "Xvfb on $DISPLAY"
 
 # ---- a game folder with 30 three-minute songs ---------------------------------------------------
@@ -274,6 +277,47 @@ pacing_run() {
 pacing_run idle no
 pacing_run busy yes
 
+# ---- a scaled window, and switches to fullscreen and back ---------------------------------------
+
+# The game opens in a 1280 x 960 window, as its settings file says, under a window manager:
+# PACING_SECONDS on the title, its CPU meanwhile, then F11 ten times, a second apart.
+scaled_run() {
+  local log="$WORK/present-scaled.log" win from to g0 t0 g1 t1 hz i
+  mkdir -p "$XDG_CONFIG_HOME/korundel"
+  printf '[window]\nwidth = 1280\nheight = 960\n' >"$XDG_CONFIG_HOME/korundel/settings.ini"
+  start_window_manager || { say "$REASON"; exit 1; }
+  PINNING=()
+  say "scaled: load average $(load_average); $((PACING_SECONDS + 2)) s on the title in a 1280x960 window, then F11 ten times"
+  start_sleeps scaled $((PACING_SECONDS + 40))
+  start_game "$FOLDER" "$log"
+  win=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
+  if [ -z "$win" ] || ! focus "$win"; then
+    say "scaled: could not give the game window the keyboard focus"
+    exit 1
+  fi
+  pause 5
+  hz=$(getconf CLK_TCK)
+  g0=$(cpu_ticks "$GAME_PID"); t0=$(now)
+  pause "$CPU_SECONDS"
+  g1=$(cpu_ticks "$GAME_PID"); t1=$(now)
+  SCALED_CPU=$(python3 -c "print(f'{100 * ($g1 - $g0) / $hz / ($t1 - $t0):.1f}')")
+  pause $((PACING_SECONDS + 2 - 5 - CPU_SECONDS))
+  from=$(python3 "$HELPER" now)
+  for ((i = 0; i < 10; i++)); do
+    press F11
+    pause 1
+  done
+  to=$(python3 "$HELPER" now)
+  stop_run
+  stop_window_manager
+  rm -f "$XDG_CONFIG_HOME/korundel/settings.ini"
+  python3 "$HELPER" pacing "$log" "$PACING_SECONDS" "$WORK/sleeps-scaled.log" >"$WORK/pacing-scaled.txt" || exit 1
+  python3 "$HELPER" intervals "$log" "$from" "$to" "$WORK/sleeps-scaled.log" >"$WORK/switches.txt" || exit 1
+  say "scaled: CPU ${SCALED_CPU} %; $(tr '\n' ' ' <"$WORK/pacing-scaled.txt"); switches: $(tr '\n' ' ' <"$WORK/switches.txt")"
+}
+
+scaled_run
+
 # ---- a whole song in a play ---------------------------------------------------------------------
 
 # The demo's first song (the select screen starts on it) at Basic, every note let go by: the play
@@ -363,6 +407,14 @@ row() { printf '%-62s %12s   %s\n' "$1" "$2" "$3"; }
     row "song played: 16 ms sleeps beside it late enough for that, $label" \
       "$(play_figure "$run" sleeps_late_over_20ms)" "-"
   done
+  row "1280x960 window: frames presented in ${PACING_SECONDS} s" "$(figure scaled frames)" \
+    "$((PACING_SECONDS * 60)) +- 1"
+  row "1280x960 window: frame lateness p99" "$(figure scaled late_p99) ms" "< 1 ms"
+  row "1280x960 window: CPU on the title, ${CPU_SECONDS} s (% of one core)" "$SCALED_CPU %" "-"
+  row "F11 ten times: longest present interval" \
+    "$(sed -n 's/^interval_max=//p' "$WORK/switches.txt") ms" "< 33.4 ms (one frame late)"
+  row "F11 ten times: 16 ms sleeps beside it, woke late max" \
+    "$(sed -n 's/^sleep_late_max=//p' "$WORK/switches.txt") ms" "-"
   row "CPU on the title, ${CPU_SECONDS} s (% of one core)" "$GAME_CPU %" "< 5 %"
   row "Xvfb CPU meanwhile (% of one core)" "$XVFB_CPU %" "-"
 }

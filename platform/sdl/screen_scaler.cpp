@@ -4,6 +4,7 @@
 // blends of two widened rows.
 #include "platform/sdl/screen_scaler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -77,11 +78,12 @@ const Columns& ColumnsFor(int from, int to) {
 
 }  // namespace
 
-void ScaleSmooth(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect& to) {
+void ScaleSmooth(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect& to, int untilRow) {
   const int w = screen->w;
   const int h = screen->h;
+  const int rows = std::min(to.h, untilRow - to.y);
   if (to.w == w && to.h == h) {
-    for (int y = 0; y < h; ++y) std::memcpy(Row(window, to.y + y, to.x), Row(screen, y), 4 * static_cast<size_t>(w));
+    for (int y = 0; y < rows; ++y) std::memcpy(Row(window, to.y + y, to.x), Row(screen, y), 4 * static_cast<size_t>(w));
     return;
   }
   const Columns& columns = ColumnsFor(w, to.w);
@@ -106,7 +108,7 @@ void ScaleSmooth(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect&
     }
     return reinterpret_cast<const uint8_t*>(widened[slot].data());
   };
-  for (int y = 0; y < to.h; ++y) {
+  for (int y = 0; y < rows; ++y) {
     const Tap tap = TapFor(y, h, to.h);
     const uint8_t* a = widen(tap.first);
     const uint8_t* b = widen(tap.first + (h > 1 ? 1 : 0));
@@ -114,14 +116,15 @@ void ScaleSmooth(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect&
   }
 }
 
-void ScaleSharp(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect& to) {
+void ScaleSharp(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect& to, int untilRow) {
   const int w = screen->w;
   const int h = screen->h;
+  const int rows = std::min(to.h, untilRow - to.y);
   static std::vector<int> column;
   column.resize(to.w);
   for (int x = 0; x < to.w; ++x) column[x] = static_cast<int>((2LL * x + 1) * w / (2LL * to.w));
   int previous = -1;
-  for (int y = 0; y < to.h; ++y) {
+  for (int y = 0; y < rows; ++y) {
     const int row = static_cast<int>((2LL * y + 1) * h / (2LL * to.h));
     uint32_t* out = Row(window, to.y + y, to.x);
     if (row == previous) {

@@ -92,7 +92,10 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
         // What the window showed may be gone: its bars are drawn again.
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: s.repaintWindow = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          s.repaintWindow = true;
+          s.windowBandsSent = 0;  // new pixels of a new size
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
         // Without a window manager a window shown again never gets the focus back: being
@@ -232,7 +235,8 @@ bool StartSurfaceScreen(SdlPlatform& s) {
   // The window's pixels in memory shared with the X server, not a texture of a renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const SDL_Surface* window = SDL_GetWindowSurface(s.window);
-  const Uint32 format = window && window->format->BytesPerPixel == 4
+  if (!window) return false;
+  const Uint32 format = window->format->BytesPerPixel == 4
                             ? window->format->format
                             : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
   s.screenSurface = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, format);
@@ -535,6 +539,21 @@ int ClearBackBuffer() {
 
 namespace {
 
+// Black where the picture at `to` doesn't reach, above the row untilRow.
+void FillBars(SDL_Surface* window, const SDL_Rect& to, int untilRow) {
+  const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
+  const int w = window->w;
+  const int h = window->h;
+  const SDL_Rect bars[4] = {{0, 0, w, to.y},
+                            {0, to.y + to.h, w, h - to.y - to.h},
+                            {0, to.y, to.x, to.h},
+                            {to.x + to.w, to.y, w - to.x - to.w, to.h}};
+  for (SDL_Rect bar : bars) {
+    bar.h = std::min(bar.h, untilRow - bar.y);
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(window, &bar, black);
+  }
+}
+
 // The back buffer scaled into the window's pixels on the CPU, and only the picture sent to the
 // display: the black bars are drawn and sent again only when the window has changed.
 void ScaleSurfaceIntoWindow(SdlPlatform& s) {
@@ -544,20 +563,36 @@ void ScaleSurfaceIntoWindow(SdlPlatform& s) {
   SDL_Surface* window = SDL_GetWindowSurface(s.window);
   if (!window) return;
   const SDL_Rect to = ScreenPlacement(window->w, window->h, s.shape.sharp != 0);
-  if (s.repaintWindow) SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+  if (window != s.windowPixels) {
+    s.windowPixels = window;
+    s.windowBandsSent = 0;
+  }
+  // New pixels of the window (after a resize or a switch to fullscreen) are slow to touch the
+  // first time, for the game and then for the display, page by page: some 50 ms in all for
+  // 1920 x 1080 under Xvfb here. They are drawn and sent a band more a frame, from the top, so
+  // that no frame of a play waits for all of them.
+  constexpr int Bands = 8;
+  const bool banded = s.windowBandsSent < Bands;
+  if (banded) ++s.windowBandsSent;
+  const int untilRow = banded ? window->h * s.windowBandsSent / Bands : window->h;
+  if (s.repaintWindow || banded) FillBars(window, to, untilRow);
   if (window->format->format != s.screenSurface->format->format) {
     SDL_Rect into = to;
     SDL_BlitScaled(s.screenSurface, nullptr, window, &into);
   } else if (s.shape.sharp) {
-    ScaleSharp(s.screenSurface, window, to);
+    ScaleSharp(s.screenSurface, window, to, untilRow);
   } else {
-    ScaleSmooth(s.screenSurface, window, to);
+    ScaleSmooth(s.screenSurface, window, to, untilRow);
   }
-  if (s.repaintWindow) {
+  if (banded) {
+    const SDL_Rect band{0, 0, window->w, untilRow};
+    SDL_UpdateWindowSurfaceRects(s.window, &band, 1);
+  } else if (s.repaintWindow) {
     SDL_UpdateWindowSurface(s.window);
   } else {
     SDL_UpdateWindowSurfaceRects(s.window, &to, 1);
   }
+  // Bars are drawn once a window, and again when it may have lost them.
   s.repaintWindow = false;
 }
 
@@ -570,16 +605,9 @@ void ScaleScreenIntoWindow(SdlPlatform& s) {
   int h = 0;
   SDL_GetRendererOutputSize(s.renderer, &w, &h);
   const SDL_Rect to = ScreenPlacement(w, h, s.shape.sharp != 0);
+  // Black bars: the picture covers the rest.
   SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  if (to.x > 0 || to.y > 0) {
-    // Only the bars: the picture covers the rest.
-    const SDL_Rect bars[4] = {{0, 0, w, to.y},
-                              {0, to.y + to.h, w, h - to.y - to.h},
-                              {0, to.y, to.x, to.h},
-                              {to.x + to.w, to.y, w - to.x - to.w, to.h}};
-    for (const SDL_Rect& bar : bars)
-      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(s.renderer, &bar);
-  }
+  SDL_RenderClear(s.renderer);
   SDL_SetTextureScaleMode(s.screen, s.shape.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_RenderCopy(s.renderer, s.screen, nullptr, &to);
   SDL_RenderPresent(s.renderer);

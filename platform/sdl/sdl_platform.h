@@ -75,6 +75,9 @@ struct SdlPlatform {
   SDL_Texture* screen = nullptr;
   SDL_Surface* screenSurface = nullptr;
   bool repaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
+  // The window's pixels as last sent; new ones (a new size) reach the display a band at a time.
+  const SDL_Surface* windowPixels = nullptr;
+  int windowBandsSent = 0;
   // The window as the player left it (set before PlatformInit: as it opens), and how many times it
   // has changed since.
   WindowShape shape;

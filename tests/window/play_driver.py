@@ -358,6 +358,8 @@ def play(args, x, game, gate, report):
 
     sent = []          # (play frame, lane, ns sent)
     down_until = {}    # lane -> ns at which its key goes up
+    switches = sorted(args.fullscreen_at or [])  # play frames after which F11 goes down
+    f11_up = None
     missed = []
     away_done = args.away_at is None
     problems = []
@@ -371,6 +373,13 @@ def play(args, x, game, gate, report):
             if now >= until:
                 x.key(LANE_KEYS[lane - 1][0], False)
                 del down_until[lane]
+        if f11_up is not None and now >= f11_up:
+            x.key("F11", False)
+            f11_up = None
+        if switches and f11_up is None and game.last >= game.play_start + switches[0] - 1:
+            x.key("F11", True)
+            f11_up = now_ns() + HOLD_NS
+            switches.pop(0)
         while i < len(presses):
             frame, lane = presses[i]
             g = game.play_start + frame - 1
@@ -398,7 +407,7 @@ def play(args, x, game, gate, report):
             raise Failure(f"no result screen by play frame {game.last - game.play_start + 1} "
                           f"(autoplay ends at {last_play_frame}), the last presented "
                           f"{(now_ns() - game.presented[game.last]) / 1e9:.1f} s ago")
-        game.wait(min([deadline] + list(down_until.values())))
+        game.wait(min([deadline] + list(down_until.values()) + ([f11_up] if f11_up else [])))
     gate.hold_after(Gate.OPEN)
     x.release_all()
 
@@ -456,6 +465,8 @@ def main():
     parser.add_argument("--away-at", type=int)
     parser.add_argument("--away-window", type=int)
     parser.add_argument("--away-seconds", type=float)
+    parser.add_argument("--fullscreen-at", type=int, nargs="*",
+                        help="play frames after which F11 is pressed")
     parser.add_argument("--shots", default=".")
     parser.add_argument("--slow", type=float, default=1)
     args = parser.parse_args()

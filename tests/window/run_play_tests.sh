@@ -28,7 +28,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 SLOW=1
 if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan -e libtsan; then SLOW=3; fi
 
-for tool in Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame; do
+for tool in Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "play tests need $tool (see PACKAGES in the Makefile)" >&2
     exit 2
@@ -52,6 +52,7 @@ stop_away() {
 cleanup() {
   stop_game
   stop_away
+  stop_window_manager
   stop_xvfb
   rm -rf "$WORK"
 }
@@ -185,6 +186,27 @@ case_absence() {
     --away-at "$ABSENCE_FRAME" --away-window "$away_win" --away-seconds 6 --shots "$CASE_DIR"
 }
 
+# F11 three times in the same play, under a window manager: in a run of taps, while three notes
+# fall, and after them. Every tap is still taken in its frame, so the result is autoplay's, and
+# the play ends in fullscreen, as the settings file then says.
+case_fullscreen_in_play() {
+  make_absence_folder || { REASON="could not make the test song"; return 1; }
+  local game="$CASE_DIR/game" length
+  length=$(song_seconds "$game/music/absence.mp3") || { REASON="mpg123 decoded nothing of the test song"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/absence.txt failed"; return 1; }
+  start_window_manager || return 1
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${length%.*}" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 \
+    --fullscreen-at 300 560 650 || return 1
+  press Escape
+  local i
+  for ((i = 0; i < 100; i++)); do game_running || break; sleep 0.05; done
+  grep -qx 'fullscreen = true' "$XDG_CONFIG_HOME/korundel/settings.ini" 2>/dev/null ||
+    { REASON="not left in fullscreen: $(tr '\n' ' ' <"$XDG_CONFIG_HOME/korundel/settings.ini" 2>&1)"; return 1; }
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 run_case() {
@@ -195,6 +217,7 @@ run_case() {
   GAME_WIN=""
   CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
   cp -a "$GAME_DIR/." "$CASE_DIR/game/"
+  export XDG_CONFIG_HOME="$CASE_DIR/config"
   if "$fn"; then
     echo "ok - $name"
     [ -z "$NOTES" ] || printf '%s\n' "$NOTES"
@@ -213,6 +236,7 @@ run_case() {
   fi
   stop_game
   stop_away
+  stop_window_manager
   rm -rf "$CASE_DIR"
 }
 
@@ -222,6 +246,8 @@ start_test_display 310 360
 run_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
   case_demo_perfect_play
 run_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
+run_case "F11 three times in a play, under a window manager: every tap in its frame, the result autoplay's" \
+  case_fullscreen_in_play
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -937,6 +937,22 @@ case_fullscreen_and_back() {
   window_shows 1280 960 1280 960 0 0 || { REASON="after the keys: $SEEN"; return 1; }
 }
 
+# With a graphics card the game draws into a texture that the card scales: here that path runs on
+# Mesa's OpenGL, asked for by name.
+case_scaled_by_opengl() {
+  local result=0
+  export SDL_RENDER_DRIVER=opengl
+  start_title_game || result=1
+  unset SDL_RENDER_DRIVER
+  [ "$result" = 0 ] || return 1
+  resize_window 1280 960
+  wait_for_window_showing 10 1280 960 1280 960 0 0 || return 1
+  resize_window 1000 480
+  wait_for_window_showing 5 1000 480 640 480 180 0 || return 1
+  press F11
+  wait_for_window_showing 5 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0
+}
+
 # The settings file's window section, on one line: "width=W height=H maximised=M fullscreen=F".
 remembered() {
   awk -F' *= *' '/^\[/ { in_window = ($0 == "[window]") } in_window && NF == 2 { printf "%s=%s ", $1, $2 }' \
@@ -1034,6 +1050,7 @@ if start_window_manager; then
   run_case "a window wider or taller than 4:3: the title centred, black bars" case_wide_window_has_bars
   run_case "F11 and Alt+Enter: fullscreen, and back at the window's size" case_fullscreen_and_back
   run_case "the next start opens as the window was left: size, maximised, fullscreen" case_next_start_as_left
+  run_case "drawn with OpenGL: scaled to 1280x960, bars at 1000x480, fullscreen" case_scaled_by_opengl
   stop_window_manager
 else
   echo "not ok - start openbox: $REASON"

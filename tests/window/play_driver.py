@@ -443,7 +443,7 @@ def play(args, x, game, gate, report):
                        f"from their own, or never (a machine too busy to time them?)")
         problems.append("the result screen reads " + ", ".join(f"{k} {got[k]}" for k in RESULT_ROWS)
                         + "; autoplay scores " + ", ".join(f"{k} {want[k]}" for k in RESULT_ROWS) + timing)
-    if abs(played - last_play_frame) > length_tolerance(last_play_frame):
+    if args.check_length and abs(played - last_play_frame) > length_tolerance(last_play_frame):
         problems.append(f"the play lasted {played} frames, autoplay's {last_play_frame} at the song's "
                         f"real length: its sound ended {abs(played - last_play_frame) / 60:.2f} s "
                         f"{'early' if played < last_play_frame else 'late'}")
@@ -467,6 +467,8 @@ def main():
     parser.add_argument("--away-seconds", type=float)
     parser.add_argument("--fullscreen-at", type=int, nargs="*",
                         help="play frames after which F11 is pressed")
+    parser.add_argument("--no-length-check", dest="check_length", action="store_false",
+                        help="the play's length in frames needn't be autoplay's")
     parser.add_argument("--shots", default=".")
     parser.add_argument("--slow", type=float, default=1)
     args = parser.parse_args()

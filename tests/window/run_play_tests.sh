@@ -198,8 +198,12 @@ case_fullscreen_in_play() {
   start_window_manager || return 1
   start_game
   wait_for_window && focus "$GAME_WIN" || return 1
+  # A sanitizer build scales a fullscreen frame in some 20 ms: its frames fall behind the song,
+  # which then ends frames early. The taps are still timed to the frames.
+  local length_check=()
+  [ "$SLOW" = 1 ] || length_check=(--no-length-check)
   drive "${length%.*}" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 \
-    --fullscreen-at 300 560 650 || return 1
+    --fullscreen-at 300 560 650 "${length_check[@]}" || return 1
   press Escape
   local i
   for ((i = 0; i < 100; i++)); do game_running || break; sleep 0.05; done

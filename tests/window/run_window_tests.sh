@@ -31,6 +31,7 @@ XVFB_PID=""
 GAME_PID=""
 PASSED=0
 FAILED=0
+SKIPPED=0
 
 cleanup() {
   stop_game
@@ -940,6 +941,12 @@ case_fullscreen_and_back() {
 # With a graphics card the game draws into a texture that the card scales: here that path runs on
 # Mesa's OpenGL, asked for by name.
 case_scaled_by_opengl() {
+  if [ "$SLOW" != 1 ]; then
+    # Mesa's OpenGL allocates so much that AddressSanitizer, unwinding every allocation, takes
+    # minutes for a frame; the path is the game's own only as far as the software one is.
+    SKIP="a sanitizer build: Mesa's OpenGL is too slow under it to show a frame"
+    return 0
+  fi
   local result=0
   export SDL_RENDER_DRIVER=opengl
   start_title_game || result=1
@@ -1006,9 +1013,15 @@ run_case() {
   REASON=""
   GAME_WIN=""
   new_case_folder
+  SKIP=""
   if "$fn"; then
-    echo "ok - $name"
-    PASSED=$((PASSED + 1))
+    if [ -n "$SKIP" ]; then
+      echo "ok - $name # SKIP $SKIP"
+      SKIPPED=$((SKIPPED + 1))
+    else
+      echo "ok - $name"
+      PASSED=$((PASSED + 1))
+    fi
   else
     echo "not ok - $name: ${REASON:-failed}"
     if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
@@ -1057,5 +1070,9 @@ else
   FAILED=$((FAILED + 1))
 fi
 
-echo "$PASSED passed, $FAILED failed"
+if [ "$SKIPPED" -gt 0 ]; then
+  echo "$PASSED passed, $FAILED failed, $SKIPPED skipped"
+else
+  echo "$PASSED passed, $FAILED failed"
+fi
 [ "$FAILED" -eq 0 ]

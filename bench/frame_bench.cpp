@@ -311,8 +311,13 @@ BENCHMARK(PlainWalkOf30LongJapaneseTitles)->Unit(benchmark::kMillisecond);
 
 void DrawCachedText(benchmark::State& state) {
   Game::Get();
-  for (auto _ : state)
+  int drawn = 0;
+  for (auto _ : state) {
     DrawFormatWithFont(430, 50, MakeColor(255, 255, 255), FontSet.CounterFont, "SCORE   : %07d", 12345);
+    // The renderer queues its drawing until a present, as a frame has one: so many draws in a
+    // row would measure only a growing queue.
+    if (++drawn % 100 == 0) SDL_RenderFlush(Sdl().renderer);
+  }
 }
 BENCHMARK(DrawCachedText)->Unit(benchmark::kMicrosecond);
 

@@ -90,11 +90,12 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
           SDL_StopTextInput();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
-        // What the window showed may be gone: its bars are drawn again.
-        case SDL_WINDOWEVENT_EXPOSED:
+        // What the window showed may be gone: its bars are drawn again; a new size comes with
+        // new pixels.
+        case SDL_WINDOWEVENT_EXPOSED: s.repaintWindow = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           s.repaintWindow = true;
-          s.windowBandsSent = 0;  // new pixels of a new size
+          s.windowBandsSent = 0;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
@@ -244,6 +245,7 @@ bool StartSurfaceScreen(SdlPlatform& s) {
   if (s.renderer) return true;
   if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
   s.screenSurface = nullptr;
+  s.windowPixels = nullptr;
   return false;
 }
 
@@ -677,6 +679,7 @@ int PlatformEnd() {
   SDL_DestroyRenderer(s.renderer);
   if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
   s.screenSurface = nullptr;
+  s.windowPixels = nullptr;
   SDL_DestroyWindow(s.window);
   s.renderer = nullptr;
   s.window = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -538,6 +539,31 @@ TEST(SdlPlatformMessageBox, AMessageThatNoBoxCanShowGoesToStandardError) {
   ShowMessageBox("\x83\x74\x83\x48\x83\x93\x83\x67\x93\xC7\x8D\x9E\x8E\xB8\x94\x73", "");
   ShowMessageBox("text", "caption");
   EXPECT_EQ("フォント読込失敗\ncaption: text\n", testing::internal::GetCapturedStderr());
+}
+
+TEST_F(SdlPlatformTest, AMessageBoxWaitsUntilNoLoaderThreadIsBusyAndHoldsThemMeanwhile) {
+  // SDL shows the box from a forked child: a loader thread in the middle of a load then may hold
+  // a lock that stays held in the child for ever.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  SetAsyncLoading(1);
+  std::atomic<bool> started{false}, finished{false};
+  SubmitLoad(
+      [&] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = true;
+      },
+      [] {});
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing::internal::CaptureStderr();
+  ShowMessageBox("text", "caption");  // no display: the message goes to standard error
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(finished) << "the box came while a loader thread was busy";
+  std::atomic<bool> later{false};
+  SubmitLoad([&] { later = true; }, [] {});
+  WaitForLoads();
+  EXPECT_TRUE(later) << "the loader threads work again after the box";
 }
 
 }  // namespace

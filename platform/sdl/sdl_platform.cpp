@@ -151,9 +151,11 @@ void WorkerLoop() {
     {
       std::unique_lock lock(s.loadMutex);
       s.loadWake.wait(lock, [&] {
-        return s.stopping || !s.queuedWork.empty() || (!s.idleWork.empty() && !s.loadsPending);
+        return s.stopping ||
+               (!s.loadersHeld && (!s.queuedWork.empty() || (!s.idleWork.empty() && !s.loadsPending)));
       });
       if (s.stopping) break;
+      ++s.busyWorkers;
       if (!s.queuedWork.empty()) {
         work = std::move(s.queuedWork.front());
         s.queuedWork.pop_front();
@@ -162,13 +164,11 @@ void WorkerLoop() {
         s.idleWork.pop_front();
       }
     }
-    if (work) {
-      work();
-    } else if (!step()) {
-      // Not done: the next step waits behind the other idle work, and behind every load.
-      std::lock_guard lock(s.loadMutex);
-      s.idleWork.push_back(std::move(step));
-    }
+    const bool again = work ? (work(), false) : !step();
+    std::lock_guard lock(s.loadMutex);
+    // Not done: the next step waits behind the other idle work, and behind every load.
+    if (again) s.idleWork.push_back(std::move(step));
+    if (--s.busyWorkers == 0) s.loadWake.notify_all();
   }
   EndLoaderThreadText();
 }
@@ -691,8 +691,23 @@ int PlatformEnd() {
 void ShowMessageBox(const char* text, const char* caption) {
   const std::string title = Cp932ToUtf8(caption ? caption : "");
   const std::string message = Cp932ToUtf8(text ? text : "");
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr) == 0)
-    return;
+  // SDL shows the box from a forked child, which has only the thread that forked: a lock another
+  // thread held at that moment (an allocator's, a library's) would stay held in the child for
+  // ever. So the loader threads finish what they are doing and wait while the box is up.
+  SdlPlatform& s = Sdl();
+  {
+    std::unique_lock lock(s.loadMutex);
+    s.loadersHeld = true;
+    s.loadWake.wait(lock, [&] { return s.busyWorkers == 0; });
+  }
+  const int shown =
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
+  {
+    std::lock_guard lock(s.loadMutex);
+    s.loadersHeld = false;
+  }
+  s.loadWake.notify_all();
+  if (shown == 0) return;
   // No box could be shown (no display, or an X server without the fonts a box needs): the
   // message goes to standard error instead of being lost.
   std::fprintf(stderr, "%s%s%s\n", title.c_str(), title.empty() ? "" : ": ", message.c_str());

@@ -141,6 +141,10 @@ struct SdlPlatform {
   std::deque<FinishedLoad> finishedLoads;               // for the main thread
   std::vector<std::thread> workers;
   bool stopping = false;
+  // Held while SDL shows a message box from a forked child: the workers take no work, and the
+  // box waits until none is in the middle of any (busyWorkers, under loadMutex).
+  bool loadersHeld = false;
+  int busyWorkers = 0;
   bool loadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
   int pendingLoads = 0;
   int pendingIdleLoads = 0;

@@ -443,6 +443,13 @@ def play(args, x, game, gate, report):
                        f"from their own, or never (a machine too busy to time them?)")
         problems.append("the result screen reads " + ", ".join(f"{k} {got[k]}" for k in RESULT_ROWS)
                         + "; autoplay scores " + ", ".join(f"{k} {want[k]}" for k in RESULT_ROWS) + timing)
+    if args.fullscreen_at:
+        # SDL_WINDOWEVENT_SIZE_CHANGED: the window took its new size.
+        resized = sum(1 for f, event in game.window_events
+                      if event == 6 and game.play_start + args.fullscreen_at[0] - 1 <= f < result_frame)
+        report(f"F11 pressed {len(args.fullscreen_at)} times; the window took {resized} new sizes")
+        if resized < len(args.fullscreen_at):
+            problems.append(f"the window took {resized} new sizes for {len(args.fullscreen_at)} F11 presses")
     if args.check_length and abs(played - last_play_frame) > length_tolerance(last_play_frame):
         problems.append(f"the play lasted {played} frames, autoplay's {last_play_frame} at the song's "
                         f"real length: its sound ended {abs(played - last_play_frame) / 60:.2f} s "

@@ -186,9 +186,9 @@ case_absence() {
     --away-at "$ABSENCE_FRAME" --away-window "$away_win" --away-seconds 6 --shots "$CASE_DIR"
 }
 
-# F11 three times in the same play, under a window manager: in a run of taps, while three notes
-# fall, and after them. Every tap is still taken in its frame, so the result is autoplay's, and
-# the play ends in fullscreen, as the settings file then says.
+# F11 four times in a play, under a window manager: a second of fullscreen in a run of taps, and
+# another while three notes fall. Every tap is still taken in its frame, so the result is
+# autoplay's; the game took each switch (the driver counts the window's new sizes).
 case_fullscreen_in_play() {
   make_absence_folder || { REASON="could not make the test song"; return 1; }
   local game="$CASE_DIR/game" length
@@ -199,16 +199,11 @@ case_fullscreen_in_play() {
   start_game
   wait_for_window && focus "$GAME_WIN" || return 1
   # A sanitizer build scales a fullscreen frame in some 20 ms: its frames fall behind the song,
-  # which then ends frames early. The taps are still timed to the frames.
+  # which then ends a few frames early. The taps are still timed to the frames.
   local length_check=()
   [ "$SLOW" = 1 ] || length_check=(--no-length-check)
   drive "${length%.*}" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 \
-    --fullscreen-at 300 560 650 "${length_check[@]}" || return 1
-  press Escape
-  local i
-  for ((i = 0; i < 100; i++)); do game_running || break; sleep 0.05; done
-  grep -qx 'fullscreen = true' "$XDG_CONFIG_HOME/korundel/settings.ini" 2>/dev/null ||
-    { REASON="not left in fullscreen: $(tr '\n' ' ' <"$XDG_CONFIG_HOME/korundel/settings.ini" 2>&1)"; return 1; }
+    --fullscreen-at 300 360 600 660 "${length_check[@]}"
 }
 
 # ---- running ------------------------------------------------------------------------------------
@@ -250,7 +245,7 @@ start_test_display 310 360
 run_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
   case_demo_perfect_play
 run_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
-run_case "F11 three times in a play, under a window manager: every tap in its frame, the result autoplay's" \
+run_case "F11 four times in a play, under a window manager: every tap in its frame, the result autoplay's" \
   case_fullscreen_in_play
 
 echo "$PASSED passed, $FAILED failed"

@@ -14,7 +14,6 @@ bool WriteFailureTold = false;
 
 void LoadPlayerSettings() {
   PlayerSettingsFile = SettingsPath();
-  PlayerSettings = Settings();
   WriteFailureTold = false;
   ReadSettings(PlayerSettingsFile, PlayerSettings);
 }

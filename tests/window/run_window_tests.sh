@@ -886,11 +886,9 @@ wait_for_window_showing() {
   return 1
 }
 
-# The game with the quadrant title, its window mapped and showing the title at 1:1.
+# The game with the quadrant title, its window mapped and focused.
 start_title_game() {
-  [ -f "$CASE_DIR/game/img/big/title2.png.quadrants" ] ||
-    { make_test_title "$CASE_DIR/game/img/big/title2.png" && touch "$CASE_DIR/game/img/big/title2.png.quadrants"; } ||
-    { REASON="could not make the test picture"; return 1; }
+  make_test_title "$CASE_DIR/game/img/big/title2.png" || { REASON="could not make the test picture"; return 1; }
   start_game
   wait_for_window || return 1
   focus "$GAME_WIN" || return 1

@@ -38,6 +38,31 @@ int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key
                                             // tapped since the last read), else 0
 int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit
 
+// Game pads and other controllers, plugged in or pulled out at any moment; every one attached
+// counts, so pressing L1 on any pad is pressing L1. Their buttons act as keys: while a button is
+// down, ReadKeyboard reads every key bound to it as down, a press inside one frame included.
+// Buttons are numbered 0 to ButtonCount - 1:
+// - a game pad's (one SDL knows the layout of, whatever its maker), by position; the triggers
+//   count as pressed past half way;
+// - the buttons 1 to ControllerButtons of a controller SDL has no layout for (an arcade-style
+//   controller): ControllerButton(n). Its further buttons and its axes are not read.
+enum PadButton : int {
+  PadSouth, PadEast, PadWest, PadNorth, PadBack, PadGuide, PadStart, PadLeftStick, PadRightStick,
+  PadL1, PadR1, PadUp, PadDown, PadLeft, PadRight, PadMisc, PadPaddle1, PadPaddle2, PadPaddle3,
+  PadPaddle4, PadTouchpad, PadL2, PadR2,
+  PadButtonCount
+};
+constexpr int ControllerButtons = 32;
+constexpr int ButtonCount = 64;
+constexpr int ControllerButton(int n) { return ButtonCount - ControllerButtons + n - 1; }
+// Button also reads as DirectInput key `key` (1..255); a button has at most 4 keys. -1 for a
+// button or key out of range, or a fifth key.
+int BindButton(int button, int key);
+int ClearButtonBindings();              // no button reads as any key
+// Byte b is 1 while button b is down on any pad or controller (or was pressed since the last
+// read), else 0.
+int ReadButtons(unsigned char buttons[ButtonCount]);
+
 int LoadImageFile(const char* path, int flags);              // PNG with its alpha channel
 int DrawImage(int x, int y, int image, int transparent);     // unscaled, top-left at (x, y)
 unsigned MakeColor(int r, int g, int b);                     // parts 0..255
@@ -69,6 +94,8 @@ int ReleaseAllFonts();                   // deletes every font handle
 
 int LoadSoundFile(const char* path, int maxPlays, int unused);  // an MP3
 int StartSound(int sound, int mode, int fromStart);  // 1, 1: once from the start, in the background
+// Plays the sound once in the background from fromMs milliseconds into it (0: from the start).
+int StartSoundFrom(int sound, int fromMs);
 int SoundIsPlaying(int sound);           // 1 playing, 0 not (also once it has ended), -1 bad or loading
 int StopSound(int sound);
 int PlatformEnd();                       // shuts down and closes the window

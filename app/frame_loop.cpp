@@ -8,12 +8,17 @@
 #include "app/images_and_fonts.h"
 #include "app/window_settings.h"
 #include "platform/platform.h"
+#include "scenes/calibration.h"
+#include "scenes/controls.h"
+#include "scenes/options_scene.h"
 #include "scenes/play_frame.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 
 int KeyHoldTable[256];
+int ButtonHoldTable[ButtonCount];
 int SceneId = SceneTitle;
 
 void StartUp() {
@@ -22,6 +27,7 @@ void StartUp() {
   SetWaitForRetrace(0);
   OpenWindowAsLeft();
   PlatformInit();
+  UseControls(PlayerSettings.controls);
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
   LoadImages();
@@ -34,6 +40,9 @@ void UpdateKeyHoldTable() {
   // A failed read leaves nothing trustworthy: every key counts as up.
   if (ReadKeyboard(keys) != 0) std::memset(keys, 0, sizeof keys);
   for (int k = 0; k < 256; ++k) KeyHoldTable[k] = keys[k] ? KeyHoldTable[k] + 1 : 0;
+  unsigned char buttons[ButtonCount];
+  if (ReadButtons(buttons) != 0) std::memset(buttons, 0, sizeof buttons);
+  for (int b = 0; b < ButtonCount; ++b) ButtonHoldTable[b] = buttons[b] ? ButtonHoldTable[b] + 1 : 0;
 }
 
 bool TitleEnterPressed = false;
@@ -43,6 +52,12 @@ void RunTitleScene() {
   // Song select shows the fitted titles: an Enter that comes before they are all fitted takes
   // effect once they are, the title showing meanwhile.
   if (KeyHoldTable[KeyEnter] == 1) TitleEnterPressed = true;
+  // F1: the options, which the title picture names.
+  if (KeyHoldTable[KeyF1] == 1) {
+    TitleEnterPressed = false;
+    OpenOptions();
+    return;
+  }
   if (TitleEnterPressed && FinishTitleFits()) {
     TitleEnterPressed = false;
     SceneId = SceneSelect;
@@ -56,6 +71,8 @@ void RunScene() {
     case SceneSelect: RunSelectScene(); break;
     case ScenePlay: RunPlayScene(); break;
     case SceneResult: RunResultScene(); break;
+    case SceneOptions: RunOptionsScene(); break;
+    case SceneCalibration: RunCalibrationScene(); break;
     default: RunTitleScene(); break;
   }
 }

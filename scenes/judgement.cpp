@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "scenes/play_state.h"
 
+int LaneKey[9] = {31, 32, 33, 34, 57, 35, 36, 37, 38};
+
 namespace {
 
 constexpr int MarkPerfect = 1;

@@ -1,8 +1,9 @@
 // Grading notes when their lane's key goes down, the score rule, and the lane's blinking mark.
 #pragma once
 
-// The key of each lane, by lane - 1: S D F G Space H J K L.
-constexpr int LaneKey[9] = {31, 32, 33, 34, 57, 35, 36, 37, 38};
+// The key of each lane, by lane - 1: S D F G Space H J K L unless the player chose others
+// (UseControls); pads and controllers press these keys too.
+extern int LaneKey[9];
 
 // Grades the note in slot, of lane 1 to 9, by its height: PERFECT at 372 to 383, GOOD at 357 to
 // 398 outside that, nothing elsewhere.

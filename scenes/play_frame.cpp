@@ -1,6 +1,8 @@
 // The play frame and its note timeline.
 #include "scenes/play_frame.h"
 
+#include <algorithm>
+
 #include "app/clock.h"
 #include "app/game_state.h"
 #include "app/images_and_fonts.h"
@@ -9,6 +11,7 @@
 #include "scenes/play_display.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 
 namespace {
@@ -36,6 +39,14 @@ bool SpawnsNow(int slot) {
 }
 
 }  // namespace
+
+double SoundStartAfter(int musicDelay) {
+  const int offset = PlayerSettings.controls.soundOffset;
+  // Without an offset a delay below 0 stands as the chart has it: the sound starts in the first
+  // frame, from its start.
+  if (offset == 0) return musicDelay;
+  return std::max(musicDelay, 0) - offset;
+}
 
 void StepNote(int slot) {
   if (!PlayState.NoteActive[slot]) return;
@@ -77,9 +88,14 @@ void RunPlayScene() {
     PlayStartTime = NowMilliseconds();
     AwaitingFirstPlayFrame = false;
   }
-  if (SoundStopped(song.SoundHandle) && !MusicStarted &&
-      MillisecondsSince(PlayStartTime, NowMilliseconds()) > song.MusicDelay) {
-    StartSound(song.SoundHandle, 1, 1);
+  const double elapsed = MillisecondsSince(PlayStartTime, NowMilliseconds());
+  const double startAfter = SoundStartAfter(song.MusicDelay);
+  if (SoundStopped(song.SoundHandle) && !MusicStarted && elapsed > startAfter) {
+    // A sound due before the play began starts at once, from where it would be by now.
+    if (startAfter < 0)
+      StartSoundFrom(song.SoundHandle, static_cast<int>(elapsed - startAfter));
+    else
+      StartSound(song.SoundHandle, 1, 1);
     MusicStarted = true;
   }
   AdvancePlay();

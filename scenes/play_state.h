@@ -1,9 +1,8 @@
 // The state of a play: the note slots of the timeline, the lane marks, score and counters, and
 // the play's timing values. One instance each, reused by every play.
 #pragma once
+#include "settings/controls.h"  // LaneCount: lanes are numbered 1 to 9
 #include "songs/song_record.h"
-
-constexpr int LaneCount = 9;  // lanes are numbered 1 to 9
 
 struct PlayStateData {
   int NoteY[MaxChartNotes];          // the note's height; its picture is drawn 10 px above it

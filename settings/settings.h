@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/controls.h"
+
 enum class ScalingStyle { Smooth, Sharp };
 
 // [window]: the window as it was last left.
@@ -28,6 +30,7 @@ struct Settings {
   // Every entry of the file as read, in the file's order; WriteSettings keeps the ones it doesn't
   // know (other sections, other keys) and writes the known ones with the values above.
   std::vector<SettingsEntry> entries;
+  ControlSettings controls;  // [controls] lane1 to lane9, and [sound] offset
 };
 
 // The game's settings, read at start-up.

@@ -23,7 +23,6 @@ namespace {
 
 // Larger files are refused unread: the game writes a few hundred bytes.
 constexpr size_t MaxFileSize = 64 * 1024;
-constexpr std::string_view WindowSection = "window";
 
 bool SameLetterCaseAside(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -274,23 +273,45 @@ bool ParseScaling(std::string_view text, ScalingStyle& scaling) {
   return true;
 }
 
-bool IsWindowSection(std::string_view section) {
-  return SameLetterCaseAside(section, WindowSection);
-}
-
+// The sections the game knows, in the order it writes them, and their keys.
+const char* const KnownSections[] = {"window", "controls", "sound"};
 const char* const WindowKeys[] = {"width", "height", "maximised", "fullscreen", "scaling"};
+const char* const LaneKeys[LaneCount] = {"lane1", "lane2", "lane3", "lane4", "lane5",
+                                         "lane6", "lane7", "lane8", "lane9"};
 
-bool IsWindowKey(const SettingsEntry& entry) {
-  if (!IsWindowSection(entry.section)) return false;
-  for (const char* key : WindowKeys) {
-    if (SameLetterCaseAside(entry.key, key)) return true;
-  }
+bool IsKnownSection(std::string_view section) {
+  for (const char* known : KnownSections)
+    if (SameLetterCaseAside(section, known)) return true;
   return false;
 }
 
-// One known key's value into window; false where the value is not one the key takes.
-bool ReadWindowValue(const SettingsEntry& entry, WindowSettings& window) {
+template <size_t N>
+int IndexOf(std::string_view key, const char* const (&keys)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (SameLetterCaseAside(key, keys[i])) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsKnownKey(const SettingsEntry& entry) {
+  const std::string_view section = entry.section, key = entry.key;
+  if (SameLetterCaseAside(section, "window")) return IndexOf(key, WindowKeys) >= 0;
+  if (SameLetterCaseAside(section, "controls")) return IndexOf(key, LaneKeys) >= 0;
+  return SameLetterCaseAside(section, "sound") && SameLetterCaseAside(key, "offset");
+}
+
+// One known key's value into settings; false where the value is not one the key takes.
+bool ReadKnownValue(const SettingsEntry& entry, Settings& settings) {
   const std::string_view key = entry.key;
+  WindowSettings& window = settings.window;
+  if (const int lane = IndexOf(key, LaneKeys); lane >= 0)
+    return ReadLaneText(entry.value, settings.controls.lanes[lane]);
+  if (SameLetterCaseAside(key, "offset")) {
+    long long offset;
+    if (!ParseInteger(entry.value, offset)) return false;
+    settings.controls.soundOffset =
+        static_cast<int>(std::clamp<long long>(offset, MinSoundOffset, MaxSoundOffset));
+    return true;
+  }
   if (SameLetterCaseAside(key, "width")) {
     return ParseSize(entry.value, MinWindowWidth, window.width);
   }
@@ -344,6 +365,14 @@ void AppendEntry(std::string& text, std::string_view key, std::string_view value
   text += '\n';
 }
 
+// The entries of a known section that the game doesn't know, as they were.
+void AppendUnknownEntries(std::string& text, const Settings& settings, std::string_view section) {
+  for (const SettingsEntry& entry : settings.entries) {
+    if (SameLetterCaseAside(entry.section, section) && !IsKnownKey(entry) && IsWritable(entry))
+      AppendEntry(text, entry.key, entry.value);
+  }
+}
+
 std::string SettingsText(const Settings& settings) {
   const WindowSettings& window = settings.window;
   std::string text;
@@ -358,16 +387,19 @@ std::string SettingsText(const Settings& settings) {
   AppendEntry(text, "maximised", window.maximised ? "true" : "false");
   AppendEntry(text, "fullscreen", window.fullscreen ? "true" : "false");
   AppendEntry(text, "scaling", window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth");
-  for (const SettingsEntry& entry : settings.entries) {
-    if (IsWindowSection(entry.section) && !IsWindowKey(entry) && IsWritable(entry)) {
-      AppendEntry(text, entry.key, entry.value);
-    }
-  }
+  AppendUnknownEntries(text, settings, "window");
+  text += "\n[controls]\n";
+  for (int lane = 0; lane < LaneCount; ++lane)
+    AppendEntry(text, LaneKeys[lane], LaneText(settings.controls.lanes[lane]));
+  AppendUnknownEntries(text, settings, "controls");
+  text += "\n[sound]\n";
+  AppendEntry(text, "offset", std::to_string(settings.controls.soundOffset));
+  AppendUnknownEntries(text, settings, "sound");
   // Every other section in the order it first appears, with all of its entries.
   std::vector<std::string_view> written;
   for (const SettingsEntry& first : settings.entries) {
     const std::string_view section = first.section;
-    if (section.empty() || IsWindowSection(section)) continue;
+    if (section.empty() || IsKnownSection(section)) continue;
     if (std::find(written.begin(), written.end(), section) != written.end()) continue;
     written.push_back(section);
     std::string lines;
@@ -468,16 +500,23 @@ bool ReadSettings(const std::string& path, Settings& settings) {
   std::string ignored;
   std::vector<std::string_view> ignoredKeys;
   for (const SettingsEntry& entry : settings.entries) {
-    if (!IsWindowKey(entry) || ReadWindowValue(entry, settings.window)) continue;
+    if (!IsKnownKey(entry) || ReadKnownValue(entry, settings)) continue;
     const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.key); };
     if (std::find_if(ignoredKeys.begin(), ignoredKeys.end(), same) != ignoredKeys.end()) continue;
     ignoredKeys.push_back(entry.key);
     ignored += (ignored.empty() ? "" : ", ") + entry.key;
     ignored += " = \"" + OneLine(entry.value, 40) + "\"";
   }
+  if (!ignored.empty()) ignored = "ignored invalid values: " + ignored;
+  // A key or button of two lanes: both lanes take their default controls.
+  const std::vector<int> reset = ResetSharedControls(settings.controls);
+  if (!reset.empty()) {
+    ignored += ignored.empty() ? "lanes " : "; lanes ";
+    for (size_t i = 0; i < reset.size(); ++i) ignored += (i ? ", " : "") + std::to_string(reset[i]);
+    ignored += " shared a key or button and have their defaults";
+  }
   if (!ignored.empty()) {
-    std::fprintf(stderr, "korundel: settings file %s: ignored invalid values: %s\n",
-                 OneLine(path).c_str(), ignored.c_str());
+    std::fprintf(stderr, "korundel: settings file %s: %s\n", OneLine(path).c_str(), ignored.c_str());
   }
   return true;
 }

@@ -152,7 +152,7 @@ TEST_F(FrameLoopTest, EnterBeforeTheTitlesAreFittedOpensSelectOnceTheyAre) {
 }
 
 TEST_F(FrameLoopTest, UnknownSceneIdsShowTheTitle) {
-  for (int scene : {1, 49, 53, -1, -50, 1 << 30}) {
+  for (int scene : {1, 49, 55, -1, -50, 1 << 30}) {
     SceneId = scene;
     Frame();
     EXPECT_TRUE(TitleDrawn()) << scene;

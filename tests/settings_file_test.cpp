@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+Settings SettingsOf(const WindowSettings& window, std::vector<SettingsEntry> entries = {}) {
+  Settings settings;
+  settings.window = window;
+  settings.entries = std::move(entries);
+  return settings;
+}
+
 class TempFolder {
  public:
   TempFolder() {
@@ -267,12 +274,26 @@ TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
 
 // ---- Writing ----
 
+// The controls and sound sections as they are by default.
+const std::string DefaultControlsText =
+    "\n[controls]\nlane1 = S, pad L2, button 1\nlane2 = D, pad L1, button 2\n"
+    "lane3 = F, pad left, button 3\nlane4 = G, pad up, button 4\n"
+    "lane5 = Space, pad right, pad square, button 5\nlane6 = H, pad triangle, button 6\n"
+    "lane7 = J, pad circle, button 7\nlane8 = K, pad R1, button 8\nlane9 = L, pad R2, button 9\n"
+    "\n[sound]\noffset = 0\n";
+const std::string DefaultControlsEntries =
+    "controls/lane1=S, pad L2, button 1 | controls/lane2=D, pad L1, button 2 | "
+    "controls/lane3=F, pad left, button 3 | controls/lane4=G, pad up, button 4 | "
+    "controls/lane5=Space, pad right, pad square, button 5 | "
+    "controls/lane6=H, pad triangle, button 6 | controls/lane7=J, pad circle, button 7 | "
+    "controls/lane8=K, pad R1, button 8 | controls/lane9=L, pad R2, button 9 | sound/offset=0";
+
 TEST(WriteSettings, WritesTheWindowSection) {
   TempFolder folder;
   std::string error;
   ASSERT_TRUE(WriteSettings(folder / "settings.ini", Settings{}, error)) << error;
   EXPECT_EQ("[window]\nwidth = 640\nheight = 480\nmaximised = false\nfullscreen = false\n"
-            "scaling = smooth\n",
+            "scaling = smooth\n" + DefaultControlsText,
             FileBytes(folder / "settings.ini"));
 }
 
@@ -286,7 +307,7 @@ TEST(WriteSettings, WindowReadsBackAsWritten) {
   for (const WindowSettings& window : cases) {
     TempFolder folder;
     std::string error;
-    ASSERT_TRUE(WriteSettings(folder / "settings.ini", {window, {}}, error)) << error;
+    ASSERT_TRUE(WriteSettings(folder / "settings.ini", SettingsOf(window), error)) << error;
     Settings read;
     EXPECT_TRUE(ReadSettings(folder / "settings.ini", read));
     EXPECT_EQ(Describe(window), Describe(read.window));
@@ -311,7 +332,8 @@ TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
   const std::string written =
       "top = 1\n"
       "\n[window]\nwidth = 1024\nheight = 480\nmaximised = false\nfullscreen = true\n"
-      "scaling = sharp\ncolour = red\nshape = round\n"
+      "scaling = sharp\ncolour = red\nshape = round\n" +
+      DefaultControlsText +
       "\n[audio]\nvolume = 7\n= nameless\nnote = a\n\tb\nmuted = no\n";
   EXPECT_EQ(written, FileBytes(path));
 
@@ -323,8 +345,8 @@ TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
   EXPECT_EQ(Describe(settings.window), Describe(again.window));
   EXPECT_EQ("/top=1 | window/width=1024 | window/height=480 | window/maximised=false | "
             "window/fullscreen=true | window/scaling=sharp | window/colour=red | "
-            "window/shape=round | audio/volume=7 | audio/=nameless | audio/note=a\nb | "
-            "audio/muted=no",
+            "window/shape=round | " + DefaultControlsEntries +
+            " | audio/volume=7 | audio/=nameless | audio/note=a\nb | audio/muted=no",
             Describe(again.entries));
   ASSERT_TRUE(WriteSettings(path, again, error)) << error;
   EXPECT_EQ(written, FileBytes(path));
@@ -359,12 +381,14 @@ TEST(WriteSettings, WritesOnlyEntriesThatReadBackTheSame) {
     const std::string path = folder / "settings.ini";
     const SettingsEntry after{"z", "after", "1"};
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, {{}, {c.entry, after}}, error)) << c.name << ": " << error;
+    ASSERT_TRUE(WriteSettings(path, SettingsOf({}, {c.entry, after}), error)) << c.name << ": " << error;
     Settings read;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ReadSettings(path, read)) << c.name;
     EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.name;
-    std::erase_if(read.entries, [](const SettingsEntry& e) { return e.section == "window"; });
+    std::erase_if(read.entries, [](const SettingsEntry& e) {
+      return e.section == "window" || e.section == "controls" || e.section == "sound";
+    });
     EXPECT_EQ(Describe(c.kept ? std::vector{c.entry, after} : std::vector{after}),
               Describe(read.entries))
         << c.name;
@@ -375,7 +399,7 @@ TEST(WriteSettings, MakesTheMissingFolders) {
   TempFolder folder;
   const std::string path = folder / "config/korundel/settings.ini";
   std::string error;
-  ASSERT_TRUE(WriteSettings(path, {{800, 600}, {}}, error)) << error;
+  ASSERT_TRUE(WriteSettings(path, SettingsOf({800, 600}), error)) << error;
   Settings read;
   EXPECT_TRUE(ReadSettings(path, read));
   EXPECT_EQ("800x600 smooth", Describe(read.window));
@@ -402,7 +426,7 @@ TEST(WriteSettings, ReplacesTheFileKeepingItsMode) {
       ASSERT_EQ(0, chmod(path.c_str(), *c.old)) << c.name;
     }
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, {{800, 600}, {}}, error)) << c.name << ": " << error;
+    ASSERT_TRUE(WriteSettings(path, SettingsOf({800, 600}), error)) << c.name << ": " << error;
     struct stat st;
     ASSERT_EQ(0, stat(path.c_str(), &st)) << c.name;
     EXPECT_EQ(c.mode, st.st_mode & 07777) << c.name;
@@ -422,7 +446,7 @@ TEST(WriteSettings, ALinkedFileStaysLinked) {
   ASSERT_EQ(0, symlink("../dotfiles/korundel.ini", link.c_str()));
 
   std::string error;
-  ASSERT_TRUE(WriteSettings(link, {{1024, 768}, {}}, error)) << error;
+  ASSERT_TRUE(WriteSettings(link, SettingsOf({1024, 768}), error)) << error;
   struct stat st;
   ASSERT_EQ(0, lstat(link.c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -464,7 +488,7 @@ TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
     }
 
     std::string error;
-    EXPECT_FALSE(WriteSettings(folder / c.path, {{1024, 768}, {}}, error)) << c.name;
+    EXPECT_FALSE(WriteSettings(folder / c.path, SettingsOf({1024, 768}), error)) << c.name;
     EXPECT_NE(std::string::npos, error.find(c.error)) << c.name << ": " << error;
     EXPECT_EQ(old, FileBytes(folder / "settings.ini")) << c.name;
     EXPECT_EQ("not a folder", FileBytes(folder / "file")) << c.name;

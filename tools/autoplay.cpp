@@ -1,6 +1,7 @@
 // The headless autoplay: the real PreparePlay and RunPlayScene, driven frame by frame.
 #include "tools/autoplay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "songs/catalogue.h"
+#include "settings/settings.h"
 #include "songs/chart_reader.h"
 #include "tools/chart_json.h"
 
@@ -60,6 +62,7 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   FakeReset();
   FakeSetRecording(false);
   PlatformInit();
+  PlayerSettings.controls.soundOffset = options.offsetMs;
   SongRecord& song = SongCatalogue.Records[0];
   ResetSongRecord(song);
   ReadChartFile(song, chartPath, nullptr);
@@ -81,7 +84,8 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   std::vector<NoteFate> fates(PlayState.NoteCount);
   std::vector<int> falling;  // slots spawned and not yet graded or lost, oldest first
   bool soundStarted = false;
-  long long soundStart = 0;
+  long long soundStart = 0;  // the clock when the song's start would have played (before the
+                             // first frame where it started part way in)
   int frame = 0;
   while (SceneId == ScenePlay && frame < AutoplayMaxFrames) {
     ++frame;
@@ -104,7 +108,7 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     RunPlayScene();
     if (MusicStarted && !soundStarted) {
       soundStarted = true;
-      soundStart = now;
+      soundStart = now - std::max(FakeSoundStartedFrom(song.SoundHandle), 0);
     }
 
     // Only the falling notes can have been graded or lost in this frame.

@@ -15,6 +15,7 @@ struct AutoplayOptions {
   double lengthSeconds = -1;  // the song's length from the start of its sound, at most
                               // AutoplayMaxSeconds; < 0: until every note is graded, lost or can
                               // never spawn
+  int offsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
   bool pressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
   std::vector<std::pair<int, int>> presses;  // (lane, play frame from 1) when pressGiven
 };

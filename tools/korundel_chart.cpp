@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "settings/controls.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_json.h"
@@ -18,6 +19,7 @@ constexpr const char* Usage =
     "usage: korundel-chart inspect CHART_FILE\n"
     "       korundel-chart list [GAME_FOLDER]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
+    "                      [--offset MS]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n";
@@ -92,6 +94,15 @@ int Autoplay(int argc, char** argv) {
                      value.c_str(), AutoplayMaxSeconds);
         return 2;
       }
+    } else if (option == "--offset") {
+      char* end = nullptr;
+      const long offset = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || offset < MinSoundOffset || offset > MaxSoundOffset) {
+        std::fprintf(stderr, "korundel-chart: --offset takes milliseconds from %d to %d\n",
+                     MinSoundOffset, MaxSoundOffset);
+        return 2;
+      }
+      options.offsetMs = static_cast<int>(offset);
     } else if (option == "--press") {
       if (!ParsePresses(value, options)) return PrintUsage();
     } else {

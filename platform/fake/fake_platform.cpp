@@ -30,9 +30,12 @@ struct FakeState {
   int nextFont = 2001;
   int fontCount = 1;  // the default font
   unsigned char keys[256] = {};
+  unsigned char buttons[ButtonCount] = {};
+  std::vector<int> buttonKeys[ButtonCount];
   std::vector<std::string> calls;
   std::set<std::string> failingPaths;
   std::map<int, int> soundStates;
+  std::map<int, int> soundStartedFrom;  // sound: where it was last started, in ms
   std::set<int> sounds;
   std::set<int> fonts;
   std::map<int, std::pair<int, int>> fittedFonts;  // handle: size, width
@@ -97,6 +100,16 @@ void FakeSetClock(int ms) { State().clock = ms; }
 int FakeClock() { return static_cast<int>(State().clock & 0x7FFFFFFF); }
 void FakeSetKey(int key, bool down) { State().keys[key & 255] = down ? 1 : 0; }
 void FakeReleaseAllKeys() { std::memset(State().keys, 0, sizeof State().keys); }
+int FakeSoundStartedFrom(int sound) {
+  const auto it = State().soundStartedFrom.find(sound);
+  return it == State().soundStartedFrom.end() ? -1 : it->second;
+}
+void FakeSetButton(int button, bool down) {
+  if (button >= 0 && button < ButtonCount) State().buttons[button] = down ? 1 : 0;
+}
+std::vector<int> FakeButtonKeys(int button) {
+  return button >= 0 && button < ButtonCount ? State().buttonKeys[button] : std::vector<int>{};
+}
 void FakeSetPendingLoads(int count) { State().pendingLoads = count; }
 void FakeSetPendingFittedFonts(int count) { State().pendingFittedFonts = count; }
 void FakeSetSoundState(int sound, int state) { State().soundStates[sound] = state; }
@@ -177,7 +190,29 @@ int PresentFrame() {
 }
 
 int ReadKeyboard(unsigned char keys[256]) {
-  std::memcpy(keys, State().keys, 256);
+  const FakeState& s = State();
+  std::memcpy(keys, s.keys, 256);
+  for (int b = 0; b < ButtonCount; ++b)
+    if (s.buttons[b])
+      for (int key : s.buttonKeys[b]) keys[key] = 1;
+  return 0;
+}
+
+int BindButton(int button, int key) {
+  FakeState& s = State();
+  if (button < 0 || button >= ButtonCount || key < 1 || key > 255 || s.buttonKeys[button].size() >= 4)
+    return -1;
+  s.buttonKeys[button].push_back(key);
+  return 0;
+}
+
+int ClearButtonBindings() {
+  for (auto& keys : State().buttonKeys) keys.clear();
+  return 0;
+}
+
+int ReadButtons(unsigned char buttons[ButtonCount]) {
+  std::memcpy(buttons, State().buttons, ButtonCount);
   return 0;
 }
 
@@ -301,6 +336,16 @@ int StartSound(int sound, int mode, int fromStart) {
   Log("StartSound", sound, mode, fromStart);
   if (!s.sounds.count(sound)) return -1;
   s.soundStates[sound] = 1;
+  s.soundStartedFrom[sound] = 0;
+  return 0;
+}
+
+int StartSoundFrom(int sound, int fromMs) {
+  FakeState& s = State();
+  Log("StartSoundFrom", sound, fromMs);
+  if (!s.sounds.count(sound)) return -1;
+  s.soundStates[sound] = 1;
+  s.soundStartedFrom[sound] = std::max(fromMs, 0);
   return 0;
 }
 

@@ -22,10 +22,14 @@ void FakeSetClock(int ms);               // what NowMilliseconds returns (after 
 int FakeClock();
 void FakeSetKey(int key, bool down);     // DirectInput key code
 void FakeReleaseAllKeys();
+void FakeSetButton(int button, bool down);  // a pad's or controller's button (platform.h)
+// The keys BindButton gave the button (the bindings are not logged).
+std::vector<int> FakeButtonKeys(int button);
 void FakeSetPendingLoads(int count);     // what PendingLoadCount returns
 void FakeSetPendingFittedFonts(int count);  // what PendingFittedFontCount returns; while it is
                                             // not 0, no fitted font tells its size
 void FakeSetSoundState(int sound, int state);  // what SoundIsPlaying returns for a handle
+int FakeSoundStartedFrom(int sound);  // ms into the sound of its last start; -1: never started
 void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
 // The player reshapes the window (resizes, maximises, F11): GetWindowShape reports one change more.
 void FakeShapeWindow(const WindowShape& shape);

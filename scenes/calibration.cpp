@@ -1,0 +1,115 @@
+// The calibration screen. A tap is timed by the clock of the frame that reads it, as a play
+// grades notes by the frame, so the offset found puts the song's sound where the play hears it.
+#include "scenes/calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/clock.h"
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/judgement.h"
+#include "scenes/options_scene.h"
+#include "settings/settings.h"
+
+namespace {
+
+int Metronome = 0;  // loaded when first needed; -1: the file is missing or broken
+bool Clicking = false;
+double StartedAt = 0;
+std::vector<int> Errors;
+
+std::string Signed(int ms) { return (ms > 0 ? "+" : "") + std::to_string(ms) + " ms"; }
+
+// The error of a tap at elapsed ms into the metronome, against its nearest click; false for a
+// tap nearer no click of the sound.
+bool TapError(double elapsed, int& error) {
+  const double click = std::round((elapsed - CalibrationFirstClickMs) / CalibrationBeatMs);
+  if (click < 0 || click >= CalibrationClicks) return false;
+  error = static_cast<int>(std::lround(elapsed - CalibrationFirstClickMs - click * CalibrationBeatMs));
+  return true;
+}
+
+bool LaneKeyPressed() {
+  return std::any_of(std::begin(LaneKey), std::end(LaneKey),
+                     [](int key) { return key > 0 && key < 256 && KeyHoldTable[key] == 1; });
+}
+
+void Leave(bool offsetTaken) {
+  if (Metronome > 0) StopSound(Metronome);
+  Clicking = false;
+  ReturnFromCalibration(offsetTaken);
+}
+
+void Draw() {
+  DrawOptionsBackground();
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned chosen = MakeColor(126, 206, 244);
+  const int font = FontSet.CounterFont;
+  DrawTextWithFont(44, 84, "Calibrate the sound offset", chosen, font, 0, 0);
+  if (Metronome == -1) {
+    DrawFormatWithFont(44, 132, white, font, "%s is missing.", MetronomeFile);
+    return;
+  }
+  DrawTextWithFont(44, 132, "Tap any lane key with each click.", white, font, 0, 0);
+  const int taps = static_cast<int>(Errors.size());
+  DrawFormatWithFont(44, 180, white, font, "Taps: %d", taps);
+  // The latest eight, oldest first.
+  const int shown = std::min(taps, 8);
+  for (int i = 0; i < shown; ++i)
+    DrawFormatWithFont(44 + 70 * i, 216, white, FontSet.PlayTitleFont, "%s",
+                       Signed(Errors[taps - shown + i]).c_str());
+  if (taps < CalibrationTapsNeeded) {
+    DrawFormatWithFont(44, 264, white, font, "%d more taps, then Enter takes the median.",
+                       CalibrationTapsNeeded - taps);
+  } else {
+    DrawFormatWithFont(44, 264, chosen, font, "Median: %s", Signed(MedianMs(Errors)).c_str());
+    DrawFormatWithFont(44, 300, white, font, "Enter: take it as the sound offset (%s).",
+                       Signed(std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset)).c_str());
+  }
+  DrawTextWithFont(44, 424, "Backspace: back without a change", white, FontSet.PlayTitleFont, 0, 0);
+}
+
+}  // namespace
+
+void OpenCalibration() {
+  Errors.clear();
+  Clicking = false;
+  SceneId = SceneCalibration;
+}
+
+void RunCalibrationScene() {
+  if (KeyHoldTable[KeyBackspace] == 1 || KeyHoldTable[KeyF1] == 1) return Leave(false);
+  if (Metronome == 0) Metronome = LoadSoundFile(MetronomeFile, 3, -1);
+  if (Metronome != -1) {
+    const int now = NowMilliseconds();
+    // Again from the start whenever it has ended.
+    if (!Clicking || SoundIsPlaying(Metronome) == 0) {
+      StartSound(Metronome, 1, 1);
+      StartedAt = now;
+      Clicking = true;
+    }
+    int error;
+    if (LaneKeyPressed() && TapError(MillisecondsSince(StartedAt, now), error)) {
+      Errors.push_back(error);
+      if (static_cast<int>(Errors.size()) > CalibrationKeptTaps) Errors.erase(Errors.begin());
+    }
+    if (KeyHoldTable[KeyEnter] == 1 && static_cast<int>(Errors.size()) >= CalibrationTapsNeeded) {
+      PlayerSettings.controls.soundOffset = std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset);
+      return Leave(true);
+    }
+  }
+  Draw();
+}
+
+const std::vector<int>& CalibrationErrors() { return Errors; }
+
+int MedianMs(std::vector<int> errors) {
+  if (errors.empty()) return 0;
+  std::sort(errors.begin(), errors.end());
+  const size_t middle = errors.size() / 2;
+  if (errors.size() % 2) return errors[middle];
+  return static_cast<int>(std::lround((errors[middle - 1] + errors[middle]) / 2.0));
+}

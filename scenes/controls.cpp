@@ -1,0 +1,23 @@
+// The player's controls put to use.
+#include "scenes/controls.h"
+
+#include "app/game_state.h"
+#include "platform/platform.h"
+#include "scenes/judgement.h"
+
+void UseControls(const ControlSettings& controls) {
+  ClearButtonBindings();
+  for (int lane = 1; lane <= LaneCount; ++lane) {
+    const LaneControls& lanes = controls.lanes[lane - 1];
+    LaneKey[lane - 1] = lanes.key;
+    for (int button : lanes.buttons) BindButton(button, lanes.key);
+  }
+  // The menus, from a pad. A lane's button may press a menu key as well: no screen reads both.
+  BindButton(PadUp, KeyUp);
+  BindButton(PadDown, KeyDown);
+  BindButton(PadLeft, KeyLeft);
+  BindButton(PadRight, KeyRight);
+  BindButton(PadSouth, KeyEnter);
+  BindButton(PadStart, KeyEnter);
+  BindButton(PadBack, KeyEsc);
+}

@@ -1,0 +1,254 @@
+// The options screen. Up and Down choose an entry; Left, Right and Enter change it; F1 or
+// Backspace go back to the title. A lane waits for the next key or button pressed.
+#include "scenes/options_scene.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/game_state.h"
+#include "app/images_and_fonts.h"
+#include "platform/platform.h"
+#include "scenes/calibration.h"
+#include "scenes/controls.h"
+#include "settings/settings.h"
+
+namespace {
+
+int Cursor = 0;
+int LaneWaiting = 0;
+std::string Message;
+bool OffsetUnsaved = false;
+int Background = 0;
+
+// A pad button as the play screen labels it (code page 932), else its position.
+const char* PadLabel(int button) {
+  switch (button) {
+    case PadSouth: return "\x81\x7E";  // ×
+    case PadEast: return "\x81\x9C";   // ●
+    case PadWest: return "\x81\xA1";   // ■
+    case PadNorth: return "\x81\xA3";  // ▲
+    case PadUp: return "\x81\xAA";     // ↑
+    case PadDown: return "\x81\xAB";   // ↓
+    case PadLeft: return "\x81\xA9";   // ←
+    case PadRight: return "\x81\xA8";  // →
+    case PadL1: return "L1";
+    case PadR1: return "R1";
+    case PadL2: return "L2";
+    case PadR2: return "R2";
+    case PadLeftStick: return "L3";
+    case PadRightStick: return "R3";
+    default: return nullptr;
+  }
+}
+
+std::string PadText(const LaneControls& lane) {
+  std::string text;
+  for (int button : lane.buttons) {
+    if (IsControllerButton(button)) continue;
+    const char* label = PadLabel(button);
+    if (!text.empty()) text += ' ';
+    text += label ? std::string(label) : ButtonName(button).substr(4);
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string ControllerText(const LaneControls& lane) {
+  std::string text;
+  for (int button : lane.buttons) {
+    if (!IsControllerButton(button)) continue;
+    if (!text.empty()) text += ' ';
+    text += ButtonName(button).substr(7);
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string OffsetText(int offset) {
+  return (offset > 0 ? "+" : "") + std::to_string(offset) + " ms";
+}
+
+// A press in this frame, or a held key's repeat.
+bool PressedOrRepeated(int key) {
+  const int held = KeyHoldTable[key];
+  return held == 1 || (held >= OptionRepeatAfter && (held - OptionRepeatAfter) % OptionRepeatEvery == 0);
+}
+
+void Save() {
+  if (!SavePlayerSettings()) Message = "The settings can't be saved: see the terminal.";
+}
+
+void ChangeWindow(bool scaling) {
+  WindowSettings& window = PlayerSettings.window;
+  WindowShape shape;
+  GetWindowShape(shape);
+  if (scaling)
+    window.scaling = window.scaling == ScalingStyle::Sharp ? ScalingStyle::Smooth : ScalingStyle::Sharp;
+  else
+    window.fullscreen = shape.fullscreen == 0;
+  shape.fullscreen = window.fullscreen ? 1 : 0;
+  shape.sharp = window.scaling == ScalingStyle::Sharp ? 1 : 0;
+  SetWindowShape(shape);
+  Save();
+}
+
+void Bound(const std::string& refusal) {
+  if (!refusal.empty()) {
+    Message = refusal + ": press another, or Backspace to keep lane " +
+              std::to_string(LaneWaiting) + " as it is.";
+    return;
+  }
+  Message = "Lane " + std::to_string(LaneWaiting) + ": " +
+            LaneText(PlayerSettings.controls.lanes[LaneWaiting - 1]) + ".";
+  LaneWaiting = 0;
+  UseControls(PlayerSettings.controls);
+  Save();
+}
+
+// Waiting for a lane's key or button: a button pressed in this frame first (a pad's buttons also
+// press keys), then a key. Keys and buttons held since before the wait began are not new presses.
+void WaitForBinding() {
+  if (KeyHoldTable[KeyBackspace] == 1 || KeyHoldTable[KeyF1] == 1) {
+    Message = "Lane " + std::to_string(LaneWaiting) + " is as it was.";
+    LaneWaiting = 0;
+    return;
+  }
+  for (int button = 0; button < ButtonCount; ++button) {
+    if (ButtonHoldTable[button] == 1) return Bound(BindLaneButton(PlayerSettings.controls, LaneWaiting, button));
+  }
+  for (int key = 1; key < 256; ++key) {
+    if (KeyHoldTable[key] == 1) return Bound(BindLaneKey(PlayerSettings.controls, LaneWaiting, key));
+  }
+}
+
+void ChangeEntry(int step) {
+  ControlSettings& controls = PlayerSettings.controls;
+  switch (Cursor) {
+    case OptionSoundOffset:
+      if (step == 0) break;
+      controls.soundOffset = std::clamp(controls.soundOffset + step, MinSoundOffset, MaxSoundOffset);
+      OffsetUnsaved = true;
+      break;
+    case OptionScaling: ChangeWindow(true); break;
+    case OptionFullscreen: ChangeWindow(false); break;
+    default: break;
+  }
+}
+
+void Enter() {
+  if (Cursor < OptionLane1 + LaneCount) {
+    LaneWaiting = Cursor - OptionLane1 + 1;
+    Message = "Press the key or button for lane " + std::to_string(LaneWaiting) +
+              " (Backspace: keep it as it is).";
+  } else if (Cursor == OptionCalibrate) {
+    Message.clear();
+    OpenCalibration();
+  } else if (Cursor == OptionDefaultControls) {
+    const int offset = PlayerSettings.controls.soundOffset;
+    PlayerSettings.controls = ControlSettings();
+    PlayerSettings.controls.soundOffset = offset;
+    UseControls(PlayerSettings.controls);
+    Message = "Every lane has its default key and buttons.";
+    Save();
+  } else {
+    ChangeEntry(0);
+  }
+}
+
+void Draw() {
+  DrawOptionsBackground();
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned chosen = MakeColor(126, 206, 244);
+  const unsigned dim = MakeColor(150, 150, 170);
+  DrawTextWithFont(200, 64, "key", dim, FontSet.PlayTitleFont, 0, 0);
+  DrawTextWithFont(330, 64, "pad", dim, FontSet.PlayTitleFont, 0, 0);
+  DrawTextWithFont(470, 64, "controller", dim, FontSet.PlayTitleFont, 0, 0);
+  const ControlSettings& controls = PlayerSettings.controls;
+  const WindowSettings& window = PlayerSettings.window;
+  for (int entry = 0; entry < OptionCount; ++entry) {
+    const int y = 84 + 24 * entry;
+    const unsigned colour = entry == Cursor ? chosen : white;
+    const int font = FontSet.CounterFont;
+    if (entry == Cursor) DrawTextWithFont(24, y, ">", chosen, font, 0, 0);
+    if (entry < OptionLane1 + LaneCount) {
+      const int lane = entry - OptionLane1 + 1;
+      const LaneControls& lanes = controls.lanes[lane - 1];
+      DrawFormatWithFont(44, y, colour, font, "Lane %d", lane);
+      const bool waiting = lane == LaneWaiting;
+      DrawFormatWithFont(200, y, colour, font, "%s", waiting ? "..." : KeyName(lanes.key).c_str());
+      DrawFormatWithFont(330, y, colour, font, "%s", PadText(lanes).c_str());
+      DrawFormatWithFont(470, y, colour, font, "%s", ControllerText(lanes).c_str());
+      continue;
+    }
+    std::string label, value;
+    switch (entry) {
+      case OptionSoundOffset: label = "Sound offset"; value = OffsetText(controls.soundOffset); break;
+      case OptionCalibrate: label = "Calibrate"; value = "Enter: tap to the clicks"; break;
+      case OptionScaling: label = "Scaling"; value = window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth"; break;
+      case OptionFullscreen: label = "Fullscreen"; value = window.fullscreen ? "on" : "off"; break;
+      default: label = "Default controls"; value = "Enter: every lane"; break;
+    }
+    DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
+    DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());
+  }
+  if (!Message.empty()) DrawFormatWithFont(44, 424, white, FontSet.PlayTitleFont, "%s", Message.c_str());
+}
+
+}  // namespace
+
+void OpenOptions() {
+  Cursor = 0;
+  LaneWaiting = 0;
+  Message.clear();
+  OffsetUnsaved = false;
+  SceneId = SceneOptions;
+}
+
+void ReturnFromCalibration(bool offsetTaken) {
+  Message = offsetTaken ? "The sound offset is now " + OffsetText(PlayerSettings.controls.soundOffset) + "."
+                        : std::string();
+  if (offsetTaken) Save();
+  SceneId = SceneOptions;
+}
+
+void RunOptionsScene() {
+  // The window may have changed under the screen (F11): show it as it is.
+  WindowShape shape;
+  GetWindowShape(shape);
+  PlayerSettings.window.fullscreen = shape.fullscreen != 0;
+  const bool up = KeyHoldTable[KeyUp] == 1, down = KeyHoldTable[KeyDown] == 1;
+  // A pad's D-pad presses the arrows too: while a lane waits, a button is a button.
+  const bool newButton = std::any_of(ButtonHoldTable, ButtonHoldTable + ButtonCount,
+                                     [](int held) { return held == 1; });
+  if (LaneWaiting && (newButton || (!up && !down))) {
+    WaitForBinding();
+  } else if (up || down) {
+    // Moving on leaves a lane waiting for its key as it was.
+    if (LaneWaiting) Message.clear();
+    LaneWaiting = 0;
+    Cursor = (Cursor + (up ? OptionCount - 1 : 1)) % OptionCount;
+  } else if (KeyHoldTable[KeyBackspace] == 1 || KeyHoldTable[KeyF1] == 1) {
+    SceneId = SceneTitle;
+  } else if (KeyHoldTable[KeyEnter] == 1) {
+    Enter();
+  } else if (PressedOrRepeated(KeyLeft)) {
+    ChangeEntry(-1);
+  } else if (PressedOrRepeated(KeyRight)) {
+    ChangeEntry(1);
+  }
+  // The offset is written once the key that changes it is let go.
+  if (OffsetUnsaved && KeyHoldTable[KeyLeft] == 0 && KeyHoldTable[KeyRight] == 0) {
+    OffsetUnsaved = false;
+    Save();
+  }
+  if (SceneId == SceneOptions) Draw();
+}
+
+int OptionCursor() { return Cursor; }
+int OptionLaneWaiting() { return LaneWaiting; }
+const std::string& OptionMessage() { return Message; }
+
+void DrawOptionsBackground() {
+  // Loaded only when first needed: a game folder from before the options screen has no such
+  // picture, and the screen shows on black.
+  if (Background == 0) Background = LoadImageFile("img/big/options.png", 0);
+  DrawImage(0, 0, Background, 1);
+}

@@ -1,0 +1,34 @@
+// The options screen, opened from the title with F1: each lane's key and buttons, the sound
+// offset, its calibration, the window's scaling and fullscreen. Every change is written to the
+// player's settings file at once.
+#pragma once
+#include <string>
+
+// The entries, top to bottom.
+constexpr int OptionLane1 = 0;  // to OptionLane1 + 8: lanes 1 to 9
+constexpr int OptionSoundOffset = 9;
+constexpr int OptionCalibrate = 10;
+constexpr int OptionScaling = 11;
+constexpr int OptionFullscreen = 12;
+constexpr int OptionDefaultControls = 13;
+constexpr int OptionCount = 14;
+
+// Frames a held Left or Right waits before it repeats, and then the frames between repeats.
+constexpr int OptionRepeatAfter = 30;
+constexpr int OptionRepeatEvery = 3;
+
+// Shows the options screen from the next frame, its cursor on the first entry.
+void OpenOptions();
+// One frame of the options screen.
+void RunOptionsScene();
+// Back from calibration with a new offset, or without one (offsetTaken false).
+void ReturnFromCalibration(bool offsetTaken);
+
+// The state a test looks at: the entry under the cursor, the lane waiting for its key or button
+// (0: none), and the line the screen shows under the entries.
+int OptionCursor();
+int OptionLaneWaiting();
+const std::string& OptionMessage();
+
+// The background of the options and calibration screens, loaded when they first open.
+void DrawOptionsBackground();

@@ -106,6 +106,7 @@ assets: build
 	@$(MAKE) --no-print-directory install-packages LIST="$(ASSET_PACKAGES)"
 	tools/pictures/make_pictures.sh
 	tools/songs/make_songs.sh
+	tools/songs/make_metronome.sh
 	tools/charts/make_charts.sh
 	cmake --build $(BUILD) --target game_folder
 

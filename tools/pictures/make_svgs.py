@@ -374,7 +374,8 @@ def title_screen():
     body.append(f'<path d="M436,411 L426,417 L436,423 Z" fill="{MAGENTA}" filter="url(#glow2)"/>')
     body.append(text(320, 423, "PRESS ENTER", 16, "#ffffff", weight="bold", anchor="middle", spacing=4,
                      extra='filter="url(#glow2)"'))
-    body.append(text(320, 466, "Esc  quit", 11, DIM, anchor="middle", spacing=2, extra='opacity="0.7"'))
+    body.append(text(320, 466, "F1 options  ·  Esc quit", 11, DIM, anchor="middle", spacing=2,
+                     extra='opacity="0.7"'))
     return svg_doc(640, 480, "\n".join(defs), "\n".join(body))
 
 
@@ -719,6 +720,37 @@ def result_screen():
                    f'<g mask="url(#holes)">' + "\n".join(body) + "</g>")
 
 
+# ---------------------------------------------------------------- options
+
+def options_screen():
+    """Background of the options and calibration screens: the game writes the entries (from
+    y 64 to 420, left column at x 44, values from x 200) and its messages (y 424) over it."""
+    hdefs, hbody = header("OPTIONS", "controls · sound · window")
+    defs = [COMMON_FILTERS, hdefs,
+            lin_grad("bg", [(0, "#0c0a1e"), (0.6, "#0a0918"), (1, "#120b2a")], 0, 0, 1, 1),
+            diagonal_hatch("hatch", 9, "#ffffff", 0.025),
+            rad_grad("optglow", 320, 250, 300, [(0, VIOLET, 0.22), (0.7, VIOLET, 0.05), (1, VIOLET, 0)]),
+            lin_grad("panelfill", [(0, "#1a1540", 0.78), (1, "#0c0b1e", 0.78)]),
+            lin_grad("paneledge", [(0, CYAN), (0.5, VIOLET), (1, MAGENTA)], 0, 0, 1, 1),
+            lin_grad("footer", [(0, "#0a0918", 0.0), (0.35, "#07060f", 0.95), (1, "#05040b")]),
+            lin_grad("footline", [(0, VIOLET, 0), (0.5, VIOLET, 0.7), (1, VIOLET, 0)], 0, 0, 1, 0)]
+    body = ['<rect width="640" height="480" fill="url(#bg)"/>',
+            '<rect width="640" height="480" fill="url(#hatch)"/>',
+            '<rect width="640" height="480" fill="url(#optglow)"/>',
+            star_field(0x0F7105, 30, 0, 60, 640, 430, color="#b8a8ff", max_op=0.3)]
+    body.append(hbody)
+    body.append(rrect(16.5, 62.5, 607, 378, 10, 'fill="url(#panelfill)" stroke="url(#paneledge)" '
+                                                'stroke-width="1.2" stroke-opacity="0.7"'))
+    # rules above the lanes, and between the lanes, the sound, the window and the last entry
+    for y in (81, 298, 346, 394):
+        body.append(f'<rect x="30" y="{y}" width="580" height="1" fill="{VIOLET}" opacity="0.35"/>')
+    body.append('<rect x="0" y="440" width="640" height="40" fill="url(#footer)"/>')
+    body.append('<rect x="0" y="446" width="640" height="1" fill="url(#footline)"/>')
+    body.append(key_hints(320, 452, [(("↑", "↓"), "choose"), (("←", "→", "Enter"), "change"),
+                                     (("F1",), "back"), (("Esc",), "quit")]))
+    return svg_doc(640, 480, "\n".join(defs), "\n".join(body))
+
+
 def rank_letter(letter, stops, edge, glow):
     w = h = 100
     defs = [lin_grad("fill", stops),
@@ -742,6 +774,7 @@ def pictures():
     yield "big/select", select_screen()
     yield "big/play", play_screen()
     yield "big/result", result_screen()
+    yield "big/options", options_screen()
     yield "little/box", song_box()
     yield "little/selectbutton", select_marker()
     for name, col in NOTES:

@@ -16,7 +16,7 @@
 
 namespace {
 
-int Metronome = 0;  // loaded when first needed; -1: the file is missing or broken
+int Metronome = 0;  // -1: the file is missing or broken
 bool Clicking = false;
 double StartedAt = 0;
 std::vector<int> Errors;
@@ -75,6 +75,9 @@ void Draw() {
 }  // namespace
 
 void OpenCalibration() {
+  // Loaded when first needed, and again where the last try failed (the player may have put the
+  // file back) or the platform no longer knows the sound.
+  if (Metronome <= 0 || SoundIsPlaying(Metronome) == -1) Metronome = LoadSoundFile(MetronomeFile, 3, -1);
   Errors.clear();
   Clicking = false;
   SceneId = SceneCalibration;
@@ -82,7 +85,6 @@ void OpenCalibration() {
 
 void RunCalibrationScene() {
   if (KeyHoldTable[KeyBackspace] == 1 || KeyHoldTable[KeyF1] == 1) return Leave(false);
-  if (Metronome == 0) Metronome = LoadSoundFile(MetronomeFile, 3, -1);
   if (Metronome != -1) {
     const int now = NowMilliseconds();
     // Again from the start whenever it has ended.

@@ -91,8 +91,9 @@ void RunPlayScene() {
   const double elapsed = MillisecondsSince(PlayStartTime, NowMilliseconds());
   const double startAfter = SoundStartAfter(song.MusicDelay);
   if (SoundStopped(song.SoundHandle) && !MusicStarted && elapsed > startAfter) {
-    // A sound due before the play began starts at once, from where it would be by now.
-    if (startAfter < 0)
+    // A sound the offset made due before the play began starts at once, from where it would be
+    // by now.
+    if (startAfter < 0 && PlayerSettings.controls.soundOffset != 0)
       StartSoundFrom(song.SoundHandle, static_cast<int>(elapsed - startAfter));
     else
       StartSound(song.SoundHandle, 1, 1);

@@ -9,6 +9,6 @@ void AdvancePlay();
 // Draws the note in slot and moves it 4 px down, or loses it once it is past the bottom.
 void StepNote(int slot);
 // Milliseconds after the play's first frame at which the song's sound is started: the chart's
-// delay, less the player's sound offset. Below 0, the sound starts in the first frame from that
-// far into the song.
+// delay, less the player's sound offset. Where the offset makes it fall below 0, the sound starts
+// in the first frame from that far into the song.
 double SoundStartAfter(int musicDelay);

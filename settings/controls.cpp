@@ -209,6 +209,8 @@ bool ReadLaneText(const std::string& text, LaneControls& lane) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
+  // A pad's buttons press the lane's key: a lane has one.
+  if (read.key == 0) return false;
   lane = read;
   return true;
 }

@@ -49,7 +49,7 @@ std::string BindLaneKey(ControlSettings& controls, int lane, int key);
 std::string BindLaneButton(ControlSettings& controls, int lane, int button);
 
 // A lane's line in the settings file, "S, pad L2, button 1", and back. Reading fails on an
-// unknown name, a second key, too many buttons, a button twice or one of the game's own.
+// unknown name, no key or a second one, too many buttons, a button twice or one of the game's own.
 std::string LaneText(const LaneControls& lane);
 bool ReadLaneText(const std::string& text, LaneControls& lane);
 // Lanes that share a key or a button with another lane go back to their defaults, until none

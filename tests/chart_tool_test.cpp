@@ -752,6 +752,38 @@ TEST(Autoplay, LengthOverTenHoursIsRefused) {
 #endif
 }
 
+TEST(Autoplay, TheSoundOffsetStartsTheSongEarlierOrLaterAndSoEndsThePlay) {
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  // A song of 2 s: the play ends in the first frame at least 2 s after its sound's start, which
+  // is the first frame past the delay less the offset. A delay of 100 less 300 starts the sound
+  // 200 ms in, in frame 1, and it ends 1.8 s later.
+  struct Case {
+    int delay, offset, frames;
+  };
+  const Case cases[] = {{1000, 0, 182}, {1000, 200, 170}, {1000, -200, 194}, {100, 300, 109}};
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string chart = folder.Write(
+        "chart.txt", "T\n1 2 3\n" + std::to_string(c.delay) + "\nBASIC\n0,1\n");
+    const ToolRun run = RunCommand(std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" + chart +
+                                   "' basic --length 2 --offset " + std::to_string(c.offset));
+    ASSERT_EQ(0, run.code) << c.offset;
+    const Json play = ParseJson(run.out);
+    EXPECT_EQ(c.frames, play["frames"].Int()) << c.delay << " " << c.offset;
+    EXPECT_EQ(1000000, play["score"].Int()) << c.delay << " " << c.offset;
+  }
+  for (const char* bad : {"301", "-301", "ten", "1.5", ""}) {
+    const ToolRun run = RunCommand(std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
+                                   folder.Write("chart.txt", "T\n1 2 3\n0\n") +
+                                   "' basic --offset '" + bad + "' 2>&1");
+    EXPECT_EQ(2, run.code) << bad;
+    EXPECT_EQ("korundel-chart: --offset takes milliseconds from -300 to 300\n", run.out) << bad;
+  }
+#endif
+}
+
 // ---- list, on a folder made where file names match letter case aside ----
 
 TEST(ListSongs, ChartsAndMusicNamedInAnotherLetterCaseAreFound) {

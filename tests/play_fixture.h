@@ -16,6 +16,7 @@
 #include "scenes/play_frame.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 
 // Handles the recording platform gives in load order.
@@ -46,6 +47,7 @@ class PlayTest : public ::testing::Test {
     for (double& t : LaneHitTime) t = 0;
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = ScenePlay;
+    PlayerSettings.controls.soundOffset = 0;
     FakeSetClock(100000);
     frame_ = 0;
   }

@@ -154,6 +154,41 @@ TEST_F(PlayTest, DelayOfZeroOrLessStartsInTheFirstFramesThatAllowIt) {
   }
 }
 
+struct OffsetCase {
+  int delay;
+  int offset;
+  int startFrame;     // the play frame that starts the sound; its clock reads 1000 (n - 1) / 60
+  const char* start;  // the call
+};
+
+TEST_F(PlayTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPassesTheDelay) {
+  const OffsetCase cases[] = {
+      {100, 0, 8, "StartSound(1001,1,1)"},      // after 100 ms: 116 ms
+      {100, 40, 5, "StartSound(1001,1,1)"},     // after 60 ms: 66 ms
+      {100, -50, 11, "StartSound(1001,1,1)"},   // after 150 ms: 166 ms
+      {300, 300, 2, "StartSound(1001,1,1)"},    // after 0 ms, as a delay of 0 would
+      {100, 150, 1, "StartSoundFrom(1001,50)"},  // due 50 ms before the play: 50 ms in
+      {0, 300, 1, "StartSoundFrom(1001,300)"},
+      {-200, 100, 1, "StartSoundFrom(1001,100)"},  // a delay below 0 counts as 0...
+      {-200, -100, 8, "StartSound(1001,1,1)"},
+      {-200, 0, 1, "StartSound(1001,1,1)"},       // ...but with no offset it stands as it is
+  };
+  for (const OffsetCase& c : cases) {
+    SetUp();
+    Song().MusicDelay = c.delay;
+    PlayerSettings.controls.soundOffset = c.offset;
+    Chart({{0.0, 1}});
+    std::string start;
+    while (start.empty() && frame_ < 100) {
+      Frame();
+      start = FakeLog("StartSound");
+    }
+    EXPECT_EQ(c.startFrame, frame_) << c.delay << " " << c.offset;
+    EXPECT_EQ(c.start, start) << c.delay << " " << c.offset;
+  }
+  PlayerSettings.controls.soundOffset = 0;
+}
+
 TEST_F(PlayTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {
   Song().SoundHandle = -1;
   Song().MusicDelay = 50;

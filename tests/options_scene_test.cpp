@@ -1,0 +1,281 @@
+// The options screen and the calibration on the recording platform, through the real frame loop
+// and a real settings file in a temporary folder: opening it from the title, binding lanes to
+// keys and pad buttons (and the refusals), the offset, the window entries, calibrating, and
+// every change written at once.
+#include "scenes/options_scene.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "app/frame_loop.h"
+#include "app/frame_pacer.h"
+#include "app/game_state.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
+#include "scenes/calibration.h"
+#include "scenes/controls.h"
+#include "scenes/judgement.h"
+#include "settings/settings.h"
+#include "tests/temp_game_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int KeyA = 0x1E, KeyQ = 0x10, KeyW = 0x11, KeyS = 0x1F, KeyD = 0x20;
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = game_.path().string() + "-config";
+    fs::remove_all(config_);
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    file_ = config_ + "/korundel/settings.ini";
+    FakeReset();
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    std::memset(ButtonHoldTable, 0, sizeof ButtonHoldTable);
+    SceneId = SceneTitle;
+    TitleEnterPressed = false;
+    FramePacer = FramePacerState();
+    StartUp();
+  }
+
+  void TearDown() override {
+    PlayerSettings = Settings();
+    UseControls(PlayerSettings.controls);
+    fs::remove_all(config_);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // One frame with exactly these keys and buttons down; true while the game goes on.
+  bool Frame(std::initializer_list<int> keys = {}, std::initializer_list<int> buttons = {}) {
+    FakeReleaseAllKeys();
+    for (int b = 0; b < ButtonCount; ++b) FakeSetButton(b, false);
+    for (int k : keys) FakeSetKey(k, true);
+    for (int b : buttons) FakeSetButton(b, true);
+    FakeClearLog();
+    return RunFrame();
+  }
+
+  // A key pressed and let go: two frames.
+  void Press(int key) {
+    Frame({key});
+    Frame();
+  }
+
+  void OpenOptionsFromTitle() {
+    Press(KeyF1);
+    ASSERT_EQ(SceneOptions, SceneId);
+  }
+
+  void MoveTo(int entry) {
+    while (OptionCursor() != entry) Press(KeyDown);
+  }
+
+  // The settings file's line of that key ("lane3 = A, pad left, button 3"), "" for none.
+  std::string FileLine(const std::string& key) const {
+    std::ifstream in(file_);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(key + " = ", 0) == 0) return line;
+    return "";
+  }
+
+  TempGameFolder game_;
+  std::string config_, file_;
+};
+
+TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
+  for (int back : {KeyF1, KeyBackspace}) {
+    Frame({KeyF1});
+    EXPECT_EQ(SceneOptions, SceneId);
+    Frame();
+    EXPECT_EQ(back == KeyF1 ? "LoadImageFile(img/big/options.png,0)=26" : "", FakeLog("LoadImageFile"))
+        << "the background loads when the screen first shows";
+    EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont").find("Lane 1"));
+    EXPECT_EQ(0, OptionCursor());
+    Press(back);
+    EXPECT_EQ(SceneTitle, SceneId);
+  }
+  OpenOptionsFromTitle();
+  EXPECT_FALSE(Frame({KeyEsc})) << "Esc still ends the game";
+}
+
+TEST_F(OptionsTest, ALaneTakesTheNextKeyPressedAndRefusesAnotherLanesKey) {
+  OpenOptionsFromTitle();
+  MoveTo(OptionLane1 + 2);
+  Press(KeyEnter);
+  EXPECT_EQ(3, OptionLaneWaiting());
+  Press(KeyA);
+  EXPECT_EQ(0, OptionLaneWaiting());
+  EXPECT_EQ(KeyA, LaneKey[2]);
+  EXPECT_EQ("lane3 = A, pad left, button 3", FileLine("lane3")) << "written at once";
+  EXPECT_EQ(std::vector<int>({KeyA, KeyLeft}), FakeButtonKeys(PadLeft)) << "the pad follows";
+
+  // Lane 4 can't have A: the screen says so and waits on; Backspace leaves it as it was.
+  Press(KeyDown);
+  Press(KeyEnter);
+  Press(KeyA);
+  EXPECT_EQ("A is lane 3's key: press another, or Backspace to keep lane 4 as it is.", OptionMessage());
+  EXPECT_EQ(4, OptionLaneWaiting());
+  Press(KeyEnter);
+  EXPECT_EQ("Enter is the game's own key: press another, or Backspace to keep lane 4 as it is.",
+            OptionMessage());
+  Press(KeyBackspace);
+  EXPECT_EQ(0, OptionLaneWaiting());
+  EXPECT_EQ(SceneOptions, SceneId) << "Backspace ended the wait, not the screen";
+  EXPECT_EQ(0x22, LaneKey[3]);
+
+  // The next start plays with A in lane 3.
+  PlayerSettings = Settings();
+  UseControls(PlayerSettings.controls);
+  FakeReset();
+  StartUp();
+  EXPECT_EQ(KeyA, LaneKey[2]);
+}
+
+TEST_F(OptionsTest, AKeyHeldWhenTheWaitBeginsIsNoPress) {
+  OpenOptionsFromTitle();
+  Frame({KeyQ});
+  Frame({KeyQ, KeyEnter});
+  Frame({KeyQ});
+  Frame({KeyQ});
+  EXPECT_EQ(1, OptionLaneWaiting()) << "Q was down before";
+  Frame();
+  Press(KeyW);
+  EXPECT_EQ(KeyW, LaneKey[0]);
+}
+
+TEST_F(OptionsTest, APadButtonBindsAsAButtonAndThenPressesTheLanesKey) {
+  OpenOptionsFromTitle();
+  Press(KeyEnter);
+  // The D-pad's down presses the Down arrow too: while lane 1 waits it is a button.
+  Frame({}, {PadDown});
+  Frame();
+  EXPECT_EQ(0, OptionCursor());
+  EXPECT_EQ("lane1 = S, pad down, button 1", FileLine("lane1"));
+  EXPECT_EQ(std::vector<int>({KeyS, KeyDown}), FakeButtonKeys(PadDown));
+  // Another lane's button is refused; a controller's button joins the pad's.
+  MoveTo(OptionLane1 + 1);
+  Frame({KeyEnter}, {PadRight});  // held from before the wait: not a press
+  Frame({}, {PadRight});
+  EXPECT_EQ(2, OptionLaneWaiting());
+  Frame();
+  Frame({}, {PadRight});
+  EXPECT_EQ("pad right is lane 5's button: press another, or Backspace to keep lane 2 as it is.",
+            OptionMessage());
+  Frame();
+  Frame({}, {ControllerButton(12)});
+  EXPECT_EQ("lane2 = D, button 12, pad L1", FileLine("lane2"));
+  // In a play the button reads as the lane's key.
+  Frame();
+  Frame({}, {ControllerButton(12)});
+  EXPECT_EQ(1, KeyHoldTable[KeyD]);
+}
+
+TEST_F(OptionsTest, TheOffsetStepsWithRepeatsAndIsWrittenWhenTheKeyIsLetGo) {
+  OpenOptionsFromTitle();
+  MoveTo(OptionSoundOffset);
+  Press(KeyRight);
+  EXPECT_EQ(1, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ("offset = 1", FileLine("offset"));
+  // Held for 40 frames: a step at once, then every third frame from the 30th.
+  for (int frame = 0; frame < 40; ++frame) Frame({KeyRight});
+  EXPECT_EQ(1 + 5, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ("offset = 1", FileLine("offset")) << "not while the key is held";
+  Frame();
+  EXPECT_EQ("offset = 6", FileLine("offset"));
+  PlayerSettings.controls.soundOffset = MinSoundOffset + 1;
+  Press(KeyLeft);
+  Press(KeyLeft);
+  EXPECT_EQ(MinSoundOffset, PlayerSettings.controls.soundOffset);
+}
+
+TEST_F(OptionsTest, ScalingAndFullscreenChangeTheWindowAtOnce) {
+  OpenOptionsFromTitle();
+  MoveTo(OptionScaling);
+  Frame({KeyEnter});
+  EXPECT_EQ("SetWindowShape(640,480,0,0,1)", FakeLog("SetWindowShape"));
+  EXPECT_EQ("scaling = sharp", FileLine("scaling"));
+  Frame();
+  MoveTo(OptionFullscreen);
+  Frame({KeyRight});
+  EXPECT_EQ("SetWindowShape(640,480,0,1,1)", FakeLog("SetWindowShape"));
+  EXPECT_EQ("fullscreen = true", FileLine("fullscreen"));
+}
+
+TEST_F(OptionsTest, DefaultControlsPutEveryLaneBackAndKeepTheOffset) {
+  OpenOptionsFromTitle();
+  Press(KeyEnter);
+  Press(KeyA);
+  PlayerSettings.controls.soundOffset = 25;
+  MoveTo(OptionDefaultControls);
+  Press(KeyEnter);
+  EXPECT_EQ(KeyS, LaneKey[0]);
+  EXPECT_EQ("lane1 = S, pad L2, button 1", FileLine("lane1"));
+  EXPECT_EQ("offset = 25", FileLine("offset"));
+}
+
+TEST(CalibrationMedian, IsTheMiddleTapOrTheRoundedMeanOfTheTwoMiddleOnes) {
+  const std::pair<std::vector<int>, int> cases[] = {
+      {{}, 0}, {{7}, 7}, {{40, -10, 25}, 25}, {{1, 2}, 2}, {{-1, -2}, -2}, {{10, 30, 20, 400}, 25},
+  };
+  for (const auto& [errors, median] : cases) EXPECT_EQ(median, MedianMs(errors)) << errors.size();
+}
+
+TEST_F(OptionsTest, CalibrationOffersTheMedianOfTheTapsAndEnterTakesIt) {
+  OpenOptionsFromTitle();
+  MoveTo(OptionCalibrate);
+  Frame({KeyEnter});
+  ASSERT_EQ(SceneCalibration, SceneId);
+  EXPECT_EQ("LoadSoundFile(sound/metronome.mp3,3,-1)=1001", FakeLog("LoadSoundFile"));
+  const int start = 200000;
+  FakeSetClock(start);
+  Frame();
+  EXPECT_EQ("StartSound(1001,1,1)", FakeLog("StartSound"));
+  // Sixteen taps of a lane key, each this far from its click; one before the first click's
+  // half beat counts for nothing.
+  const int errors[] = {30, 45, 20, 38, -5, 41, 33, 36, 29, 250 - 1, 35, 40, 31, 34, 37, 32};
+  FakeSetClock(start + 100);
+  Frame({KeyS});
+  Frame();
+
+  for (int i = 0; i < 16; ++i) {
+    FakeSetClock(start + CalibrationFirstClickMs + CalibrationBeatMs * i + errors[i]);
+    Frame({LaneKey[i % LaneCount]});
+    if (i == 14) {
+      Frame({KeyEnter});
+      EXPECT_EQ(SceneCalibration, SceneId) << "fifteen taps are not enough";
+    }
+    Frame();
+  }
+  EXPECT_EQ(16u, CalibrationErrors().size());
+  EXPECT_EQ(35, MedianMs(CalibrationErrors())) << "34 and 35 in the middle";
+  Frame({KeyEnter});
+  EXPECT_EQ(SceneOptions, SceneId);
+  EXPECT_EQ(35, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ("offset = 35", FileLine("offset"));
+  EXPECT_EQ("StopSound(1001)", FakeLog("StopSound"));
+}
+
+TEST_F(OptionsTest, CalibrationWithoutItsMetronomeSaysSoAndGoesBack) {
+  FakeFailLoadsOf("sound/metronome.mp3");
+  OpenOptionsFromTitle();
+  MoveTo(OptionCalibrate);
+  Press(KeyEnter);
+  Frame({KeyS});
+  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont").find("sound/metronome.mp3 is missing"));
+  EXPECT_TRUE(CalibrationErrors().empty());
+  Press(KeyBackspace);
+  EXPECT_EQ(SceneOptions, SceneId);
+  EXPECT_EQ(0, PlayerSettings.controls.soundOffset);
+}
+
+}  // namespace

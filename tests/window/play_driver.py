@@ -13,6 +13,14 @@ from outside to find its frame. The game is held for well under a millisecond a 
   play_driver.py --frame-log F --text-log T --gate G --window ID --autoplay JSON
                  --song-index N --difficulty basic|advanced|extreme --title TEXT --level N
                  [--away-at PLAY_FRAME --away-window ID --away-seconds S --shots DIR] [--slow K]
+                 [--lane-key LANE KEYSYM SCANCODE]... [--perfect-shot LANE PNG]
+  play_driver.py ... --rebind LANE KEYSYM SCANCODE
+
+--lane-key plays a lane with another key than its default. --perfect-shot looks at the frames
+after the first tap of LANE, each held by the gate, until one shows the PERFECT mark (PNG, the
+game's picture) over the lane, and fails if none does before the mark's half second is over.
+--rebind binds the lane to that key on the options screen (F1 from the title), goes back to the
+title and ends the game with Esc, playing nothing.
 
 With --away-at the focus goes to the window --away-window once play frame PLAY_FRAME has been
 shown, for S seconds, while the mouse keeps moving over the game window: the game must present
@@ -38,7 +46,9 @@ FOCUS_GAINED, FOCUS_LOST = 12, 13  # SDL_WindowEventID
 # SDL scancodes and X keysym names of the keys used.
 LANE_KEYS = [("s", 22), ("d", 7), ("f", 9), ("g", 10), ("space", 44), ("h", 11), ("j", 13),
              ("k", 14), ("l", 15)]
-RETURN, RIGHT, DOWN = ("Return", 40), ("Right", 79), ("Down", 81)
+RETURN, RIGHT, DOWN, F1, ESCAPE = ("Return", 40), ("Right", 79), ("Down", 81), ("F1", 58), ("Escape", 41)
+MARK_X, MARK_Y = 41, 309      # lane L's judgement mark has its top-left at (MARK_X * L - 31, MARK_Y)
+MARK_SECONDS = 0.5
 DIFFICULTY_STEPS = {"basic": 0, "advanced": 1, "extreme": 2}  # Right presses from Basic
 RESULT_ROWS = ["score", "max_combo", "perfect", "good", "miss"]
 RESULT_X, RESULT_Y, RESULT_STEP = 407, 192, 51
@@ -105,6 +115,36 @@ class XTest:
     def move(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         self.x11.XFlush(self.display)
+
+    def grab(self, window, left, top, width, height):
+        """Pixels of the window now, as rows of (r, g, b); None where the server gives none."""
+        get = self.x11.XGetImage
+        get.restype = ctypes.POINTER(XImage)
+        get.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        image = get(self.display, window, left, top, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        im = image.contents
+        try:
+            if im.bits_per_pixel != 32:
+                return None
+            data = ctypes.string_at(im.data, im.bytes_per_line * height)
+            # 32-bit pixels in the server's (little-endian) order: blue, green, red, unused.
+            return [[(data[y * im.bytes_per_line + 4 * x + 2], data[y * im.bytes_per_line + 4 * x + 1],
+                      data[y * im.bytes_per_line + 4 * x]) for x in range(width)] for y in range(height)]
+        finally:
+            self.x11.XFree(im.data)
+            self.x11.XFree(image)
+
+
+class XImage(ctypes.Structure):
+    """The start of Xlib's XImage, up to the fields read here."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
 def run(command):
@@ -320,7 +360,74 @@ def absence(args, x, game, gate, report):
     return problems
 
 
+def png_pixels(path):
+    """The picture's width, height and RGBA bytes, through ImageMagick."""
+    size = run(["identify", "-format", "%w %h", path]).split()
+    try:
+        data = subprocess.run(["convert", path, "rgba:-"], capture_output=True, timeout=10).stdout
+        width, height = int(size[0]), int(size[1])
+    except (subprocess.TimeoutExpired, IndexError, ValueError):
+        raise Failure(f"cannot read {path}")
+    if len(data) != width * height * 4:
+        raise Failure(f"cannot read {path}")
+    return width, height, data
+
+
+def shows_picture(pixels, picture):
+    """Whether nine in ten of the picture's opaque pixels are the pixels grabbed."""
+    width, height, data = picture
+    opaque = matching = 0
+    for y in range(height):
+        for x in range(width):
+            r, g, b, a = data[4 * (y * width + x):4 * (y * width + x) + 4]
+            if a != 255:
+                continue
+            opaque += 1
+            sr, sg, sb = pixels[y][x]
+            matching += abs(sr - r) <= 8 and abs(sg - g) <= 8 and abs(sb - b) <= 8
+    return opaque > 0 and matching * 10 >= opaque * 9
+
+
+def perfect_shot(args, x, game, gate, tap_frame, sent_ns, report):
+    """The frames after the tap of tap_frame, held one by one, until one shows the PERFECT mark."""
+    lane, mark = int(args.perfect_shot[0]), png_pixels(args.perfect_shot[1])
+    left = MARK_X * lane - 31
+    looked = 0
+    for frame in range(tap_frame + 1, tap_frame + 31):
+        if (now_ns() - sent_ns) / 1e9 > MARK_SECONDS * 0.9:
+            break
+        gate.hold_after(frame)
+        game.wait_for(f"frame {frame} never came", lambda: game.last >= frame, 5 * args.slow)
+        pixels = x.grab(args.window, left, MARK_Y, mark[0], mark[1])
+        if pixels is None:
+            return [f"no picture of window {args.window}"]
+        looked += 1
+        if shows_picture(pixels, mark):
+            report(f"the PERFECT mark shows over lane {lane} in the frame {frame - tap_frame} after the tap")
+            return []
+    return [f"none of the {looked} frames after the tap of lane {lane} shows its PERFECT mark"]
+
+
+def rebind(args, x, game, report):
+    """The options screen from the title: lane --rebind gets its key; back to the title; Esc."""
+    lane, name, scancode = int(args.rebind[0]), args.rebind[1], int(args.rebind[2])
+    game.wait_for("nothing drawn", lambda: game.drawn_once, 30 * args.slow)
+    tap(x, game, F1, 5 * args.slow)
+    for _ in range(lane - 1):
+        tap(x, game, DOWN, 5 * args.slow)
+    tap(x, game, RETURN, 5 * args.slow)
+    tap(x, game, (name, scancode), 5 * args.slow)
+    tap(x, game, F1, 5 * args.slow)
+    x.key(ESCAPE[0], True)
+    time.sleep(HOLD_NS / 1e9)
+    x.key(ESCAPE[0], False)
+    report(f"lane {lane} bound to {name} on the options screen; Esc sent from the title")
+
+
 def play(args, x, game, gate, report):
+    lane_keys = list(LANE_KEYS)
+    for lane, name, scancode in args.lane_key or []:
+        lane_keys[int(lane) - 1] = (name, int(scancode))
     with open(args.autoplay) as f:
         expected = json.load(f)
     last_play_frame = expected["frames"]
@@ -367,11 +474,12 @@ def play(args, x, game, gate, report):
     deadline = now_ns() + int((last_play_frame / 60 + 20 + (args.away_seconds or 0)) * args.slow * 1e9)
     i = 0
     hold_for(i)
+    shot_due = args.perfect_shot is not None
     while result is None:
         now = now_ns()
         for lane, until in list(down_until.items()):
             if now >= until:
-                x.key(LANE_KEYS[lane - 1][0], False)
+                x.key(lane_keys[lane - 1][0], False)
                 del down_until[lane]
         if f11_up is not None and now >= f11_up:
             x.key("F11", False)
@@ -391,12 +499,17 @@ def play(args, x, game, gate, report):
             if game.last < g - 1:
                 break
             if lane in down_until:
-                x.key(LANE_KEYS[lane - 1][0], False)
-            x.key(LANE_KEYS[lane - 1][0], True)
+                x.key(lane_keys[lane - 1][0], False)
+            x.key(lane_keys[lane - 1][0], True)
             sent.append((frame, lane, now_ns()))
             down_until[lane] = now_ns() + HOLD_NS
             i += 1
             hold_for(i)
+            if shot_due and lane == int(args.perfect_shot[0]):
+                shot_due = False
+                game.wait_for(f"play frame {frame} never came", lambda: game.last >= g, 5 * args.slow)
+                problems += perfect_shot(args, x, game, gate, g, sent[-1][2], report)
+                hold_for(i)
         if not away_done and game.last >= game.play_start + args.away_at - 1 and not down_until:
             away_done = True
             problems += absence(args, x, game, gate, report)
@@ -416,7 +529,7 @@ def play(args, x, game, gate, report):
     result_frame = min(f for f, _ in result.values())
     off = {}
     for frame, lane, ns in sent:
-        taken = game.taken_in(LANE_KEYS[lane - 1][1], ns)
+        taken = game.taken_in(lane_keys[lane - 1][1], ns)
         g = game.play_start + frame - 1
         if g >= result_frame:
             continue
@@ -477,6 +590,9 @@ def main():
     parser.add_argument("--no-length-check", dest="check_length", action="store_false",
                         help="the play's length in frames needn't be autoplay's")
     parser.add_argument("--shots", default=".")
+    parser.add_argument("--lane-key", nargs=3, action="append", metavar=("LANE", "KEYSYM", "SCANCODE"))
+    parser.add_argument("--perfect-shot", nargs=2, metavar=("LANE", "PNG"))
+    parser.add_argument("--rebind", nargs=3, metavar=("LANE", "KEYSYM", "SCANCODE"))
     parser.add_argument("--slow", type=float, default=1)
     args = parser.parse_args()
     if args.away_at is not None and (args.away_window is None or args.away_seconds is None):
@@ -490,7 +606,10 @@ def main():
         gate = Gate(args.gate)
         x = XTest()
         game = Game(args.frame_log, args.text_log)
-        play(args, x, game, gate, report)
+        if args.rebind:
+            rebind(args, x, game, report)
+        else:
+            play(args, x, game, gate, report)
     except Failure as e:
         print(f"FAIL: {e}", flush=True)
         return 1

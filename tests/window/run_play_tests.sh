@@ -206,6 +206,32 @@ case_fullscreen_in_play() {
     --fullscreen-at 300 360 600 660 "${length_check[@]}"
 }
 
+# Lane 1 bound to A on the options screen, the game ended, and started again: the settings file
+# keeps A, and the play takes A in lane 1 (and shows the PERFECT mark of its one Basic note).
+case_rebound_lane() {
+  make_absence_folder || { REASON="could not make the test song"; return 1; }
+  local game="$CASE_DIR/game" length settings="$XDG_CONFIG_HOME/korundel/settings.ini" i
+  # The driver needs autoplay's numbers to start with, also for the rebinding.
+  length=$(song_seconds "$game/music/absence.mp3") || { REASON="mpg123 decoded nothing of the test song"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt basic --length "$length") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/absence.txt failed"; return 1; }
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive 30 --rebind 1 a 4 --title "Absence Test" --level 1 || return 1
+  for ((i = 0; i < 100; i++)); do
+    game_running || break
+    sleep 0.1
+  done
+  game_running && { REASON="the game did not end with Esc"; return 1; }
+  stop_game
+  grep -qx 'lane1 = A, pad L2, button 1' "$settings" 2>/dev/null ||
+    { REASON="the settings file has no 'lane1 = A, pad L2, button 1': $(grep lane1 "$settings" 2>&1)"; return 1; }
+  start_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${length%.*}" --song-index 0 --difficulty basic --title "Absence Test" --level 1 \
+    --lane-key 1 a 4 --perfect-shot 1 "$game/img/little/perfect.png"
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 run_case() {
@@ -247,6 +273,8 @@ run_case "a demo chart played with every key timed for PERFECT scores what autop
 run_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
 run_case "F11 four times in a play, under a window manager: every tap in its frame, the result autoplay's" \
   case_fullscreen_in_play
+run_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
+  case_rebound_lane
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -125,19 +125,20 @@ void HandleEvent(SdlPlatform& s, const SDL_Event& e) {
       }
       break;
     }
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePadEvent(s, e);
+      break;
     default:
       break;
   }
-}
-
-void DrainEvents(SdlPlatform& s) {
-  SDL_Event e;
-  bool windowEvents = false;
-  while (SDL_PollEvent(&e)) {
-    HandleEvent(s, e);
-    windowEvents |= e.type == SDL_WINDOWEVENT || e.type == SDL_KEYDOWN;
-  }
-  if (windowEvents) UpdateShape(s);
 }
 
 thread_local bool onLoaderThread = false;
@@ -255,6 +256,30 @@ long long SteadyMilliseconds() {
 }
 
 }  // namespace
+
+void DrainEvents(SdlPlatform& s) {
+  // What the system has is fetched once; a frame then takes the events in batches, at most
+  // EventsPerFrame of them, so a device flooding events can't hold a frame up: the rest wait for
+  // the next frames.
+  constexpr int EventsPerFrame = 4096;
+  constexpr int Batch = 128;
+  SDL_PumpEvents();
+  SDL_Event events[Batch];
+  bool windowEvents = false;
+  bool caughtUp = false;
+  for (int handled = 0; handled < EventsPerFrame && !caughtUp;) {
+    const int wanted = std::min(Batch, EventsPerFrame - handled);
+    const int got = SDL_PeepEvents(events, wanted, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    caughtUp = got < wanted;
+    for (int i = 0; i < got; ++i) {
+      HandleEvent(s, events[i]);
+      windowEvents |= events[i].type == SDL_WINDOWEVENT || events[i].type == SDL_KEYDOWN;
+    }
+    handled += std::max(got, 0);
+  }
+  if (windowEvents) UpdateShape(s);
+  if (caughtUp) SyncPads(s);
+}
 
 bool OnLoaderThread() { return onLoaderThread; }
 
@@ -447,6 +472,7 @@ int PlatformInit() {
   InitImages();
   InitText();
   InitSound();
+  InitPads();
   return 0;
 }
 
@@ -637,6 +663,7 @@ int ReadKeyboard(unsigned char keys[256]) {
   DrainEvents(s);
   for (int k = 0; k < 256; ++k) keys[k] = (s.keyDown[k] | s.keyTapped[k]) ? 1 : 0;
   std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+  AddButtonKeys(s, keys);
   return 0;
 }
 
@@ -672,6 +699,7 @@ int PlatformEnd() {
   if (!s.initialised) return -1;
   StopLoaders();
   EndSound();
+  EndPads();
   EndText();
   EndImages();
   if (s.screen) SDL_DestroyTexture(s.screen);

@@ -51,6 +51,14 @@ struct FontSlot {
   int fittedWidth = -1;
 };
 
+// A game pad or controller plugged in, known by SDL's instance id.
+struct PadDevice {
+  SDL_JoystickID id = -1;
+  SDL_GameController* controller = nullptr;  // a game pad SDL knows the layout of, or
+  SDL_Joystick* joystick = nullptr;          // a controller read button by button
+  Uint64 down = 0;                           // bit b: its button b is down
+};
+
 struct CachedText {
   std::string key;  // font handle and text
   SDL_Texture* texture = nullptr;
@@ -94,6 +102,15 @@ struct SdlPlatform {
   // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
   unsigned char keyDown[256] = {};
   unsigned char keyTapped[256] = {};
+
+  // Game pads and controllers (sdl_pads.cpp): those plugged in, and the keys each button reads
+  // as (0: none). Buttons pressed since the last ReadKeyboard and the last ReadButtons, bit b for
+  // button b: a press and release inside one frame still reads once in each.
+  bool padsStarted = false;  // SDL's game controller subsystem is up
+  std::vector<PadDevice> pads;
+  unsigned char buttonKeys[ButtonCount][4] = {};
+  Uint64 buttonsTappedForKeys = 0;
+  Uint64 buttonsTappedForButtons = 0;
 
   int brightness[3] = {255, 255, 255};
 
@@ -188,9 +205,23 @@ void EndLoaderThreadText();  // a loader thread's own fonts, closed as it ends
 void InitImages();
 void InitText();
 void InitSound();
+void InitPads();
 void EndImages();
 void EndText();
 void EndSound();
+void EndPads();  // closes every pad and controller
+
+// Handles the events that have come (window, keyboard, pads), at most a frame's worth.
+void DrainEvents(SdlPlatform& s);
+
+// Game pads and controllers (sdl_pads.cpp). An event of a pad or controller being plugged in,
+// pulled out, or a button or trigger moving; any other is ignored.
+void HandlePadEvent(SdlPlatform& s, const SDL_Event& e);
+// Every pad's buttons as SDL has them now: called once every event up to now has been handled,
+// it mends what events were lost (a full event queue drops them) so that no button stays down.
+void SyncPads(SdlPlatform& s);
+// Marks every key bound to a button that is down, or was pressed since the last call, in keys.
+void AddButtonKeys(SdlPlatform& s, unsigned char keys[256]);
 // The song stands still with the game, and goes on where it was.
 void PauseSound();
 void ResumeSound();

@@ -123,7 +123,9 @@ struct SdlPlatform {
   // Where no sound device exists, SDL's dummy driver plays faster than real time: a song then
   // counts as playing for its own length on the game's clock, from when it was started.
   bool soundClockedByGame = false;
-  long long soundStartedAt = 0;  // GameMilliseconds() when playingSound was started
+  // GameMilliseconds() when playingSound was at its start: when it was started, less where in
+  // the song it was started from.
+  long long soundStartedAt = 0;
   bool soundLoops = false;       // started to play again and again
 
   // Fonts and text: TTF is not thread-safe, so every TTF call holds this lock, but for the

@@ -18,6 +18,15 @@ bool OpenAudio() {
   return false;
 }
 
+// The song's length, asked for once.
+long long LengthMs(SoundSlot& slot) {
+  if (slot.lengthMs == -2) {
+    const double seconds = Mix_MusicDuration(slot.music);
+    slot.lengthMs = seconds > 0 ? static_cast<long long>(seconds * 1000 + 0.5) : -1;
+  }
+  return slot.lengthMs;
+}
+
 }  // namespace
 
 void InitSound() {
@@ -78,10 +87,26 @@ int StartSound(int sound, int mode, int) {
   s.playingSound = sound;
   s.soundStartedAt = GameMilliseconds();
   s.soundLoops = mode == 3;
-  if (slot->lengthMs == -2) {
-    const double seconds = Mix_MusicDuration(slot->music);
-    slot->lengthMs = seconds > 0 ? static_cast<long long>(seconds * 1000 + 0.5) : -1;
+  LengthMs(*slot);
+  return 0;
+}
+
+int StartSoundFrom(int sound, int fromMs) {
+  if (fromMs <= 0) return StartSound(sound, 1, 1);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, Sdl().sounds);
+  if (!slot) return -1;
+  SdlPlatform& s = Sdl();
+  const long long lengthMs = LengthMs(*slot);
+  if (lengthMs >= 0 && fromMs >= lengthMs) {
+    // From its end or past it: nothing is left to play, and the song before it stops all the same.
+    Mix_HaltMusic();
+    s.playingSound = 0;
+    return 0;
   }
+  if (Mix_FadeInMusicPos(slot->music, 0, 0, fromMs / 1000.0) != 0) return -1;
+  s.playingSound = sound;
+  s.soundStartedAt = GameMilliseconds() - fromMs;  // so it lasts what is left of it
+  s.soundLoops = false;
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Frame costs of every screen on the real SDL renderer (offscreen unless SDL_VIDEODRIVER says
-// otherwise), a long play for memory growth, title fitting and cached text, and how soon a
-// started song reaches the audio device. Builds its own game folder with pictures like the
-// game's, five songs and the game's font.
+// otherwise), keys pressed in a play on the keyboard and on a game pad, a long play for memory
+// growth, title fitting and cached text, and how soon a started song reaches the audio device.
+// Builds its own game folder with pictures like the game's, five songs and the game's font.
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "app/game_state.h"
 #include "app/images_and_fonts.h"
 #include "platform/platform.h"
+#include "platform/sdl/directinput_keys.h"
 #include "platform/sdl/sdl_platform.h"
 #include "scenes/play_frame.h"
 #include "scenes/play_state.h"
@@ -149,6 +151,79 @@ void PlayFrameWith100NotesFalling(benchmark::State& state) {
   state.SetLabel(Game::Get().Renderer());
 }
 BENCHMARK(PlayFrameWith100NotesFalling)->Unit(benchmark::kMicrosecond);
+
+// A play frame as the game runs one, the keys read first, a lane's key pressed or released every
+// fourth frame: on the keyboard, and on a game pad plugged in, its buttons bound to the lanes'
+// keys and the arrows. The play's own work is the same in both; the difference is the pad's.
+void PlayFrameReadingKeys(benchmark::State& state, bool onPad) {
+  Game::Get();
+  struct Binding {
+    PadButton button;
+    int keys[2];
+    int scancode;  // the first key's
+  };
+  Binding bindings[] = {
+      {PadL2, {31, 0}, 0},      {PadL1, {32, 0}, 0},      {PadLeft, {33, 203}, 0},
+      {PadUp, {34, 200}, 0},    {PadSouth, {57, 28}, 0},  {PadRight, {35, 205}, 0},
+      {PadDown, {36, 208}, 0},  {PadR1, {37, 0}, 0},      {PadR2, {38, 0}, 0},
+  };
+  for (Binding& b : bindings)
+    for (int code = 0; code < SDL_NUM_SCANCODES && !b.scancode; ++code)
+      if (DirectInputKeyFromScancode(code) == b.keys[0]) b.scancode = code;
+  SDL_Joystick* pad = nullptr;
+  if (onPad) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");  // the offscreen window has no focus
+    for (const Binding& b : bindings)
+      for (int key : b.keys)
+        if (key) BindButton(b.button, key);
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_PADDLE4 + 1;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad = SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&desc));
+    UpdateKeyHoldTable();  // the game opens it
+  }
+  StartPlayWith100Notes();
+  int frames = 0;
+  for (auto _ : state) {
+    if (++frames % 300 == 0) {
+      state.PauseTiming();
+      StartPlayWith100Notes();
+      state.ResumeTiming();
+    }
+    if (frames % 4 == 0) {
+      const Binding& b = bindings[frames / 8 % std::size(bindings)];
+      const bool down = frames % 8 == 0;
+      if (!pad) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(b.scancode);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+      } else if (b.button == PadL2 || b.button == PadR2) {
+        SDL_JoystickSetVirtualAxis(pad, b.button == PadL2 ? 4 : 5, down ? 32767 : -32768);
+      } else {
+        SDL_JoystickSetVirtualButton(pad, b.button, down);
+      }
+    }
+    UpdateKeyHoldTable();
+    Frame(RunPlayScene);
+  }
+  state.SetLabel(Game::Get().Renderer() + (onPad ? ", pads: " + std::to_string(Sdl().pads.size()) : ""));
+  if (pad) {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(pad)) SDL_JoystickDetachVirtual(i);
+    SDL_JoystickClose(pad);
+    ClearButtonBindings();
+  }
+  UpdateKeyHoldTable();
+}
+void PlayFrameWithKeyboardPresses(benchmark::State& state) { PlayFrameReadingKeys(state, false); }
+void PlayFrameWithPadAttached(benchmark::State& state) { PlayFrameReadingKeys(state, true); }
+BENCHMARK(PlayFrameWithKeyboardPresses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlayFrameWithPadAttached)->Unit(benchmark::kMicrosecond);
 
 // The same play frame scaled into a larger window: 1280 x 960 (twice the screen) and 1920 x 1080,
 // smooth (filtered) and sharp (whole multiples). 1920 x 1080 is fullscreen where the display has

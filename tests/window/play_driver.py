@@ -122,6 +122,7 @@ class XTest:
         get.restype = ctypes.POINTER(XImage)
         get.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                         ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
         image = get(self.display, window, left, top, width, height, 0xFFFFFFFF, 2)  # ZPixmap
         if not image:
             return None

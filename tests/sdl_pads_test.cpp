@@ -24,12 +24,16 @@ class SdlPadsTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // SDL takes no press of a pad while none of its windows has the keyboard focus, and the
-    // offscreen window never gets it.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     ClearButtonBindings();
-    ASSERT_EQ(0, PlatformInit());
+    ASSERT_EQ(0, Start());
     clockBefore_ = Sdl().stoodStillMs;
+  }
+
+  static int Start() {
+    // SDL takes no press of a pad while none of its windows has the keyboard focus, and the
+    // offscreen window never gets it. (SDL forgets its hints at every end.)
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    return PlatformInit();
   }
 
   void TearDown() override {
@@ -171,6 +175,29 @@ TEST_F(SdlPadsTest, EveryGamePadButtonReadsAsItsKeyAndTheTriggersPastHalfWay) {
     EXPECT_EQ("", Keys()) << c.name << ": released";
     EXPECT_EQ("", Buttons()) << c.name << ": released";
   }
+}
+
+TEST_F(SdlPadsTest, ANewStartHasNoKeyOrButtonDown) {
+  BindButton(PadSouth, 32);
+  const Device pad = AttachGamePad();
+  Keys();
+  Set(pad, PadSouth, true);
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_S;
+  e.key.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+  ASSERT_EQ("31 32", Keys());
+  PlatformEnd();
+  ASSERT_EQ(0, Start());
+  EXPECT_EQ("", Keys());
+  EXPECT_EQ("", Buttons());
+  // The bindings stay.
+  const Device again = AttachGamePad();
+  Keys();
+  Set(again, PadSouth, true);
+  EXPECT_EQ("32", Keys());
 }
 
 // Pulled back a little past half way, a trigger stays down; it goes up only well below it.

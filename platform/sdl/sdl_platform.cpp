@@ -258,24 +258,18 @@ long long SteadyMilliseconds() {
 }  // namespace
 
 void DrainEvents(SdlPlatform& s) {
-  // What the system has is fetched once; a frame then takes the events in batches, at most
-  // EventsPerFrame of them, so a device flooding events can't hold a frame up: the rest wait for
-  // the next frames.
+  // SDL_PollEvent fetches what the system has once, then hands out the events up to that point
+  // and says when it is through them. A frame takes at most EventsPerFrame of them, so that a
+  // device flooding events can't hold it up: the rest wait for the next frames.
   constexpr int EventsPerFrame = 4096;
-  constexpr int Batch = 128;
-  SDL_PumpEvents();
-  SDL_Event events[Batch];
+  SDL_Event e;
   bool windowEvents = false;
   bool caughtUp = false;
-  for (int handled = 0; handled < EventsPerFrame && !caughtUp;) {
-    const int wanted = std::min(Batch, EventsPerFrame - handled);
-    const int got = SDL_PeepEvents(events, wanted, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    caughtUp = got < wanted;
-    for (int i = 0; i < got; ++i) {
-      HandleEvent(s, events[i]);
-      windowEvents |= events[i].type == SDL_WINDOWEVENT || events[i].type == SDL_KEYDOWN;
-    }
-    handled += std::max(got, 0);
+  for (int handled = 0; handled < EventsPerFrame; ++handled) {
+    caughtUp = !SDL_PollEvent(&e);
+    if (caughtUp) break;
+    HandleEvent(s, e);
+    windowEvents |= e.type == SDL_WINDOWEVENT || e.type == SDL_KEYDOWN;
   }
   if (windowEvents) UpdateShape(s);
   if (caughtUp) SyncPads(s);
@@ -469,6 +463,9 @@ int PlatformInit() {
   (void)endsAtExit;
   s.initialised = true;
   s.closed = false;
+  // A new start has no key down, whatever was down at the last end.
+  std::memset(s.keyDown, 0, sizeof s.keyDown);
+  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
   InitImages();
   InitText();
   InitSound();

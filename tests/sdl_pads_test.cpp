@@ -382,7 +382,12 @@ TEST_F(SdlPadsTest, AFloodOfEventsIsHandledAFramesShareAtATime) {
       case 0: e.type = SDL_JOYBUTTONDOWN; e.jbutton.which = stranger; e.jbutton.button = 0; break;
       case 1: e.type = SDL_JOYBUTTONDOWN; e.jbutton.which = flood.id; e.jbutton.button = 200; break;
       case 2: e.type = SDL_CONTROLLERBUTTONDOWN; e.cbutton.which = flood.id; e.cbutton.button = 3; break;
-      case 3: e.type = SDL_CONTROLLERAXISMOTION; e.caxis.which = flood.id; e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT; e.caxis.value = 32767; break;
+      case 3:
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = flood.id;
+        e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+        e.caxis.value = 32767;
+        break;
       case 4: e.type = SDL_CONTROLLERDEVICEADDED; e.cdevice.which = 5000 + i; break;
       default: e.type = SDL_JOYDEVICEREMOVED; e.jdevice.which = stranger; break;
     }
@@ -458,7 +463,8 @@ TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
   ASSERT_TRUE(Sdl().soundClockedByGame) << "the dummy audio driver";
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  const int length = static_cast<int>(Mix_MusicDuration(ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music) * 1000);
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music;
+  const int length = static_cast<int>(Mix_MusicDuration(music) * 1000);
   ASSERT_NEAR(3000, length, 100);
   struct Case {
     const char* name;

@@ -102,12 +102,18 @@ void ClosePad(SdlPlatform& s, SDL_JoystickID id) {
 Uint64 ButtonsNow(const PadDevice& pad) {
   Uint64 down = 0;
   if (pad.controller) {
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-      if (SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(b))) down |= Bit(b);
-    if (TriggerDown(pad.down & Bit(PadL2), SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
-      down |= Bit(PadL2);
-    if (TriggerDown(pad.down & Bit(PadR2), SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)))
-      down |= Bit(PadR2);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+      if (SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(b)))
+        down |= Bit(b);
+    }
+    const struct {
+      int button;
+      SDL_GameControllerAxis axis;
+    } triggers[] = {{PadL2, SDL_CONTROLLER_AXIS_TRIGGERLEFT}, {PadR2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}};
+    for (const auto& trigger : triggers) {
+      if (TriggerDown(pad.down & Bit(trigger.button), SDL_GameControllerGetAxis(pad.controller, trigger.axis)))
+        down |= Bit(trigger.button);
+    }
   } else {
     const int buttons = std::min(SDL_JoystickNumButtons(pad.joystick), ControllerButtons);
     for (int b = 0; b < buttons; ++b)

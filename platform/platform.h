@@ -55,8 +55,8 @@ enum PadButton : int {
 constexpr int ControllerButtons = 32;
 constexpr int ButtonCount = 64;
 constexpr int ControllerButton(int n) { return ButtonCount - ControllerButtons + n - 1; }
-// Button also reads as DirectInput key `key` (1..255); a button has at most 4 keys. -1 for a
-// button or key out of range, or a fifth key.
+// Button also reads as DirectInput key `key` (1..255); a button has at most 4 keys (the same key
+// twice counts once). -1 for a button or key out of range, or a fifth key.
 int BindButton(int button, int key);
 int ClearButtonBindings();              // no button reads as any key
 // Byte b is 1 while button b is down on any pad or controller (or was pressed since the last

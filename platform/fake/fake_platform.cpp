@@ -200,9 +200,11 @@ int ReadKeyboard(unsigned char keys[256]) {
 
 int BindButton(int button, int key) {
   FakeState& s = State();
-  if (button < 0 || button >= ButtonCount || key < 1 || key > 255 || s.buttonKeys[button].size() >= 4)
-    return -1;
-  s.buttonKeys[button].push_back(key);
+  if (button < 0 || button >= ButtonCount || key < 1 || key > 255) return -1;
+  std::vector<int>& keys = s.buttonKeys[button];
+  if (std::find(keys.begin(), keys.end(), key) != keys.end()) return 0;
+  if (keys.size() >= 4) return -1;
+  keys.push_back(key);
   return 0;
 }
 

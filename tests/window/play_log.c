@@ -40,7 +40,6 @@ typedef struct TTF_Font TTF_Font;
 typedef void (*PresentFn)(SDL_Renderer*);
 typedef int (*CopyFn)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
 typedef int (*PollFn)(SDL_Event*);
-typedef int (*PeepFn)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32);
 typedef int (*WaitFn)(SDL_Event*, int);
 typedef SDL_Surface* (*RenderTextFn)(TTF_Font*, const char*, SDL_Color);
 typedef SDL_Texture* (*TextureFn)(SDL_Renderer*, SDL_Surface*);
@@ -156,17 +155,6 @@ int SDL_PollEvent(SDL_Event* event) {
   if (!real) real = (PollFn)next("SDL_PollEvent");
   const int got = real ? real(event) : 0;
   if (got && event) log_event(event);
-  return got;
-}
-
-/* The game takes its events in batches. */
-int SDL_PeepEvents(SDL_Event* events, int numevents, SDL_eventaction action, Uint32 minType,
-                   Uint32 maxType) {
-  static PeepFn real;
-  if (!real) real = (PeepFn)next("SDL_PeepEvents");
-  const int got = real ? real(events, numevents, action, minType, maxType) : -1;
-  if (action == SDL_GETEVENT && events)
-    for (int i = 0; i < got; ++i) log_event(&events[i]);
   return got;
 }
 

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -24,8 +23,7 @@
 #include "scenes/judgement.h"
 #include "settings/settings.h"
 #include "tests/temp_game_folder.h"
-
-namespace fs = std::filesystem;
+#include "tests/temp_settings_home.h"
 
 namespace {
 
@@ -34,10 +32,6 @@ constexpr int KeyA = 0x1E, KeyQ = 0x10, KeyW = 0x11, KeyS = 0x1F, KeyD = 0x20;
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config_ = game_.path().string() + "-config";
-    fs::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    file_ = config_ + "/korundel/settings.ini";
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     std::memset(ButtonHoldTable, 0, sizeof ButtonHoldTable);
@@ -50,8 +44,6 @@ class OptionsTest : public ::testing::Test {
   void TearDown() override {
     PlayerSettings = Settings();
     UseControls(PlayerSettings.controls);
-    fs::remove_all(config_);
-    unsetenv("XDG_CONFIG_HOME");
   }
 
   // One frame with exactly these keys and buttons down; true while the game goes on.
@@ -89,7 +81,8 @@ class OptionsTest : public ::testing::Test {
   }
 
   TempGameFolder game_;
-  std::string config_, file_;
+  TempSettingsHome home_{game_.path().string()};
+  const std::string file_ = home_.file();
 };
 
 TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "tests/temp_game_folder.h"
+#include "tests/temp_settings_home.h"
 
 namespace fs = std::filesystem;
 
@@ -28,20 +29,11 @@ namespace {
 class WindowSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config_ = game_.path().string() + "-config";
-    fs::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    file_ = config_ + "/korundel/settings.ini";
     FakeReset();
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = SceneTitle;
     TitleEnterPressed = false;
     FramePacer = FramePacerState();
-  }
-
-  void TearDown() override {
-    fs::remove_all(config_);
-    unsetenv("XDG_CONFIG_HOME");
   }
 
   void WriteSettingsFile(const std::string& bytes) {
@@ -79,8 +71,9 @@ class WindowSettingsTest : public ::testing::Test {
   }
 
   TempGameFolder game_;
-  std::string config_;
-  std::string file_;
+  TempSettingsHome home_{game_.path().string()};
+  const std::string config_ = home_.folder();
+  const std::string file_ = home_.file();
 };
 
 TEST_F(WindowSettingsTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {

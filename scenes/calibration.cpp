@@ -62,11 +62,11 @@ void Draw() {
     DrawFormatWithFont(44 + 70 * i, 216, white, FontSet.PlayTitleFont, "%s",
                        Signed(Errors[taps - shown + i]).c_str());
   if (taps < CalibrationTapsNeeded) {
-    DrawFormatWithFont(44, 264, white, font, "%d more taps, then Enter takes the median.",
+    DrawFormatWithFont(44, 256, white, font, "%d more taps, then Enter takes the median.",
                        CalibrationTapsNeeded - taps);
   } else {
-    DrawFormatWithFont(44, 264, chosen, font, "Median: %s", Signed(MedianMs(Errors)).c_str());
-    DrawFormatWithFont(44, 300, white, font, "Enter: take it as the sound offset (%s).",
+    DrawFormatWithFont(44, 256, chosen, font, "Median: %s", Signed(MedianMs(Errors)).c_str());
+    DrawFormatWithFont(44, 312, white, font, "Enter: take it as the sound offset (%s).",
                        Signed(std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset)).c_str());
   }
   DrawTextWithFont(44, 424, "Backspace: back without a change", white, FontSet.PlayTitleFont, 0, 0);

@@ -92,8 +92,7 @@ void ChangeWindow(bool scaling) {
 
 void Bound(const std::string& refusal) {
   if (!refusal.empty()) {
-    Message = refusal + ": press another, or Backspace to keep lane " +
-              std::to_string(LaneWaiting) + " as it is.";
+    Message = refusal + " (Backspace: keep lane " + std::to_string(LaneWaiting) + " as it is)";
     return;
   }
   Message = "Lane " + std::to_string(LaneWaiting) + ": " +
@@ -137,7 +136,7 @@ void Enter() {
   if (Cursor < OptionLane1 + LaneCount) {
     LaneWaiting = Cursor - OptionLane1 + 1;
     Message = "Press the key or button for lane " + std::to_string(LaneWaiting) +
-              " (Backspace: keep it as it is).";
+              " (Backspace: keep it as it is)";
   } else if (Cursor == OptionCalibrate) {
     Message.clear();
     OpenCalibration();
@@ -184,7 +183,7 @@ void Draw() {
       case OptionCalibrate: label = "Calibrate"; value = "Enter: tap to the clicks"; break;
       case OptionScaling: label = "Scaling"; value = window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth"; break;
       case OptionFullscreen: label = "Fullscreen"; value = window.fullscreen ? "on" : "off"; break;
-      default: label = "Default controls"; value = "Enter: every lane"; break;
+      default: label = "Defaults"; value = "Enter: every lane's key and buttons"; break;
     }
     DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
     DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());

@@ -116,11 +116,10 @@ TEST_F(OptionsTest, ALaneTakesTheNextKeyPressedAndRefusesAnotherLanesKey) {
   Press(KeyDown);
   Press(KeyEnter);
   Press(KeyA);
-  EXPECT_EQ("A is lane 3's key: press another, or Backspace to keep lane 4 as it is.", OptionMessage());
+  EXPECT_EQ("A is lane 3's key (Backspace: keep lane 4 as it is)", OptionMessage());
   EXPECT_EQ(4, OptionLaneWaiting());
   Press(KeyEnter);
-  EXPECT_EQ("Enter is the game's own key: press another, or Backspace to keep lane 4 as it is.",
-            OptionMessage());
+  EXPECT_EQ("Enter is the game's own key (Backspace: keep lane 4 as it is)", OptionMessage());
   Press(KeyBackspace);
   EXPECT_EQ(0, OptionLaneWaiting());
   EXPECT_EQ(SceneOptions, SceneId) << "Backspace ended the wait, not the screen";
@@ -162,8 +161,7 @@ TEST_F(OptionsTest, APadButtonBindsAsAButtonAndThenPressesTheLanesKey) {
   EXPECT_EQ(2, OptionLaneWaiting());
   Frame();
   Frame({}, {PadRight});
-  EXPECT_EQ("pad right is lane 5's button: press another, or Backspace to keep lane 2 as it is.",
-            OptionMessage());
+  EXPECT_EQ("pad right is lane 5's button (Backspace: keep lane 2 as it is)", OptionMessage());
   Frame();
   Frame({}, {ControllerButton(12)});
   EXPECT_EQ("lane2 = D, button 12, pad L1", FileLine("lane2"));

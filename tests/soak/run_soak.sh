@@ -76,7 +76,8 @@ PY
 }
 
 fds_start=$(fds)
-keys=(Return Return Return Up Down Down Left Right s d f g space h j k l)
+# F1 and BackSpace visit the options screen now and then, where the other keys bind lanes.
+keys=(Return Return Return Up Down Down Left Right s d f g space h j k l F1 BackSpace)
 start=$(date +%s)
 warm_rss=""
 plays=0

@@ -2,13 +2,16 @@
 # Debian packages are missing (with sudo when not root) and build.
 
 # Every Debian package the game, its build and its tests need: this is the one list.
+# dpkg-dev, file: CPack works out the package's dependencies with dpkg-shlibdeps; desktop-file-utils,
+# appstream, lintian: the package's checks.
 # xfonts-base: SDL's message box on X11 draws with the X server's core fonts and fails without
 # them (a recommendation only, so --no-install-recommends leaves it out).
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
-	libgtest-dev libbenchmark-dev libinih-dev \
+	libgtest-dev libbenchmark-dev libinih-dev libcli11-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
-	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3
+	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \
+	dpkg-dev file desktop-file-utils appstream lintian
 
 # What remaking the demo pictures, songs and charts needs (make assets); building never does.
 ASSET_PACKAGES := librsvg2-bin fluidsynth fluid-soundfont-gm sox lame mpg123 python3 \
@@ -19,7 +22,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench assets clean
+.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench assets clean \
+	install package
 
 all: build
 
@@ -49,6 +53,16 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the game under PREFIX (DESTDIR in front, for staging): PREFIX/games/korundel and
+# korundel-chart, the demo game folder in PREFIX/share/games/korundel, the menu entry and the rest.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same, for /usr, in build/package.
+package: build
+	cd $(BUILD) && cpack -G DEB -B package
 
 # Every test again, with the game and its tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer: any report fails the test that caused it.

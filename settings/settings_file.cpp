@@ -2,10 +2,10 @@
 // inih, written through a temporary file renamed over the old one. Needs libinih (Debian's build,
 // whose parser options are variables).
 #include "settings/settings.h"
+#include "settings/user_folders.h"
 
 #include <fcntl.h>
 #include <ini.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,18 +573,7 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
 }
 
 std::string SettingsPath() {
-  const auto usable = [](const char* folder) { return folder && folder[0] == '/'; };
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); usable(xdg)) {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); usable(home)) {
-    config = std::string(home) + "/.config";
-  } else if (const passwd* user = getpwuid(getuid()); user && usable(user->pw_dir)) {
-    config = std::string(user->pw_dir) + "/.config";
-  } else {
-    return "";
-  }
-  while (config.size() > 1 && config.back() == '/') config.pop_back();
-  if (config == "/") config.clear();
-  return config + "/korundel/settings.ini";
+  bool hasFolder;
+  const std::string config = UserFolder("XDG_CONFIG_HOME", ".config", hasFolder);
+  return hasFolder ? config + "/korundel/settings.ini" : "";
 }

@@ -36,3 +36,14 @@ for dir in big little; do
     echo "$dir/$name.png"
   done
 done
+
+# The desktop icon: the SVG as the scalable icon, and PNGs at the sizes menus ask for.
+icons="$repo/packaging/icons"
+mkdir -p "$icons"
+cp "$svg/icon/korundel.svg" "$icons/korundel.svg"
+for px in 48 64 128 256; do
+  rsvg-convert --format=png --width="$px" --height="$px" --output="$icons/korundel-$px.png" \
+    "$svg/icon/korundel.svg"
+  python3 "$here/png_rgba.py" "$icons/korundel-$px.png"
+  echo "icons/korundel-$px.png"
+done

@@ -767,6 +767,35 @@ def rank_letter(letter, stops, edge, glow):
     return svg_doc(w, h, "\n".join(defs), "\n".join(body))
 
 
+# ---------------------------------------------------------------- the desktop icon
+
+def icon():
+    """The game's icon for the desktop's menu: nine lanes on the dark violet of the screens, a
+    note of each lane's colour falling towards a glowing judgement band. Plain shapes and
+    gradients only, so every icon renderer draws it the same; rendered at 48 to 256 pixels."""
+    size = 256
+    defs = [lin_grad("iconbg", [(0, "#1a1442"), (0.55, "#0e0a26"), (1, "#2a0f45")], 0, 0, 1, 1),
+            lin_grad("iconband", [(0, CYAN, 0), (0.2, CYAN, 0.95), (0.5, "#ffffff"), (0.8, MAGENTA, 0.95),
+                                  (1, MAGENTA, 0)], 0, 0, 1, 0),
+            lin_grad("iconrim", [(0, CYAN), (0.5, VIOLET), (1, MAGENTA)], 0, 0, 1, 1)]
+    for i, (_, col) in enumerate(NOTES):
+        defs.append(lin_grad(f"iconlane{i}", [(0, col, 0.0), (1, col, 0.28)]))
+        defs.append(lin_grad(f"iconnote{i}", [(0, mix(col, "#ffffff", 0.55)), (0.5, col),
+                                              (1, mix(col, "#000000", 0.3))]))
+    body = [rrect(8, 8, 240, 240, 44, 'fill="url(#iconbg)" stroke="url(#iconrim)" stroke-width="6"')]
+    lane_w, left = 22, 29
+    # where each lane's note is, as far down as a chart might have them
+    heights = [150, 70, 118, 40, 172, 96, 134, 56, 160]
+    for i in range(9):
+        x = left + i * lane_w
+        body.append(f'<rect x="{x + 2}" y="30" width="{lane_w - 4}" height="170" rx="3" '
+                    f'fill="url(#iconlane{i})"/>')
+        body.append(rrect(x + 1, heights[i], lane_w - 2, 12, 4, f'fill="url(#iconnote{i})"'))
+    body.append('<rect x="24" y="196" width="208" height="8" rx="4" fill="url(#iconband)"/>')
+    body.append(f'<rect x="24" y="210" width="208" height="3" rx="1.5" fill="{VIOLET}" opacity="0.6"/>')
+    return svg_doc(size, size, "\n".join(defs), "\n".join(body))
+
+
 # ---------------------------------------------------------------- main
 
 def pictures():
@@ -775,6 +804,7 @@ def pictures():
     yield "big/play", play_screen()
     yield "big/result", result_screen()
     yield "big/options", options_screen()
+    yield "icon/korundel", icon()
     yield "little/box", song_box()
     yield "little/selectbutton", select_marker()
     for name, col in NOTES:

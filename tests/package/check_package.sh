@@ -82,6 +82,18 @@ elif ! grep -q 'fonts-motoya-l-maruberi' <<<"$depends" || ! grep -q 'libsdl2-2.0
   not_ok "section and dependencies" "Depends: $depends"
 else ok "section games; Depends: $depends"; fi
 
+# make install's way, staged: PREFIX /usr/local under DESTDIR.
+STAGE="$WORK/stage"
+if ! DESTDIR="$STAGE" cmake --install "$BUILD" --prefix /usr/local >"$WORK/install.log" 2>&1; then
+  not_ok "install under DESTDIR with PREFIX /usr/local" "$(tail -n 3 "$WORK/install.log")"
+elif [ ! -x "$STAGE/usr/local/games/korundel" ] || [ ! -f "$STAGE/usr/local/share/games/korundel/txt/circuit.txt" ] ||
+  [ "$(readlink "$STAGE/usr/local/share/games/korundel/wlcmaru20044u.ttf")" != \
+    ../../../../share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf ]; then
+  not_ok "install under DESTDIR with PREFIX /usr/local" "$(cd "$STAGE" && find . -maxdepth 5 | head -n 20 | tr '\n' ' ')"
+else
+  ok "install under DESTDIR with PREFIX /usr/local"
+fi
+
 # ---- the unpacked game --------------------------------------------------------------------------
 
 ROOT="$WORK/root"

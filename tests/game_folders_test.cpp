@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,16 @@ TEST(GameCommandLine, MineWithAFileWhereItsFolderShouldBeSaysSoAndEnds) {
                 root / "data/korundel" + " is a file, not a folder\n",
             run.err);
   EXPECT_EQ("the player's own file", Read(root / "data/korundel"));
+}
+
+TEST(GameCommandLine, MineWhereNoFolderCanBeMadeSaysSoAndEnds) {
+  // /sys takes no new folder, not even from root.
+  TempRoot root;
+  const GameRun run = RunGame("--mine", root.path(), "XDG_DATA_HOME=/sys");
+  EXPECT_EQ(1, run.code);
+  EXPECT_EQ(0u, run.err.find("korundel: can't make your song folder /sys/korundel: /sys/korundel: "))
+      << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
 }
 #endif
 

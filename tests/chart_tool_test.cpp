@@ -611,6 +611,76 @@ TEST(ListSongs, EmptyChartFolderIsAnEmptyList) {
   EXPECT_TRUE(list.items.empty());
 }
 
+// ---- the printed documents, byte for byte, as scripts and diffs see them ----
+
+TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
+  TempFolder game;
+  const std::string chart =
+      game.Write("txt/s.txt", "a\t\"\x83\x65\n1 2 3\n-1\nBASIC\n1.5,3\n2,2\nADVANCED\n");
+  game.Write("music/s.mp3", "");
+  TempFolder empty;
+  fs::create_directories(empty.Path() / "txt");
+  AutoplayOptions shortSong;
+  shortSong.lengthSeconds = 0.3;
+
+  const std::pair<std::string, std::string> cases[] = {  // printed, expected
+      {InspectChartJson(chart),
+       "{\n"
+       "  \"title\": \"a\\u0009\\\"テ\",\n"
+       "  \"title_hex\": \"6109228365\",\n"
+       "  \"levels\": [1, 2, 3],\n"
+       "  \"music_delay\": -1,\n"
+       "  \"notes\": {\n"
+       "    \"basic\": [\n"
+       "      [1.5, 3],\n"
+       "      [2, 2]\n"
+       "    ],\n"
+       "    \"advanced\": [],\n"
+       "    \"extreme\": []\n"
+       "  },\n"
+       "  \"warnings\": [\n"
+       "    \"line 3: the music delay -1 ms is below 0; the music can't start before the play, so "
+       "the game starts it at once, in the play's first frame.\"\n"
+       "  ]\n"
+       "}\n"},
+      {ListSongsJson(game.Path().string()),
+       "[\n"
+       "  {\"index\": 0, \"file\": \"s.txt\", \"base_name\": \"s\", \"title\": \"a\\u0009\\\"テ\", "
+       "\"levels\": [1, 2, 3], \"counts\": [2, 0, 0], \"music\": \"music/s.mp3\", "
+       "\"music_found\": true}\n"
+       "]\n"},
+      {ListSongsJson(empty.Path().string()), "[]\n"},
+      {AutoplayJson(game.Write("play.txt", "T\n1 2 3\n0\nBASIC\n0,1\n0.5,3\n"), shortSong),
+       "{\n"
+       "  \"frames\": 20,\n"
+       "  \"score\": 0,\n"
+       "  \"max_combo\": 0,\n"
+       "  \"perfect\": 0,\n"
+       "  \"good\": 0,\n"
+       "  \"miss\": 0,\n"
+       "  \"rank\": \"C\",\n"
+       "  \"notes\": [\n"
+       "    {\"slot\": 0, \"lane\": 1, \"note_frame\": 0, \"spawned_at\": 1, \"result\": \"DROPPED\", "
+       "\"at\": null},\n"
+       "    {\"slot\": 1, \"lane\": 3, \"note_frame\": 30, \"spawned_at\": null, \"result\": "
+       "\"NEVER\", \"at\": null}\n"
+       "  ]\n"
+       "}\n"},
+      {AutoplayJson(game.Write("none.txt", "T\n1 2 3\n250\n"), {}),
+       "{\n"
+       "  \"frames\": 18,\n"
+       "  \"score\": 0,\n"
+       "  \"max_combo\": 0,\n"
+       "  \"perfect\": 0,\n"
+       "  \"good\": 0,\n"
+       "  \"miss\": 0,\n"
+       "  \"rank\": \"C\",\n"
+       "  \"notes\": []\n"
+       "}\n"},
+  };
+  for (const auto& [printed, expected] : cases) EXPECT_EQ(expected, printed);
+}
+
 // ---- the built tool ----
 
 struct ToolRun {

@@ -1,6 +1,8 @@
 // The headless autoplay: the real PreparePlay and RunPlayScene, driven frame by frame.
 #include "tools/autoplay.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -20,6 +22,8 @@
 #include "tools/chart_json.h"
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr long long ClockAtFirstFrame = 1000000;
 constexpr int PressAfterSpawn = 94;  // the middle of the PERFECT window
@@ -53,8 +57,6 @@ const char* RankLetter(int score) {
     default: return "C";
   }
 }
-
-std::string Number(int n) { return std::to_string(n); }
 
 }  // namespace
 
@@ -127,19 +129,24 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     }
   }
 
-  std::string json = "{\n  \"frames\": " + Number(frame) + ",\n  \"score\": " +
-                     Number(PlayState.Score) + ",\n  \"max_combo\": " + Number(PlayState.MaxCombo) +
-                     ",\n  \"perfect\": " + Number(PlayState.PerfectCount) + ",\n  \"good\": " +
-                     Number(PlayState.GoodCount) + ",\n  \"miss\": " + Number(PlayState.MissCount) +
-                     ",\n  \"rank\": \"" + RankLetter(PlayState.Score) + "\",\n  \"notes\": [";
+  // A frame of 0 means the note never spawned or was never graded: null.
+  const auto frameOrNull = [](int at) { return at ? Json(at) : Json(nullptr); };
+  Json notes = Json::array();
   for (int slot = 0; slot < PlayState.NoteCount; ++slot) {
     const NoteFate& fate = fates[slot];
-    json += slot ? ",\n    " : "\n    ";
-    json += "{\"slot\": " + Number(slot) + ", \"lane\": " + Number(PlayState.NoteLane[slot]) +
-            ", \"note_frame\": " + Number(PlayState.NoteFrame[slot]) + ", \"spawned_at\": " +
-            (fate.spawnedAt ? Number(fate.spawnedAt) : "null") + ", \"result\": \"" + fate.result +
-            "\", \"at\": " + (fate.at ? Number(fate.at) : "null") + "}";
+    notes.push_back({{"slot", slot},
+                     {"lane", PlayState.NoteLane[slot]},
+                     {"note_frame", PlayState.NoteFrame[slot]},
+                     {"spawned_at", frameOrNull(fate.spawnedAt)},
+                     {"result", fate.result},
+                     {"at", frameOrNull(fate.at)}});
   }
-  json += PlayState.NoteCount ? "\n  ]\n}\n" : "]\n}\n";
-  return json;
+  return JsonText({{"frames", frame},
+                   {"score", PlayState.Score},
+                   {"max_combo", PlayState.MaxCombo},
+                   {"perfect", PlayState.PerfectCount},
+                   {"good", PlayState.GoodCount},
+                   {"miss", PlayState.MissCount},
+                   {"rank", RankLetter(PlayState.Score)},
+                   {"notes", notes}});
 }

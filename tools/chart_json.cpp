@@ -2,12 +2,14 @@
 // note frames. Needs songs/, scenes/play_state and cp932; it never loads sounds or fonts.
 #include "tools/chart_json.h"
 
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +19,8 @@
 #include "songs/catalogue.h"
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr const char* DifficultyNames[3] = {"Basic", "Advanced", "Extreme"};
 constexpr const char* DifficultyKeys[3] = {"basic", "advanced", "extreme"};
@@ -121,10 +125,42 @@ void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& detai
   }
 }
 
-std::string LevelsJson(const SongRecord& record) {
-  return "[" + std::to_string(record.Levels[Basic]) + ", " +
-         std::to_string(record.Levels[Advanced]) + ", " + std::to_string(record.Levels[Extreme]) +
-         "]";
+Json Levels(const SongRecord& record) {
+  return Json::array({record.Levels[Basic], record.Levels[Advanced], record.Levels[Extreme]});
+}
+
+// True for an array holding nothing but numbers, which JsonText keeps on one line.
+bool IsArrayOfNumbers(const Json& value) {
+  return value.is_array() &&
+         std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_number(); });
+}
+
+void WriteJson(const Json& value, bool oneLine, int depth, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: out += JsonTime(value.get<double>()); return;
+    case Json::value_t::string: out += JsonString(value.get_ref<const std::string&>()); return;
+    case Json::value_t::array:
+    case Json::value_t::object: break;
+    default: out += "null"; return;
+  }
+  const bool array = value.is_array();
+  if (value.empty()) {
+    out += array ? "[]" : "{}";
+    return;
+  }
+  oneLine = oneLine || IsArrayOfNumbers(value);
+  const std::string indent = oneLine ? "" : "\n" + std::string(2 * (depth + 1), ' ');
+  out += array ? '[' : '{';
+  for (auto item = value.begin(); item != value.end(); ++item) {
+    out += item == value.begin() ? indent : (oneLine ? ", " : "," + indent);
+    if (!array) out += JsonString(item.key()) + ": ";
+    WriteJson(*item, oneLine || array, depth + 1, out);
+  }
+  if (!oneLine) out += "\n" + std::string(2 * depth, ' ');
+  out += array ? ']' : '}';
 }
 
 std::string HexBytes(const std::string& bytes) {
@@ -209,6 +245,12 @@ std::string JsonTime(double seconds) {
   return std::string(buffer, result.ptr);
 }
 
+std::string JsonText(const nlohmann::ordered_json& document) {
+  std::string text;
+  WriteJson(document, false, 0, text);
+  return text + "\n";
+}
+
 std::string FileNameText(const std::string& bytes) {
   return IsValidUtf8(bytes) ? bytes : Cp932ToUtf8(bytes);
 }
@@ -235,32 +277,21 @@ std::string InspectChartJson(const std::string& path) {
   ChartReadDetails details;
   ReadChartFile(*record, path, &details);
 
-  std::string json = "{\n";
-  json += "  \"title\": " + JsonString(Cp932ToUtf8(record->Title)) + ",\n";
-  json += "  \"title_hex\": \"" + HexBytes(record->Title) + "\",\n";
-  json += "  \"levels\": " + LevelsJson(*record) + ",\n";
-  json += "  \"music_delay\": " + std::to_string(record->MusicDelay) + ",\n";
-  json += "  \"notes\": {\n";
+  Json notes = Json::object();
   for (int d = Basic; d <= Extreme; ++d) {
-    json += std::string("    \"") + DifficultyKeys[d] + "\": [";
-    const int kept = std::min(record->ChartCounts[d], MaxChartNotes);
-    for (int i = 0; i < kept; ++i) {
-      json += i == 0 ? "\n" : ",\n";
-      json += "      [" + JsonTime(record->ChartTimes[d][i]) + ", " +
-              std::to_string(record->ChartLanes[d][i]) + "]";
-    }
-    json += kept > 0 ? "\n    ]" : "]";
-    json += d < Extreme ? ",\n" : "\n";
+    Json& kept = notes[DifficultyKeys[d]] = Json::array();
+    for (int i = 0; i < std::min(record->ChartCounts[d], MaxChartNotes); ++i)
+      kept.push_back({record->ChartTimes[d][i], record->ChartLanes[d][i]});
   }
-  json += "  },\n";
-  json += "  \"warnings\": [";
-  const std::vector<std::string> warnings = ChartWarnings(*record, details);
-  for (size_t i = 0; i < warnings.size(); ++i) {
-    json += i == 0 ? "\n" : ",\n";
-    json += "    " + JsonString(warnings[i]);
-  }
-  json += warnings.empty() ? "]\n" : "\n  ]\n";
-  return json + "}\n";
+  const Json json = {
+      {"title", Cp932ToUtf8(record->Title)},
+      {"title_hex", HexBytes(record->Title)},
+      {"levels", Levels(*record)},
+      {"music_delay", record->MusicDelay},
+      {"notes", notes},
+      {"warnings", ChartWarnings(*record, details)},
+  };
+  return JsonText(json);
 }
 
 std::string ListSongsJson(const std::string& gameFolder) {
@@ -268,7 +299,7 @@ std::string ListSongsJson(const std::string& gameFolder) {
   std::vector<std::string> names = ListChartFiles(gameFolder + "/txt/");
   if (names.size() > MaxSongs) names.resize(MaxSongs);
 
-  std::string json = "[";
+  Json list = Json::array();
   for (size_t i = 0; i < names.size(); ++i) {
     const auto record = std::make_unique<SongRecord>();
     SetBaseName(*record, names[i]);
@@ -276,19 +307,17 @@ std::string ListSongsJson(const std::string& gameFolder) {
     // The MP3 the game plays: music/NAME.mp3, or the file named so letter case aside.
     const std::string musicPath = FindFile(gameFolder + "/music/" + record->BaseName + ".mp3");
     const std::string music = "music/" + musicPath.substr(musicPath.rfind('/') + 1);
-    json += i == 0 ? "\n" : ",\n";
-    json += "  {\"index\": " + std::to_string(i) +
-            ", \"file\": " + JsonString(FileNameText(names[i])) +
-            ", \"base_name\": " + JsonString(FileNameText(record->BaseName)) +
-            ", \"title\": " + JsonString(Cp932ToUtf8(record->Title)) +
-            ", \"levels\": " + LevelsJson(*record) + ", \"counts\": [" +
-            std::to_string(record->ChartCounts[Basic]) + ", " +
-            std::to_string(record->ChartCounts[Advanced]) + ", " +
-            std::to_string(record->ChartCounts[Extreme]) + "]" +
-            ", \"music\": " + JsonString(FileNameText(music)) +
-            ", \"music_found\": " + (IsRegularFile(musicPath) ? "true" : "false") +
-            "}";
+    list.push_back({
+        {"index", i},
+        {"file", FileNameText(names[i])},
+        {"base_name", FileNameText(record->BaseName)},
+        {"title", Cp932ToUtf8(record->Title)},
+        {"levels", Levels(*record)},
+        {"counts", {record->ChartCounts[Basic], record->ChartCounts[Advanced],
+                    record->ChartCounts[Extreme]}},
+        {"music", FileNameText(music)},
+        {"music_found", IsRegularFile(musicPath)},
+    });
   }
-  json += names.empty() ? "]\n" : "\n]\n";
-  return json;
+  return JsonText(list);
 }

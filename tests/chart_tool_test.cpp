@@ -708,7 +708,14 @@ TEST(ChartTool, ExitCodes) {
   const std::string tool = KORUNDEL_CHART_TOOL;
   const std::string cd = "cd '" + folder.Path().string() + "' && '" + tool + "'";
 
-  for (const char* arguments : {"", " frobnicate", " inspect", " inspect a b", " list a b"}) {
+  for (const char* arguments :
+       {"", " frobnicate", " inspect", " inspect a b", " list a b", " --versio", " autoplay",
+        " autoplay c.txt", " autoplay c.txt hard", " autoplay c.txt basic --length",
+        " autoplay c.txt basic --length -1", " autoplay c.txt basic --length ten",
+        " autoplay c.txt basic --press 1:0", " autoplay c.txt basic --press 2:5,",
+        " autoplay c.txt basic --frob 1", " import-midi", " import-midi s.mid --onset -1",
+        " import-midi s.mid --latency 60001", " import-midi s.mid --gaps 1,2",
+        " import-midi s.mid --levels 1,2,1001", " import-midi s.mid --pitches 40"}) {
     SCOPED_TRACE(arguments);
     const ToolRun quiet = RunCommand(cd + arguments + " 2>/dev/null");
     EXPECT_EQ(2, quiet.code);
@@ -728,6 +735,35 @@ TEST(ChartTool, ExitCodes) {
   const ToolRun list = RunCommand(cd + " list 2>/dev/null");
   EXPECT_EQ(0, list.code);
   EXPECT_EQ("s.txt", ParseJson(list.out)[0]["file"].text);
+#endif
+}
+
+TEST(ChartTool, HelpAndVersionOnStandardOutput) {
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  const std::string tool = std::string("'") + KORUNDEL_CHART_TOOL + "'";
+  struct HelpCase {
+    const char* arguments;
+    std::vector<std::string> shown;  // each somewhere in the help
+  };
+  const HelpCase cases[] = {
+      {" --help", {"inspect", "list", "autoplay", "import-midi", "--version"}},
+      {" autoplay --help", {"CHART_FILE", "DIFFICULTY", "--length", "--offset", "--press"}},
+      {" import-midi -h",
+       {"SONG.mid", "--title", "--track", "--pitches", "--onset", "--lead-in", "--latency",
+        "--gaps", "--levels"}},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun help = RunCommand(tool + c.arguments + " 2>/dev/null");
+    EXPECT_EQ(0, help.code);
+    for (const std::string& shown : c.shown) EXPECT_NE(std::string::npos, help.out.find(shown)) << shown;
+    EXPECT_EQ("", RunCommand(tool + c.arguments + " 2>&1 >/dev/null").out);
+  }
+  const ToolRun version = RunCommand(tool + " --version");
+  EXPECT_EQ(0, version.code);
+  EXPECT_EQ("korundel-chart " KORUNDEL_VERSION "\n", version.out);
 #endif
 }
 

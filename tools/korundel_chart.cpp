@@ -1,17 +1,27 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_json and the game's songs/ code on the recording platform (no window).
+// Needs tools/chart_json, autoplay and midi_import, the game's songs/ code on the recording
+// platform (no window), and CLI11 for the command line.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/controls.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_json.h"
 #include "tools/midi_import.h"
+
+#ifndef KORUNDEL_VERSION
+#error "KORUNDEL_VERSION comes from the project's version in CMakeLists.txt"
+#endif
 
 namespace {
 
@@ -22,12 +32,8 @@ constexpr const char* Usage =
     "                      [--offset MS]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
-    "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n";
-
-int PrintUsage() {
-  std::fputs(Usage, stderr);
-  return 2;
-}
+    "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
+    "       korundel-chart --help | --version | COMMAND --help\n";
 
 int Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -36,6 +42,12 @@ int Print(const std::string& text) {
     return 1;
   }
   return 0;
+}
+
+// A value refused in the tool's own words, with no usage after them: exit code 2.
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "korundel-chart: %s\n", message.c_str());
+  return 2;
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -47,9 +59,8 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
-// "LANE:FRAME,LANE:FRAME,...", frames from 1.
-bool ParsePresses(const std::string& text, AutoplayOptions& options) {
-  options.pressGiven = true;
+// "LANE:FRAME,LANE:FRAME,...", frames from 1, added to presses.
+bool ParsePresses(const std::string& text, std::vector<std::pair<int, int>>& presses) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
@@ -60,56 +71,32 @@ bool ParsePresses(const std::string& text, AutoplayOptions& options) {
     if (colon == std::string::npos || !ParseInt(item.substr(0, colon), lane) ||
         !ParseInt(item.substr(colon + 1), frame) || frame < 1)
       return false;
-    options.presses.emplace_back(lane, frame);
+    presses.emplace_back(lane, frame);
     start = comma + 1;
   }
   return true;
 }
 
-bool ParseDifficulty(const std::string& name, int& difficulty) {
-  if (name == "basic") difficulty = Basic;
-  else if (name == "advanced") difficulty = Advanced;
-  else if (name == "extreme") difficulty = Extreme;
-  else return false;
-  return true;
+int DifficultyOf(const std::string& name) {
+  return name == "advanced" ? Advanced : name == "extreme" ? Extreme : Basic;
 }
 
-int Autoplay(int argc, char** argv) {
-  AutoplayOptions options;
-  if (argc < 4 || !ParseDifficulty(argv[3], options.difficulty)) return PrintUsage();
-  for (int i = 4; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return PrintUsage();
-    const std::string value = argv[i + 1];
-    if (option == "--length") {
-      char* end = nullptr;
-      options.lengthSeconds = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !std::isfinite(options.lengthSeconds) ||
-          options.lengthSeconds < 0)
-        return PrintUsage();
-      if (options.lengthSeconds > AutoplayMaxSeconds) {
-        std::fprintf(stderr,
-                     "korundel-chart: --length %s is too long: autoplay plays at most %d seconds "
-                     "(ten hours)\n",
-                     value.c_str(), AutoplayMaxSeconds);
-        return 2;
-      }
-    } else if (option == "--offset") {
-      char* end = nullptr;
-      const long offset = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || offset < MinSoundOffset || offset > MaxSoundOffset) {
-        std::fprintf(stderr, "korundel-chart: --offset takes milliseconds from %d to %d\n",
-                     MinSoundOffset, MaxSoundOffset);
-        return 2;
-      }
-      options.offsetMs = static_cast<int>(offset);
-    } else if (option == "--press") {
-      if (!ParsePresses(value, options)) return PrintUsage();
-    } else {
-      return PrintUsage();
-    }
-  }
-  return Print(AutoplayJson(argv[2], options));
+// A song length: a finite number of seconds, 0 or more.
+bool ParseSeconds(const std::string& text, double& seconds) {
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+}
+
+// A time in milliseconds, at most a minute either way.
+bool ParseMilliseconds(const std::string& text, double& ms) {
+  char* end = nullptr;
+  ms = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(ms) && std::fabs(ms) <= 60000;
+}
+
+bool ParsePitches(const std::string& text, int& lowest, int& highest) {
+  return std::sscanf(text.c_str(), "%d-%d", &lowest, &highest) == 2;
 }
 
 // "x,y,z" into three numbers.
@@ -125,56 +112,192 @@ bool ParseThree(const std::string& text, Number (&values)[3]) {
   return true;
 }
 
-int ImportMidi(int argc, char** argv) {
-  if (argc < 3) return PrintUsage();
-  MidiImportOptions options;
-  for (int i = 3; i < argc; i += 2) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return PrintUsage();
-    const std::string value = argv[i + 1];
-    char* end = nullptr;
-    if (option == "--title") {
-      options.title = value;
-    } else if (option == "--track") {
-      options.tracks.push_back(value);
-    } else if (option == "--pitches") {
-      if (std::sscanf(value.c_str(), "%d-%d", &options.lowestPitch, &options.highestPitch) != 2)
-        return PrintUsage();
-    } else if (option == "--lead-in" || option == "--latency" || option == "--onset") {
-      const double ms = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !std::isfinite(ms) || std::fabs(ms) > 60000) return PrintUsage();
-      if (option == "--onset" && ms < 0) return PrintUsage();
-      (option == "--lead-in" ? options.leadInMs : option == "--latency" ? options.latencyMs : options.onsetMs) = ms;
-    } else if (option == "--gaps") {
-      if (!ParseThree(value, options.gapBeats)) return PrintUsage();
-    } else if (option == "--levels") {
-      if (!ParseThree(value, options.levels)) return PrintUsage();
-    } else {
-      return PrintUsage();
-    }
-  }
-  MidiFile midi;
-  std::string error;
-  if (!ReadMidiFile(argv[2], midi, error)) {
-    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
-    return 1;
-  }
-  const std::string chart = ImportMidiChart(midi, options, error);
-  if (chart.empty()) {
-    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
-    return 1;
-  }
-  return Print(chart);
+// A check for CLI11: the value reads with reads, or the error says what the option takes.
+CLI::Option* Takes(CLI::Option* option, const std::string& what,
+                   std::function<bool(const std::string&)> reads) {
+  return option->check([what, reads](const std::string& text) {
+    return reads(text) ? std::string() : "\"" + text + "\" is not " + what;
+  });
 }
+
+struct AutoplayCommand {
+  CLI::App* command = nullptr;
+  std::string chart;
+  std::string difficulty;
+  CLI::Option* length = nullptr;
+  std::string lengthText;
+  CLI::Option* offset = nullptr;
+  std::string offsetText;
+  std::vector<std::string> presses;
+
+  void Add(CLI::App& tool) {
+    command = tool.add_subcommand("autoplay", "Plays a chart with the game's play code and prints "
+                                  "the score and every note's fate, as JSON");
+    command->add_option("CHART_FILE", chart, "The chart file")->required();
+    command->add_option("DIFFICULTY", difficulty, "basic, advanced or extreme")
+        ->required()
+        ->check(CLI::IsMember({"basic", "advanced", "extreme"}));
+    length = Takes(command->add_option("--length", lengthText,
+                                       "The song's length from the start of its sound, at most " +
+                                           std::to_string(AutoplayMaxSeconds) + " (ten hours); "
+                                           "without it the play ends once every note is settled"),
+                   "a number of seconds, 0 or more",
+                   [](const std::string& text) {
+                     double seconds;
+                     return ParseSeconds(text, seconds);
+                   })
+                 ->type_name("SECONDS");
+    offset = command->add_option("--offset", offsetText,
+                                 "The player's sound offset, " + std::to_string(MinSoundOffset) +
+                                     " to " + std::to_string(MaxSoundOffset))
+                 ->type_name("MS");
+    Takes(command->add_option("--press", presses, "Taps exactly these lanes in these play frames "
+                              "(from 1), and no others; may be given again"),
+          "LANE:FRAME,... with frames from 1",
+          [](const std::string& text) {
+            std::vector<std::pair<int, int>> read;
+            return ParsePresses(text, read);
+          })
+        ->type_name("LANE:FRAME,...")
+        ->allow_extra_args(false);
+  }
+
+  int Run() const {
+    AutoplayOptions options;
+    options.difficulty = DifficultyOf(difficulty);
+    if (*length) {
+      ParseSeconds(lengthText, options.lengthSeconds);
+      if (options.lengthSeconds > AutoplayMaxSeconds) {
+        return Refuse("--length " + lengthText + " is too long: autoplay plays at most " +
+                      std::to_string(AutoplayMaxSeconds) + " seconds (ten hours)");
+      }
+    }
+    if (*offset) {
+      char* end = nullptr;
+      const long ms = std::strtol(offsetText.c_str(), &end, 10);
+      if (offsetText.empty() || *end != '\0' || ms < MinSoundOffset || ms > MaxSoundOffset) {
+        return Refuse("--offset takes milliseconds from " + std::to_string(MinSoundOffset) +
+                      " to " + std::to_string(MaxSoundOffset));
+      }
+      options.offsetMs = static_cast<int>(ms);
+    }
+    options.pressGiven = !presses.empty();
+    for (const std::string& list : presses) ParsePresses(list, options.presses);
+    return Print(AutoplayJson(chart, options));
+  }
+};
+
+struct ImportMidiCommand {
+  CLI::App* command = nullptr;
+  std::string song;
+  MidiImportOptions options;
+
+  void Add(CLI::App& tool) {
+    command = tool.add_subcommand("import-midi", "Makes a chart from the notes of a MIDI file's "
+                                  "tracks and prints it");
+    command->add_option("SONG.mid", song, "The MIDI file")->required();
+    command->add_option("--title", options.title, "The song's title (UTF-8; written in Shift-JIS)");
+    command->add_option("--track", options.tracks, "A track to take notes from, by name or "
+                        "1-based number; may be given again (default: the track named Lead)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    Takes(command->add_option_function<std::string>("--pitches", [this](const std::string& text) {
+            ParsePitches(text, options.lowestPitch, options.highestPitch);
+          }, "Only notes in this MIDI pitch range (default: 0-127)"),
+          "LOW-HIGH, two MIDI pitches", [](const std::string& text) {
+            int lowest, highest;
+            return ParsePitches(text, lowest, highest);
+          })->type_name("LOW-HIGH");
+    AddMilliseconds("--onset", options.onsetMs, 0,
+                    "Where the song's first note (of any track) is heard in the MP3");
+    AddMilliseconds("--lead-in", options.leadInMs, -60000,
+                    "Instead of --onset: where MIDI time 0 falls in the MP3 (default: 0)");
+    AddMilliseconds("--latency", options.latencyMs, -60000,
+                    "The delay of the player's audio output (default: 12)");
+    AddThree("--gaps", options.gapBeats, "The least distance between two notes of Basic, "
+             "Advanced and Extreme, in beats (default: 1,0.5,0.25)");
+    AddThree("--levels", options.levels, "The levels to show (default: worked out from each "
+             "difficulty's notes a second)");
+  }
+
+  void AddMilliseconds(const std::string& name, double& ms, double least, const std::string& help) {
+    Takes(command->add_option_function<std::string>(
+              name, [&ms](const std::string& text) { ParseMilliseconds(text, ms); }, help),
+          least < 0 ? "a number of milliseconds from -60000 to 60000"
+                    : "a number of milliseconds from 0 to 60000",
+          [least](const std::string& text) {
+            double value;
+            return ParseMilliseconds(text, value) && value >= least;
+          })
+        ->type_name("MS");
+  }
+
+  template <class Number>
+  void AddThree(const std::string& name, Number (&values)[3], const std::string& help) {
+    Takes(command->add_option_function<std::string>(
+              name, [&values](const std::string& text) { ParseThree(text, values); }, help),
+          "B,A,E, three numbers from 0 to 1000", [](const std::string& text) {
+            Number read[3];
+            return ParseThree(text, read);
+          })
+        ->type_name("B,A,E");
+  }
+
+  int Run() const {
+    MidiFile midi;
+    std::string error;
+    if (!ReadMidiFile(song, midi, error)) {
+      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string chart = ImportMidiChart(midi, options, error);
+    if (chart.empty()) {
+      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+      return 1;
+    }
+    return Print(chart);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return PrintUsage();
-  const std::string command = argv[1];
-  if (command == "inspect" && argc == 3) return Print(InspectChartJson(argv[2]));
-  if (command == "list" && argc <= 3) return Print(ListSongsJson(argc == 3 ? argv[2] : "."));
-  if (command == "autoplay") return Autoplay(argc, argv);
-  if (command == "import-midi") return ImportMidi(argc, argv);
-  return PrintUsage();
+  CLI::App tool("Shows chart authors what the game reads from a chart file or a game folder.",
+                "korundel-chart");
+  tool.set_version_flag("--version", "korundel-chart " KORUNDEL_VERSION);
+  tool.require_subcommand(0, 1);  // none is a usage error of its own, below
+  // An option given twice counts with its last value; --press and --track gather them all.
+  tool.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  std::string chart;
+  CLI::App* inspect = tool.add_subcommand(
+      "inspect", "Prints one chart as the game reads it, with warnings, as JSON");
+  inspect->add_option("CHART_FILE", chart, "The chart file")->required();
+
+  std::string gameFolder = ".";
+  CLI::App* list = tool.add_subcommand(
+      "list", "Prints the song list in song select's order, as JSON");
+  list->add_option("GAME_FOLDER", gameFolder, "The game folder (default: the current folder)");
+
+  AutoplayCommand autoplay;
+  autoplay.Add(tool);
+  ImportMidiCommand importMidi;
+  importMidi.Add(tool);
+
+  try {
+    tool.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return tool.exit(e);  // --help, --version
+    std::fprintf(stderr, "korundel-chart: %s\n%s", e.what(), Usage);
+    return 2;
+  }
+  if (tool.get_subcommands().empty()) {
+    std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay or "
+                 "import-midi\n%s", Usage);
+    return 2;
+  }
+  if (*inspect) return Print(InspectChartJson(chart));
+  if (*list) return Print(ListSongsJson(gameFolder));
+  if (*autoplay.command) return autoplay.Run();
+  return importMidi.Run();
 }

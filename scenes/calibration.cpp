@@ -65,9 +65,10 @@ void Draw() {
     DrawFormatWithFont(44, 256, white, font, "%d more taps, then Enter takes the median.",
                        CalibrationTapsNeeded - taps);
   } else {
-    DrawFormatWithFont(44, 256, chosen, font, "Median: %s", Signed(MedianMs(Errors)).c_str());
+    const int median = MedianMs(Errors);
+    DrawFormatWithFont(44, 256, chosen, font, "Median: %s", Signed(median).c_str());
     DrawFormatWithFont(44, 312, white, font, "Enter: take it as the sound offset (%s).",
-                       Signed(std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset)).c_str());
+                       Signed(std::clamp(median, MinSoundOffset, MaxSoundOffset)).c_str());
   }
   DrawTextWithFont(44, 424, "Backspace: back without a change", white, FontSet.PlayTitleFont, 0, 0);
 }

@@ -209,10 +209,6 @@ void ReturnFromCalibration(bool offsetTaken) {
 }
 
 void RunOptionsScene() {
-  // The window may have changed under the screen (F11): show it as it is.
-  WindowShape shape;
-  GetWindowShape(shape);
-  PlayerSettings.window.fullscreen = shape.fullscreen != 0;
   const bool up = KeyHoldTable[KeyUp] == 1, down = KeyHoldTable[KeyDown] == 1;
   // A pad's D-pad presses the arrows too: while a lane waits, a button is a button.
   const bool newButton = std::any_of(ButtonHoldTable, ButtonHoldTable + ButtonCount,

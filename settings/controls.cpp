@@ -54,14 +54,6 @@ constexpr const char* PadButtonNames[PadButtonCount] = {
 constexpr std::string_view PadPrefix = "pad ";
 constexpr std::string_view ButtonPrefix = "button ";
 
-bool SameLetterCaseAside(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameLetterCaseAside(text.substr(0, prefix.size()), prefix);
 }
@@ -116,6 +108,14 @@ int KeyFromName(const std::string& name) {
   for (const KeyNameEntry& entry : KeyNames)
     if (SameLetterCaseAside(name, entry.name)) return entry.key;
   return 0;
+}
+
+bool SameLetterCaseAside(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 bool IsControllerButton(int button) {

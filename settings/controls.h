@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int LaneCount = 9;  // lanes are numbered 1 to 9
@@ -26,6 +27,10 @@ struct ControlSettings {
 
 // What lane - 1 has by default.
 LaneControls DefaultLaneControls(int lane);
+
+// Whether a and b are the same text but for the letter case of ASCII letters: the settings file's
+// sections, keys and names are read so.
+bool SameLetterCaseAside(std::string_view a, std::string_view b);
 
 // A key's name as the settings file writes it ("S", "Space", "Keypad7"), "" for a code with no
 // name; and the code of a name, in any letter case, 0 for none.

@@ -24,17 +24,6 @@ namespace {
 // Larger files are refused unread: the game writes a few hundred bytes.
 constexpr size_t MaxFileSize = 64 * 1024;
 
-bool SameLetterCaseAside(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Text for a message of one line: control bytes become '?', and past limit bytes it is cut

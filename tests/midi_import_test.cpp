@@ -68,11 +68,11 @@ std::string Song(std::vector<std::string> tracks) {
   return file;
 }
 
-// A lead of sixteenth notes walking up and down an octave for 32 beats at 120 BPM.
-std::string Lead(uint32_t startTick = Ppq) {
+// A lead of sixteenth notes walking up and down an octave for 32 beats (or more) at 120 BPM.
+std::string Lead(uint32_t startTick = Ppq, int beats = 32) {
   std::vector<Event> events = {Name("Lead")};
   const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
-  for (int i = 0; i < 32 * 4; ++i) {
+  for (int i = 0; i < beats * 4; ++i) {
     const uint32_t tick = startTick + i * Ppq / 4;
     events.push_back(On(tick, scale[i % 14]));
     events.push_back(Off(tick + Ppq / 8, scale[i % 14]));
@@ -178,9 +178,13 @@ TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
   EXPECT_NEAR(0.5 + 2.0 + 0.0083 + 0.012 - 1.5667, record->ChartTimes[Extreme][0], 0.001);
 }
 
-TEST_F(MidiImportTest, DensityRisesWithDifficultyWithoutTiesOrWarnings) {
+TEST_F(MidiImportTest, GivenGapsSetTheLeastSpacingOfEachDifficulty) {
+  MidiImportOptions gaps;
+  gaps.gapBeats[Basic] = 1;
+  gaps.gapBeats[Advanced] = 0.5;
+  gaps.gapBeats[Extreme] = 0.25;
   std::vector<std::string> warnings;
-  auto record = ReadBack(Import(Song({Lead()}), {}), warnings);
+  auto record = ReadBack(Import(Song({Lead()}), gaps), warnings);
   EXPECT_EQ(std::vector<std::string>{}, warnings);
   EXPECT_EQ(32, record->ChartCounts[Basic]);      // a note a beat
   EXPECT_EQ(64, record->ChartCounts[Advanced]);   // a note a half beat
@@ -196,16 +200,23 @@ TEST_F(MidiImportTest, DensityRisesWithDifficultyWithoutTiesOrWarnings) {
   EXPECT_EQ(1, record->ChartLanes[Extreme][0]);
   EXPECT_EQ(9, record->ChartLanes[Extreme][7]);
 
-  MidiImportOptions options;
+  MidiImportOptions options = gaps;
   options.levels[Extreme] = 10;
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(10, record->Levels[Extreme]);
+
+  // Gaps that leave more notes than the game keeps are refused, not cut short.
+  options.gapBeats[Extreme] = 0.25;
+  std::string error;
+  EXPECT_EQ("", ImportMidiChart(Read(Song({Lead(Ppq, 200)})), options, error));
+  EXPECT_EQ("more than 600 notes at one difficulty: raise its --gaps value", error);
 }
 
 TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   const std::string song =
       Song({Track({Name("Drums"), On(Ppq, 36), Off(Ppq + 10, 36)}),
-            Track({Name("Lead"), On(Ppq, 60), On(Ppq, 67), On(2 * Ppq, 62), On(3 * Ppq, 90)})});
+            Track({Name("Lead"), On(Ppq, 60), On(Ppq, 67), Off(2 * Ppq, 60), Off(2 * Ppq, 67),
+                   On(2 * Ppq, 62), On(3 * Ppq, 90)})});
   MidiImportOptions options;
   options.highestPitch = 80;
   std::vector<std::string> warnings;
@@ -260,9 +271,10 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   ASSERT_EQ(0, WEXITSTATUS(status)) << "124: still importing after 60 s";
   std::stringstream chart;
   chart << std::ifstream(chartPath).rdbuf();
-  // Extreme keeps no two notes closer than a quarter beat; chart times are 1/3 ms early (the
-  // delay is whole milliseconds).
-  EXPECT_NE(std::string::npos, chart.str().find("EXTREME\n-0.000,5\n1562.500,5\n3125.208,5\n"))
+  // Extreme keeps one note a frame (ticks 5 and 15 share frames 0 and 1 with ticks 0 and 10);
+  // chart times are 1/3 ms early (the delay is whole milliseconds).
+  EXPECT_NE(std::string::npos,
+            chart.str().find("EXTREME\n-0.000,5\n0.010,5\n1562.500,5\n1562.521,5\n3125.208,5\n"))
       << chart.str();
 #endif
 

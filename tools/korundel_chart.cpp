@@ -33,6 +33,7 @@ constexpr const char* Usage =
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
+    "                      [--drums | --no-drums]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
 
 int Print(const std::string& text) {
@@ -198,7 +199,8 @@ struct ImportMidiCommand {
     command->add_option("SONG.mid", song, "The MIDI file")->required();
     command->add_option("--title", options.title, "The song's title (UTF-8; written in Shift-JIS)");
     command->add_option("--track", options.tracks, "A track to take notes from, by name or "
-                        "1-based number; may be given again (default: the track named Lead)")
+                        "1-based number; may be given again (default: the track named Lead, else the tracks that "
+                        "hold the tune)")
         ->type_name("NAME")
         ->allow_extra_args(false);
     Takes(command->add_option_function<std::string>("--pitches", [this](const std::string& text) {
@@ -215,7 +217,13 @@ struct ImportMidiCommand {
     AddMilliseconds("--latency", options.latencyMs, -60000,
                     "The delay of the player's audio output (default: 12)");
     AddThree("--gaps", options.gapBeats, "The least distance between two notes of Basic, "
-             "Advanced and Extreme, in beats (default: 1,0.5,0.25)");
+             "Advanced and Extreme, in beats (default: thinned to about 1.5, 3 and 5 notes a "
+             "second, at most 600)");
+    command->add_flag_callback("--drums", [this] { options.drums = 1; },
+                               "Chart the drums (MIDI channel 10) too (default: when the melody "
+                               "starts a second or more after them)");
+    command->add_flag_callback("--no-drums", [this] { options.drums = 0; },
+                               "Never chart the drums");
     AddThree("--levels", options.levels, "The levels to show (default: worked out from each "
              "difficulty's notes a second)");
   }
@@ -250,11 +258,13 @@ struct ImportMidiCommand {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;
     }
-    const std::string chart = ImportMidiChart(midi, options, error);
+    std::vector<std::string> report;
+    const std::string chart = ImportMidiChart(midi, options, error, &report);
     if (chart.empty()) {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;
     }
+    for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
     return Print(chart);
   }
 };

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr size_t MaxMidiBytes = 64 * 1024 * 1024;
+// Far more than any song holds; a file with more is refused before it takes minutes and
+// gigabytes.
+constexpr size_t MaxMidiNotes = 2'000'000;
+constexpr size_t MaxTempoEvents = 1'000'000;
 
 class Reader {
  public:
@@ -67,6 +71,7 @@ class Reader {
 
 struct RawNote {
   uint64_t tick;
+  uint64_t endTick;
   int pitch;
   int velocity;
   int channel;
@@ -77,11 +82,23 @@ struct RawTrack {
   std::vector<RawNote> notes;
 };
 
+struct Counts {
+  size_t notes = 0;
+  size_t tempos = 0;
+};
+
 bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tempos,
-               std::string& error) {
+               Counts& counts, std::string& error) {
   uint64_t tick = 0;
   uint32_t status = 0;
   bool named = false;
+  // The notes sounding on each channel and pitch, latest last: a note-off stops the latest.
+  std::map<int, std::vector<size_t>> sounding;
+  auto endAll = [&] {
+    for (auto& [key, notes] : sounding)
+      for (size_t i : notes) track.notes[i].endTick = tick;
+    sounding.clear();
+  };
   while (!chunk.AtEnd()) {
     uint32_t delta;
     if (!chunk.Varint(delta)) return error = "a track's event time is cut short", false;
@@ -99,10 +116,12 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
     if (first == 0xFF) {
       uint32_t type, length;
       if (!chunk.Byte(type) || !chunk.Varint(length)) return error = "a meta event is cut short", false;
-      if (type == 0x2F) return true;  // end of track
+      if (type == 0x2F) return endAll(), true;  // end of track
       if (type == 0x51 && length == 3) {
         uint32_t usPerBeat;
         if (!chunk.Big(3, usPerBeat)) return error = "a tempo event is cut short", false;
+        if (++counts.tempos > MaxTempoEvents)
+          return error = "more than a million tempo changes: this is no song", false;
         if (usPerBeat > 0) tempos[tick] = usPerBeat;
         continue;
       }
@@ -124,8 +143,23 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
     const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
     uint32_t a = 0, b = 0;
     if (!chunk.Byte(a) || (dataBytes == 2 && !chunk.Byte(b))) return error = "a channel event is cut short", false;
-    if (kind == 0x90 && b > 0) track.notes.push_back({tick, int(a & 0x7F), int(b & 0x7F), int(first & 0x0F) + 1});
+    const int channel = int(first & 0x0F) + 1;
+    const int key = channel << 7 | int(a & 0x7F);
+    if (kind == 0x90 && b > 0) {
+      if (++counts.notes > MaxMidiNotes)
+        return error = "more than two million notes: this is no song", false;
+      sounding[key].push_back(track.notes.size());
+      track.notes.push_back({tick, tick, int(a & 0x7F), int(b & 0x7F), channel});
+    } else if (kind == 0x80 || kind == 0x90) {
+      auto it = sounding.find(key);
+      if (it != sounding.end()) {
+        track.notes[it->second.back()].endTick = tick;
+        it->second.pop_back();
+        if (it->second.empty()) sounding.erase(it);
+      }
+    }
   }
+  endAll();
   return true;
 }
 
@@ -159,6 +193,7 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
 
   std::vector<RawTrack> raw;
   std::map<uint64_t, uint32_t> tempoTicks;
+  Counts counts;
   while (!file.AtEnd() && raw.size() < trackCount) {
     std::string id;
     uint32_t length;
@@ -171,7 +206,7 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
     Reader chunk(bytes.data() + file.Position(), length);
     file.Skip(length);
     raw.emplace_back();
-    if (!ReadTrack(chunk, raw.back(), tempoTicks, error)) return false;
+    if (!ReadTrack(chunk, raw.back(), tempoTicks, counts, error)) return false;
   }
 
   // The tempo map, in beats and seconds per beat.
@@ -210,7 +245,8 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
     std::stable_sort(track.notes.begin(), track.notes.end(),
                      [](const RawNote& a, const RawNote& b) { return a.tick < b.tick; });
     for (const RawNote& n : track.notes)
-      out.notes.push_back({secondsAt(n.tick), double(n.tick) / division, n.pitch, n.velocity, n.channel});
+      out.notes.push_back({secondsAt(n.tick), double(n.tick) / division, secondsAt(n.endTick),
+                           double(n.endTick) / division, n.pitch, n.velocity, n.channel});
     midi.tracks.push_back(std::move(out));
   }
   return true;

@@ -5,8 +5,10 @@
 #include <vector>
 
 struct MidiNote {
-  double seconds;  // when the note starts
-  double beats;    // the same moment in quarter notes from the start
+  double seconds;     // when the note starts
+  double beats;       // the same moment in quarter notes from the start
+  double endSeconds;  // when it stops: its note-off, or the end of its track
+  double endBeats;
   int pitch;       // 0..127
   int velocity;    // 1..127
   int channel;     // 1..16

@@ -8,90 +8,199 @@
 #include "tools/midi_import.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <set>
 
 #include "platform/cp932.h"
+#include "scenes/play_state.h"
+#include "songs/song_record.h"
+#include "tools/midi_density.h"
+#include "tools/midi_voices.h"
 
 namespace {
 
 constexpr double WindowMiddleMs = 94 * 1000.0 / 60;
 constexpr double HalfFrameMs = 1000.0 / 120;
+// The drums are charted unasked when the melody starts this much later than they do.
+constexpr double DrumsLeadSeconds = 1.0;
+// No song lasts longer; a note later than this is a damaged or hostile file's.
+constexpr double LongestSongSeconds = 2 * 60 * 60;
+// With drums, the melody keeps the lanes up to this one; the drums take the rest.
+constexpr int MelodyLanesWithDrums = 6;
+constexpr int DrumLane[] = {0, 7, 8, 9};  // by DrumKind: kick, snare, hi-hat
 
-bool TrackChosen(const MidiTrack& track, int number, const std::vector<std::string>& names) {
-  if (names.empty()) return track.name == "Lead";
-  for (const std::string& name : names)
-    if (name == track.name || name == std::to_string(number)) return true;
-  return false;
-}
+// Of two notes on one frame the chart keeps the more important: the melody, then kick, snare,
+// hi-hat. The same order settles which of two equally crowded notes on equal beats stays.
+constexpr int MelodyImportance = 3;
+int DrumImportance(DrumKind kind) { return kind == Kick ? 2 : kind == Snare ? 1 : 0; }
 
 // Density to level: about one level per notes-a-second, 1 to 10.
 int LevelOfDensity(double notesPerSecond) {
   return std::clamp(static_cast<int>(std::lround(notesPerSecond * 1.6)), 1, 10);
 }
 
+struct Candidate {
+  double seconds;  // chart time, as written
+  double beats;
+  int frame;       // the frame the game spawns it on
+  int lane;
+  int importance;
+  std::string line;  // "seconds,lane\n"
+};
+
+std::string Fixed(double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
 }  // namespace
 
 std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
-                            std::string& error) {
-  // The melody: at any moment only its highest note, in time order.
-  std::map<double, MidiNote> melody;  // by beat
-  for (size_t i = 0; i < midi.tracks.size(); ++i) {
-    if (!TrackChosen(midi.tracks[i], static_cast<int>(i) + 1, options.tracks)) continue;
-    for (const MidiNote& note : midi.tracks[i].notes) {
-      if (note.pitch < options.lowestPitch || note.pitch > options.highestPitch) continue;
-      auto [it, added] = melody.emplace(note.beats, note);
-      if (!added && note.pitch > it->second.pitch) it->second = note;
-    }
-  }
-  if (melody.empty()) return error = "no notes in the chosen tracks and pitches", "";
+                            std::string& error, std::vector<std::string>* report) {
+  for (const MidiTrack& track : midi.tracks)
+    for (const MidiNote& note : track.notes)
+      if (!(note.seconds <= LongestSongSeconds))
+        return error = "a note at " + Fixed(note.seconds, 0) + " s: no song lasts over two hours", "";
 
-  // Lanes follow the melody's pitches: its distinct pitches spread over lanes 1 to 9.
+  const MelodyChoice choice =
+      ChooseMelodyTracks(midi, options.tracks, options.lowestPitch, options.highestPitch);
+  const std::vector<MidiNote> melody =
+      TopVoice(midi, choice.tracks, options.lowestPitch, options.highestPitch);
+  const std::vector<MidiNote> hits = DrumHits(midi);
+
+  bool drums = false;
+  std::string drumsWhy;
+  if (options.drums > 0) {
+    drums = !hits.empty();
+    drumsWhy = drums ? "--drums" : "there are none";
+  } else if (options.drums < 0 && !hits.empty() &&
+             (melody.empty() || melody.front().seconds >= hits.front().seconds + DrumsLeadSeconds)) {
+    drums = !melody.empty();  // drums alone only when asked
+    drumsWhy = "the melody starts at " + Fixed(melody.empty() ? 0 : melody.front().seconds, 1) +
+               " s, the drums at " + Fixed(hits.front().seconds, 1) + " s";
+  }
+  if (melody.empty() && !drums) {
+    bool anyNote = false;
+    for (const MidiTrack& track : midi.tracks) anyNote = anyNote || !track.notes.empty();
+    if (!anyNote) return error = "the file has no notes", "";
+    if (!hits.empty() && options.drums != 0)
+      return error = "no notes but drums (MIDI channel 10) in the chosen tracks and pitches: "
+                     "--drums charts the drums", "";
+    return error = "no notes in the chosen tracks and pitches", "";
+  }
+
+  // Lanes follow the melody's pitches: its distinct pitches spread over the melody's lanes.
   std::set<int> pitches;
-  for (const auto& [beat, note] : melody) pitches.insert(note.pitch);
+  for (const MidiNote& note : melody) pitches.insert(note.pitch);
   const std::vector<int> ordered(pitches.begin(), pitches.end());
+  const int lanes = drums ? MelodyLanesWithDrums : 9;
   auto laneOf = [&](int pitch) {
     const int rank = static_cast<int>(std::lower_bound(ordered.begin(), ordered.end(), pitch) - ordered.begin());
     const int n = static_cast<int>(ordered.size());
-    if (n == 1) return 5;
-    if (n <= 9) return 1 + static_cast<int>(std::lround(rank * 8.0 / (n - 1)));
-    return 1 + rank * 9 / n;
+    if (n == 1) return (lanes + 1) / 2;
+    if (n <= lanes) return 1 + static_cast<int>(std::lround(rank * double(lanes - 1) / (n - 1)));
+    return 1 + static_cast<int>(int64_t(rank) * lanes / n);
   };
 
   double leadInMs = options.leadInMs;
   if (options.onsetMs >= 0) {
     double firstNote = 1e300;
     for (const MidiTrack& track : midi.tracks)
-      if (!track.notes.empty()) firstNote = std::min(firstNote, track.notes.front().seconds);
+      for (const MidiNote& note : track.notes) firstNote = std::min(firstNote, note.seconds);
     leadInMs = options.onsetMs - firstNote * 1000;
   }
   const double delayMs = std::max(0.0, std::round(WindowMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
   const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - WindowMiddleMs) / 1000;
 
-  std::string sections[3];
-  int levels[3];
-  for (int d = 0; d < 3; ++d) {
-    std::vector<const MidiNote*> kept;
-    int lastFrame = -1;
-    for (const auto& [beat, note] : melody) {
-      const double t = note.seconds + shiftSeconds;
-      const int frame = static_cast<int>(std::floor(t * 60 + 0.5));
-      if (frame < 0) continue;  // before the play could show it
-      if (!kept.empty() && beat - kept.back()->beats < options.gapBeats[d] - 1e-9) continue;
-      if (frame <= lastFrame) continue;  // one note a frame: no ties
-      kept.push_back(&note);
-      lastFrame = frame;
-      char line[64];
-      std::snprintf(line, sizeof line, "%.3f,%d\n", t, laneOf(note.pitch));
-      sections[d] += line;
+  // Every note the chart could hold, at most one a frame, in time order.
+  std::vector<Candidate> all;
+  auto add = [&](const MidiNote& note, int lane, int importance) {
+    const std::string time = Fixed(note.seconds + shiftSeconds, 3);
+    const double seconds = std::strtod(time.c_str(), nullptr);
+    const int frame = FrameOfTime(seconds);  // as the game reads the written time
+    if (frame < 0 || frame == INT_MIN) return;  // before the play could show it, or never
+    all.push_back({seconds, note.beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
+  };
+  for (const MidiNote& note : melody) add(note, laneOf(note.pitch), MelodyImportance);
+  if (drums)
+    for (const MidiNote& hit : hits) add(hit, DrumLane[DrumKindOf(hit.pitch)], DrumImportance(DrumKindOf(hit.pitch)));
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.importance > b.importance;
+  });
+  std::vector<Candidate> candidates;
+  for (Candidate& c : all)
+    if (candidates.empty() || c.frame > candidates.back().frame) candidates.push_back(std::move(c));
+  if (candidates.empty()) return error = "every note comes before the play could show it", "";
+
+  // Which notes each difficulty keeps.
+  std::vector<bool> kept[3];
+  const bool gapsGiven = options.gapBeats[0] >= 0;
+  if (gapsGiven) {
+    for (int d = 0; d < 3; ++d) {
+      kept[d].assign(candidates.size(), false);
+      double last = -1e300;
+      for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i].beats - last >= options.gapBeats[d] - 1e-9) {
+          kept[d][i] = true;
+          last = candidates[i].beats;
+        }
     }
-    if (kept.empty()) return error = "no note is left at one of the difficulties", "";
-    if (kept.size() > 600) return error = "more than 600 notes at one difficulty: raise its --gaps value", "";
-    const double span = std::max(1.0, kept.back()->seconds - kept.front()->seconds);
-    levels[d] = options.levels[d] ? options.levels[d] : LevelOfDensity(kept.size() / span);
+  } else {
+    std::vector<double> beats;
+    std::vector<int> weights;
+    for (const Candidate& c : candidates) {
+      beats.push_back(c.beats);
+      weights.push_back(MetricStrength(c.beats) * 4 + c.importance);
+    }
+    const std::vector<int> ranks = KeepRanks(beats, weights);
+    int counts[3];
+    TargetCounts(static_cast<int>(candidates.size()),
+                 candidates.back().seconds - candidates.front().seconds, counts);
+    for (int d = 0; d < 3; ++d) {
+      kept[d].assign(candidates.size(), false);
+      for (size_t i = 0; i < candidates.size(); ++i) kept[d][i] = ranks[i] < counts[d];
+    }
+  }
+
+  std::string sections[3];
+  int levels[3], counts[3];
+  double spans[3];
+  for (int d = 0; d < 3; ++d) {
+    double first = 0, last = 0;
+    counts[d] = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (!kept[d][i]) continue;
+      if (counts[d]++ == 0) first = candidates[i].seconds;
+      last = candidates[i].seconds;
+      sections[d] += candidates[i].line;
+    }
+    if (counts[d] > MaxChartNotes)
+      return error = "more than " + std::to_string(MaxChartNotes) + " notes at one difficulty: "
+                     "raise its --gaps value", "";
+    spans[d] = std::max(1.0, last - first);
+    levels[d] = options.levels[d] ? options.levels[d] : LevelOfDensity(counts[d] / spans[d]);
+  }
+
+  if (report) {
+    if (!choice.why.empty()) report->push_back(choice.why);
+    if (drums)
+      report->push_back("drums from MIDI channel 10 on lanes 7 (kick), 8 (snare) and 9 (hi-hat and "
+                        "cymbals)" + std::string(melody.empty() ? "" : ", melody on lanes 1 to 6") +
+                        " (" + drumsWhy + ")");
+    else if (!hits.empty())
+      report->push_back(options.drums == 0 ? "drums left out (--no-drums)"
+                                           : "drums left out: the melody starts with them or before "
+                                             "(--drums charts them)");
+    report->push_back("Basic " + std::to_string(counts[0]) + ", Advanced " + std::to_string(counts[1]) +
+                      ", Extreme " + std::to_string(counts[2]) + " notes (" +
+                      Fixed(counts[0] / spans[0], 1) + ", " + Fixed(counts[1] / spans[1], 1) + " and " +
+                      Fixed(counts[2] / spans[2], 1) + " a second)" +
+                      (gapsGiven ? " with the gaps given" : ""));
   }
 
   std::string chart = Utf8ToCp932(options.title) + "\n";

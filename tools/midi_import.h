@@ -1,6 +1,6 @@
-// Turning a song's MIDI file into a chart: chosen tracks and pitches become notes on nine lanes
-// at three difficulties of rising density, timed so that each note is at the middle of its
-// PERFECT window when its sound is heard.
+// Turning a song's MIDI file into a chart: the melody's top voice (and the drums, when asked or
+// when they start before it) becomes notes on nine lanes at three difficulties of rising density,
+// timed so that each note is at the middle of its PERFECT window when its sound is heard.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,17 +9,22 @@
 
 struct MidiImportOptions {
   std::string title;                    // UTF-8; written to the chart in code page 932
-  std::vector<std::string> tracks;      // track names (or 1-based numbers); empty: "Lead"
+  std::vector<std::string> tracks;      // track names (or 1-based numbers); empty: the track
+                                        // named Lead, else the tracks found to hold the tune
   int lowestPitch = 0;                  // only notes in this pitch range
   int highestPitch = 127;
   double leadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms
   double onsetMs = -1;                  // >= 0: where the song's first note (of any track) is
                                         // heard in the MP3, in ms; sets the lead-in
   double latencyMs = 12;                // the audio output's delay, in ms
-  double gapBeats[3] = {1.0, 0.5, 0.25};  // the least spacing of notes, per difficulty
+  double gapBeats[3] = {-1, -1, -1};    // >= 0: the least spacing of notes per difficulty, in
+                                        // beats; below 0: thinned to each difficulty's density
+  int drums = -1;                       // 1: chart the drum channel too; 0: never; -1: when the
+                                        // melody starts a second or more after the drums
   int levels[3] = {0, 0, 0};            // 0: worked out from the density
 };
 
-// The chart text, or an empty string with a reason in error.
+// The chart text, or an empty string with a one-line reason in error. report, when given, gets
+// lines for the chart author: the tracks taken and left out and why, and the note counts.
 std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
-                            std::string& error);
+                            std::string& error, std::vector<std::string>* report = nullptr);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo game folder's songs: at least four, each with its MP3, charts that the chart tool finds
-# nothing to warn about, density rising from Basic to Extreme, an Extreme level 10 somewhere, and
-# a perfect-timing autoplay that reaches rank S at every difficulty over the song's real length.
+# nothing to warn about, density rising from Basic to Extreme, Advanced and Extreme notes from the
+# song's first sound on, an Extreme level 10 somewhere, and a perfect-timing autoplay that reaches
+# rank S at every difficulty over the song's real length.
 # Usage: demo_charts_test.sh KORUNDEL_CHART GAME_FOLDER
 set -u
 tool=$1
@@ -27,9 +28,13 @@ for chart in $charts; do
   name=$(basename "$chart" .txt)
   mp3="$game/music/$name.mp3"
   [ -f "$mp3" ]; check "$name: music/$name.mp3 is there" $? || continue
-  # The song's length: the samples mpg123 decodes (gapless, like the game), at 44.1 kHz mono.
-  bytes=$(mpg123 -q -s -m -r 44100 "$mp3" 2>/dev/null | wc -c)
-  length=$(python3 -c "print($bytes / 88200)")
+  # The song's length and its first sound (the first sample above -40 dB): from the samples
+  # mpg123 decodes (gapless, like the game), at 44.1 kHz mono.
+  read -r length onset < <(mpg123 -q -s -m -r 44100 "$mp3" 2>/dev/null | python3 -c '
+import sys, array
+samples = array.array("h", sys.stdin.buffer.read())
+first = next((i for i, s in enumerate(samples) if abs(s) > 327), 0)
+print(len(samples) / 44100, first / 44100)')
   python3 -c "import sys; sys.exit(0 if 60 <= $length <= 120 else 1)"
   check "$name: 60 to 120 seconds long ($length s)" $?
 
@@ -44,6 +49,15 @@ for chart in $charts; do
   read -r lb la le <<<"$levels"
   [ "$lb" -lt "$la" ] && [ "$la" -lt "$le" ]; check "$name: levels rise ($levels)" $?
   [ "$le" = 10 ] && saw_level_ten=0
+
+  # A note at chart time t is at the middle of its PERFECT window t + 94/60 s into the play, and
+  # the MP3 starts half a frame after the music delay and reaches the ear 12 ms later: so it is
+  # heard t + 94/60 - 1/120 - 0.012 - delay into the MP3.
+  for difficulty in advanced extreme; do
+    late=$(printf '%s' "$inspect" | json "round(d['notes']['$difficulty'][0][0] + 94/60 - 1/120 - 0.012 - d['music_delay'] / 1000 - $onset, 2)")
+    python3 -c "import sys; sys.exit(0 if $late <= 2 else 1)"
+    check "$name $difficulty: the first note within 2 s of the first sound (${late} s after)" $?
+  done
 
   for difficulty in basic advanced extreme; do
     play=$("$tool" autoplay "$chart" "$difficulty" --length "$length")

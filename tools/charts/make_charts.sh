@@ -17,12 +17,14 @@ first = next((i for i, s in enumerate(samples) if abs(s) > 327), 0)
 print(round(first * 1000 / 44100, 1))'
 }
 
-# Per song: the options that give its charts their shape (gaps in beats, levels).
+# Per song: the options that give its charts their shape. Neon and Circuit open on their drums,
+# which the importer charts by itself; Harbor opens on its piano and Yozakura on its koto, so
+# their charts follow the top voice of the lead and that instrument, Yozakura's with its drums.
 declare -A extra=(
-  [neon]="--gaps 2,1,0.25 --levels 3,6,9"
-  [harbor]="--gaps 2,1,0.25 --levels 2,5,8"
-  [circuit]="--gaps 2,1,0.25 --levels 4,7,10"
-  [yozakura]="--gaps 2,1,0.25 --levels 3,6,9"
+  [neon]="--levels 3,6,9"
+  [harbor]="--track Lead --track Piano --levels 2,5,8"
+  [circuit]="--levels 4,7,10"
+  [yozakura]="--track Lead --track Koto --drums --levels 3,6,9"
 )
 
 mkdir -p game/txt

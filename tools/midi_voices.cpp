@@ -1,0 +1,265 @@
+// The chart importer's ear: which tracks hold the tune, its top voice, and the drum hits.
+#include "tools/midi_voices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+#include <set>
+#include <utility>
+
+namespace {
+
+// A note that stops this soon after another starts is no longer held over it: legato playing
+// overlaps the next note a little.
+constexpr double HeldToleranceSeconds = 0.05;
+// A second track joins the melody when it is on top for this share of the song...
+constexpr double LeastShareOnTop = 0.10;
+// ... and sounds at most this share of its time together with the tracks already taken.
+constexpr double MostShareTogether = 0.20;
+
+bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
+  return note.channel != DrumChannel && note.pitch >= lowestPitch && note.pitch <= highestPitch;
+}
+
+std::string TrackLabel(const MidiFile& midi, int track) {
+  std::string label = "track " + std::to_string(track + 1);
+  if (midi.tracks[track].name.empty()) return label;
+  std::string name = midi.tracks[track].name;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // no terminal controls
+  return label + " \"" + name + "\"";
+}
+
+// The times a track sounds, as sorted, separate spans.
+using Span = std::pair<double, double>;
+std::vector<Span> Sounding(const MidiFile& midi, int track, int lowestPitch, int highestPitch) {
+  std::vector<Span> spans;
+  for (const MidiNote& note : midi.tracks[track].notes)
+    if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds)
+      spans.emplace_back(note.seconds, note.endSeconds);
+  std::sort(spans.begin(), spans.end());
+  std::vector<Span> merged;
+  for (const Span& span : spans) {
+    if (!merged.empty() && span.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  return merged;
+}
+
+double Length(const std::vector<Span>& spans) {
+  double length = 0;
+  for (const Span& span : spans) length += span.second - span.first;
+  return length;
+}
+
+std::vector<Span> Together(const std::vector<Span>& a, const std::vector<Span>& b) {
+  std::vector<Span> both;
+  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    const double from = std::max(a[i].first, b[j].first);
+    const double to = std::min(a[i].second, b[j].second);
+    if (from < to) both.emplace_back(from, to);
+    (a[i].second < b[j].second ? i : j)++;
+  }
+  return both;
+}
+
+std::vector<Span> Either(std::vector<Span> a, const std::vector<Span>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  std::vector<Span> merged;
+  for (const Span& span : a) {
+    if (!merged.empty() && span.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  return merged;
+}
+
+// For each track, the seconds in which one of its notes is the highest sounding note of the
+// candidates (on a tie, the first track's).
+std::vector<double> SecondsOnTop(const MidiFile& midi, const std::vector<int>& candidates,
+                                 int lowestPitch, int highestPitch) {
+  struct Edge {
+    double time;
+    bool start;
+    int pitch;
+    int track;
+  };
+  std::vector<Edge> edges;
+  for (int track : candidates)
+    for (const MidiNote& note : midi.tracks[track].notes)
+      if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds) {
+        edges.push_back({note.seconds, true, note.pitch, track});
+        edges.push_back({note.endSeconds, false, note.pitch, track});
+      }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+    return a.time != b.time ? a.time < b.time : a.start < b.start;  // stops first
+  });
+  std::vector<double> seconds(midi.tracks.size(), 0.0);
+  std::multiset<std::pair<int, int>> sounding;  // (pitch, -track): the last is on top
+  double last = 0;
+  for (const Edge& edge : edges) {
+    if (!sounding.empty()) seconds[-sounding.rbegin()->second] += edge.time - last;
+    last = edge.time;
+    if (edge.start) {
+      sounding.insert({edge.pitch, -edge.track});
+    } else {
+      auto it = sounding.find({edge.pitch, -edge.track});
+      if (it != sounding.end()) sounding.erase(it);
+    }
+  }
+  return seconds;
+}
+
+std::string TrackNumbers(const std::vector<int>& tracks) {
+  std::string text;
+  for (int track : tracks) text += (text.empty() ? "" : ", ") + std::to_string(track + 1);
+  return text;
+}
+
+bool Named(const MidiTrack& track, int number, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (name == track.name || name == std::to_string(number)) return true;
+  return false;
+}
+
+}  // namespace
+
+DrumKind DrumKindOf(int pitch) {
+  switch (pitch) {
+    case 35: case 36:  // bass drums
+      return Kick;
+    case 37: case 38: case 39: case 40:  // side stick, snares, hand clap
+      return Snare;
+    case 42: case 44: case 46:  // hi-hats
+    case 49: case 51: case 52: case 53: case 55: case 57: case 59:  // crashes, rides, china, splash
+    case 54: case 69: case 70: case 82:  // tambourine, cabasa, maracas, shaker
+      return HiHat;
+    default:  // toms, hand drums and the like
+      return NotCharted;
+  }
+}
+
+MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
+                                int lowestPitch, int highestPitch) {
+  MelodyChoice choice;
+  const int count = static_cast<int>(midi.tracks.size());
+  std::vector<int> melodic(count, 0);
+  std::vector<bool> drums(count, false);
+  for (int t = 0; t < count; ++t)
+    for (const MidiNote& note : midi.tracks[t].notes) {
+      if (Melodic(note, lowestPitch, highestPitch)) ++melodic[t];
+      if (note.channel == DrumChannel) drums[t] = true;
+    }
+  auto labels = [&](const std::vector<int>& tracks) {
+    std::string text;
+    for (int t : tracks) text += (text.empty() ? "" : ", ") + TrackLabel(midi, t);
+    return text;
+  };
+
+  // Chosen by name: the player's own choice, or the track named Lead.
+  for (const auto& [wanted, why] : {std::pair{names, "--track"},
+                                    std::pair{std::vector<std::string>{"Lead"}, "named Lead"}}) {
+    if (wanted.empty()) continue;
+    for (int t = 0; t < count; ++t)
+      if (Named(midi.tracks[t], t + 1, wanted) && melodic[t] > 0) choice.tracks.push_back(t);
+    if (!choice.tracks.empty()) choice.why = "melody from " + labels(choice.tracks) + " (" + why + ")";
+    if (!names.empty() || !choice.tracks.empty()) return choice;
+  }
+
+  std::vector<int> candidates, drumTracks, thin;
+  for (int t = 0; t < count; ++t) {
+    if (melodic[t] >= LeastTuneNotes) candidates.push_back(t);
+    else if (melodic[t] > 0) thin.push_back(t);
+    else if (drums[t]) drumTracks.push_back(t);
+  }
+  if (candidates.empty()) candidates.swap(thin);  // a short song: every track may carry it
+  if (candidates.empty()) return choice;
+
+  const std::vector<double> onTop = SecondsOnTop(midi, candidates, lowestPitch, highestPitch);
+  double total = 0;
+  for (int t : candidates) total += onTop[t];
+  std::vector<int> order = candidates;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return onTop[a] > onTop[b]; });
+  auto percent = [&](int t) { return std::to_string(std::lround(total > 0 ? 100 * onTop[t] / total : 0)); };
+
+  choice.tracks = {order[0]};
+  choice.why = "melody from " + TrackLabel(midi, order[0]) + " (on top " + percent(order[0]) +
+               "% of the time)";
+  std::vector<Span> taken = Sounding(midi, order[0], lowestPitch, highestPitch);
+  std::vector<int> below, beside;
+  for (size_t i = 1; i < order.size(); ++i) {
+    const int t = order[i];
+    if (total <= 0 || onTop[t] < LeastShareOnTop * total) {
+      below.push_back(t);
+      continue;
+    }
+    const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
+    if (Length(Together(own, taken)) > MostShareTogether * Length(own)) {
+      beside.push_back(t);
+      continue;
+    }
+    choice.tracks.push_back(t);
+    choice.why += " and " + TrackLabel(midi, t) + " (on top " + percent(t) + "%, where the others rest)";
+    taken = Either(std::move(taken), own);
+  }
+  std::sort(choice.tracks.begin(), choice.tracks.end());
+
+  std::string leftOut;
+  for (auto& [tracks, why] : {std::pair{drumTracks, "drums"}, std::pair{thin, "too few notes"},
+                              std::pair{below, "seldom on top"},
+                              std::pair{beside, "on top while the melody plays"}}) {
+    if (tracks.empty()) continue;
+    std::vector<int> sorted = tracks;
+    std::sort(sorted.begin(), sorted.end());
+    leftOut += std::string(leftOut.empty() ? "; left out " : "; ") +
+               (sorted.size() == 1 ? "track " : "tracks ") + TrackNumbers(sorted) + " (" + why + ")";
+  }
+  choice.why += leftOut;
+  return choice;
+}
+
+std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
+                               int lowestPitch, int highestPitch) {
+  std::vector<MidiNote> notes;
+  for (int t : tracks)
+    for (const MidiNote& note : midi.tracks[t].notes)
+      if (Melodic(note, lowestPitch, highestPitch)) notes.push_back(note);
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+
+  std::vector<MidiNote> top;
+  using Held = std::pair<double, int>;  // (when it stops, pitch)
+  std::priority_queue<Held, std::vector<Held>, std::greater<Held>> byStop;
+  std::multiset<int> heldPitches;
+  for (size_t i = 0; i < notes.size();) {
+    const double now = notes[i].seconds;
+    while (!byStop.empty() && byStop.top().first <= now + HeldToleranceSeconds) {
+      heldPitches.erase(heldPitches.find(byStop.top().second));
+      byStop.pop();
+    }
+    size_t highest = i, end = i;
+    for (; end < notes.size() && notes[end].seconds == now; ++end)
+      if (notes[end].pitch > notes[highest].pitch) highest = end;
+    if (heldPitches.empty() || *heldPitches.rbegin() <= notes[highest].pitch) top.push_back(notes[highest]);
+    for (size_t k = i; k < end; ++k) {
+      byStop.push({notes[k].endSeconds, notes[k].pitch});
+      heldPitches.insert(notes[k].pitch);
+    }
+    i = end;
+  }
+  return top;
+}
+
+std::vector<MidiNote> DrumHits(const MidiFile& midi) {
+  std::vector<MidiNote> hits;
+  for (const MidiTrack& track : midi.tracks)
+    for (const MidiNote& note : track.notes)
+      if (note.channel == DrumChannel && DrumKindOf(note.pitch) != NotCharted) hits.push_back(note);
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+  return hits;
+}

@@ -1,0 +1,35 @@
+// Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
+// of its top voice, and the drum hits. Needs only tools/midi_file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/midi_file.h"
+
+constexpr int DrumChannel = 10;  // General MIDI's percussion channel
+// A track with fewer melodic notes than this can't carry a tune, unless no track can.
+constexpr int LeastTuneNotes = 24;
+
+enum DrumKind { NotCharted, Kick, Snare, HiHat };  // HiHat: hats, cymbals and shakers alike
+DrumKind DrumKindOf(int pitch);
+
+struct MelodyChoice {
+  std::vector<int> tracks;  // 0-based, in file order; empty when no track has a melodic note
+  std::string why;          // one line: the tracks taken and why, and those left out and why
+};
+
+// The melody's tracks. With names (track names or 1-based numbers) the tracks they name; else
+// the tracks named "Lead"; else the track that is the highest sounding voice for the longest
+// time, with any other that is on top for a tenth of the song mostly where the taken ones rest
+// (a tune handed from one instrument to another). Drum-channel notes never count.
+MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
+                                int lowestPitch, int highestPitch);
+
+// The notes of tracks (pitches in the range, not on the drum channel) that are the highest
+// sounding when they start: of a chord its top note, and nothing under a note still held. In
+// time order.
+std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
+                               int lowestPitch, int highestPitch);
+
+// Every charted drum hit of the drum channel, in time order.
+std::vector<MidiNote> DrumHits(const MidiFile& midi);

@@ -12,6 +12,7 @@
 
 #include "platform/cp932.h"
 #include "songs/chart_reader.h"
+#include "tests/midi_writer.h"
 #include "tools/chart_json.h"
 #include "tools/midi_file.h"
 #include "tools/midi_import.h"
@@ -19,54 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small Standard MIDI File writer for the tests' own songs.
-struct Event {
-  uint32_t tick;
-  std::string bytes;
-};
-
-std::string Varint(uint32_t v) {
-  std::string out(1, char(v & 0x7F));
-  while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
-  return out;
-}
-
-std::string Big(uint32_t v, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string Track(std::vector<Event> events) {
-  std::string data;
-  uint32_t last = 0;
-  for (const Event& e : events) {
-    data += Varint(e.tick - last) + e.bytes;
-    last = e.tick;
-  }
-  data += Varint(0) + "\xFF\x2F" + std::string(1, '\0');
-  return "MTrk" + Big(uint32_t(data.size()), 4) + data;
-}
-
-Event Name(const std::string& name) { return {0, "\xFF\x03" + Varint(uint32_t(name.size())) + name}; }
-Event Tempo(uint32_t tick, uint32_t bpm) { return {tick, std::string("\xFF\x51\x03", 3) + Big(60000000 / bpm, 3)}; }
-Event On(uint32_t tick, int pitch) { return {tick, std::string{char(0x90), char(pitch), char(100)}}; }
-Event Off(uint32_t tick, int pitch) { return {tick, std::string{char(0x80), char(pitch), char(0)}}; }
-// count notes of one pitch, a tick apart from tick on, written as one event in running status.
-Event Repeated(uint32_t tick, int pitch, int count) {
-  std::string bytes = On(tick, pitch).bytes;
-  for (int i = 1; i < count; ++i) bytes += std::string{char(1), char(pitch), char(100)};
-  return {tick, bytes};
-}
-
-constexpr int Ppq = 480;
-
-std::string Song(std::vector<std::string> tracks) {
-  std::string file = "MThd" + Big(6, 4) + Big(1, 2) + Big(uint32_t(tracks.size()), 2) + Big(Ppq, 2);
-  for (const std::string& t : tracks) file += t;
-  return file;
-}
 
 // A lead of sixteenth notes walking up and down an octave for 32 beats (or more) at 120 BPM.
 std::string Lead(uint32_t startTick = Ppq, int beats = 32) {
@@ -266,7 +219,7 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   // The chart tool imports it at all: a bound far above the moment it needs.
   const std::string chartPath = (dir_ / "tempos.txt").string();
   const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + path +
-                                  "' > '" + chartPath + "'").c_str());
+                                  "' > '" + chartPath + "' 2> /dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   ASSERT_EQ(0, WEXITSTATUS(status)) << "124: still importing after 60 s";
   std::stringstream chart;
@@ -274,7 +227,7 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   // Extreme keeps one note a frame (ticks 5 and 15 share frames 0 and 1 with ticks 0 and 10);
   // chart times are 1/3 ms early (the delay is whole milliseconds).
   EXPECT_NE(std::string::npos,
-            chart.str().find("EXTREME\n-0.000,5\n0.010,5\n1562.500,5\n1562.521,5\n3125.208,5\n"))
+            chart.str().find("EXTREME\n0.000,5\n0.010,5\n1562.500,5\n1562.521,5\n3125.208,5\n"))
       << chart.str();
 #endif
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -47,10 +48,18 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     return std::pair{units(std::min(before, after)), units(std::max(before, after))};
   };
   // The first leaves: the most crowded; of those the lightest; of those the one whose other side
-  // is closest, so that a steady stream loses every other note; of those the latest.
-  using Key = std::tuple<long long, int, long long, int>;
+  // is closest, so that a steady stream loses every other note; of those the first in an order
+  // that hops evenly over the song (the index with its bits reversed), so that the notes kept of
+  // a kind are spread over the song instead of bunched at one end.
+  using Key = std::tuple<long long, int, long long, uint32_t, int>;
   auto key = [&](int i, std::pair<long long, long long> crowded) {
-    return Key{crowded.first, weights[i], crowded.second, -i};
+    uint32_t hop = static_cast<uint32_t>(i);
+    hop = (hop & 0x55555555) << 1 | (hop >> 1 & 0x55555555);
+    hop = (hop & 0x33333333) << 2 | (hop >> 2 & 0x33333333);
+    hop = (hop & 0x0F0F0F0F) << 4 | (hop >> 4 & 0x0F0F0F0F);
+    hop = (hop & 0x00FF00FF) << 8 | (hop >> 8 & 0x00FF00FF);
+    hop = hop << 16 | hop >> 16;
+    return Key{crowded.first, weights[i], crowded.second, hop, i};
   };
   std::set<Key> queue;
   std::vector<std::pair<long long, long long>> crowded(n);
@@ -59,7 +68,7 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     queue.insert(key(i, crowded[i]));
   }
   for (int rank = n - 1; rank >= 0; --rank) {
-    const int i = -std::get<3>(*queue.begin());
+    const int i = std::get<4>(*queue.begin());
     queue.erase(queue.begin());
     ranks[i] = rank;
     const int before = previous[i], after = next[i];

@@ -19,6 +19,6 @@ int MetricStrength(double beats);
 // order; weights say which note of a pair equally crowded stays (the higher). Each note's rank:
 // the notes of rank below K are the K to keep, for any K. The note whose nearer neighbour is
 // closest (to a 24th of a beat) leaves first; of equally crowded notes the lightest, then the
-// one whose farther neighbour is closest (a steady stream loses every other note), then the
-// latest.
+// one whose farther neighbour is closest (a steady stream loses every other note), then in an
+// order that spreads the notes kept of a kind evenly over the song.
 std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<int>& weights);

@@ -54,7 +54,9 @@ struct Candidate {
 std::string Fixed(double value, int digits) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", digits, value);
-  return text;
+  const std::string written = text;
+  // A time a hair below zero reads as zero, not "-0.000".
+  return written.find_first_not_of("-0.") == std::string::npos && written[0] == '-' ? written.substr(1) : written;
 }
 
 }  // namespace

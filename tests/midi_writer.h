@@ -1,0 +1,67 @@
+// A small Standard MIDI File writer for the tests' own songs: events as bytes at ticks, tracks
+// with or without running status, files of format 0 or 1.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Event {
+  uint32_t tick;
+  std::string bytes;
+};
+
+constexpr int Ppq = 480;
+
+inline std::string Varint(uint32_t v) {
+  std::string out(1, char(v & 0x7F));
+  while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+  return out;
+}
+
+inline std::string Big(uint32_t v, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// events in tick order. With runningStatus a channel event that repeats the last one's status
+// leaves its status byte out.
+inline std::string Track(const std::vector<Event>& events, bool runningStatus = false) {
+  std::string data;
+  uint32_t last = 0;
+  char status = 0;
+  for (const Event& e : events) {
+    data += Varint(e.tick - last);
+    const bool channelEvent = (e.bytes[0] & 0xF0) != 0xF0;
+    if (runningStatus && channelEvent && e.bytes[0] == status) data += e.bytes.substr(1);
+    else data += e.bytes;
+    status = channelEvent ? e.bytes[0] : 0;
+    last = e.tick;
+  }
+  data += Varint(0) + "\xFF\x2F" + std::string(1, '\0');
+  return "MTrk" + Big(uint32_t(data.size()), 4) + data;
+}
+
+inline Event Name(const std::string& name) { return {0, "\xFF\x03" + Varint(uint32_t(name.size())) + name}; }
+inline Event Tempo(uint32_t tick, uint32_t bpm) {
+  return {tick, std::string("\xFF\x51\x03", 3) + Big(60000000 / bpm, 3)};
+}
+inline Event On(uint32_t tick, int pitch, int channel = 1) {
+  return {tick, std::string{char(0x90 | (channel - 1)), char(pitch), char(100)}};
+}
+inline Event Off(uint32_t tick, int pitch, int channel = 1) {
+  return {tick, std::string{char(0x80 | (channel - 1)), char(pitch), char(0)}};
+}
+// count notes of one pitch, a tick apart from tick on, written as one event in running status.
+inline Event Repeated(uint32_t tick, int pitch, int count) {
+  std::string bytes = On(tick, pitch).bytes;
+  for (int i = 1; i < count; ++i) bytes += std::string{char(1), char(pitch), char(100)};
+  return {tick, bytes};
+}
+
+inline std::string Song(const std::vector<std::string>& tracks, int format = 1) {
+  std::string file = "MThd" + Big(6, 4) + Big(uint32_t(format), 2) + Big(uint32_t(tracks.size()), 2) +
+                     Big(Ppq, 2);
+  for (const std::string& t : tracks) file += t;
+  return file;
+}

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/cp932.h"
-#include "songs/chart_reader.h"
+#include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
 #include "tools/chart_json.h"
 #include "tools/midi_file.h"
@@ -33,17 +33,9 @@ std::string Lead(uint32_t startTick = Ppq, int beats = 32) {
   return Track(events);
 }
 
-class MidiImportTest : public ::testing::Test {
+class MidiImportTest : public ChartImportFolder {
  protected:
-  MidiImportTest() : dir_(fs::temp_directory_path() / ("korundel-midi-" + std::to_string(getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~MidiImportTest() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
-  }
+  MidiImportTest() : ChartImportFolder("korundel-midi-") {}
 
   MidiFile Read(const std::string& bytes) {
     MidiFile midi;
@@ -58,17 +50,6 @@ class MidiImportTest : public ::testing::Test {
     EXPECT_NE("", chart) << error;
     return chart;
   }
-
-  // The chart as the game reads it, with the chart tool's warnings.
-  std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {
-    auto record = std::make_unique<SongRecord>();
-    ChartReadDetails details;
-    ReadChartFile(*record, Write("chart.txt", chart), &details);
-    warnings = ChartWarnings(*record, details);
-    return record;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(MidiImportTest, ReadsTracksNamesAndTimesThroughTempoChanges) {

@@ -12,9 +12,8 @@
 #include <memory>
 #include <sstream>
 
-#include "songs/chart_reader.h"
+#include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
-#include "tools/chart_json.h"
 #include "tools/midi_density.h"
 #include "tools/midi_file.h"
 #include "tools/midi_import.h"
@@ -151,17 +150,9 @@ struct ToolRun {
   std::string out, err;
 };
 
-class MidiSongsTest : public ::testing::Test {
+class MidiSongsTest : public ChartImportFolder {
  protected:
-  MidiSongsTest() : dir_(fs::temp_directory_path() / ("korundel-songs-" + std::to_string(getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~MidiSongsTest() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
-  }
+  MidiSongsTest() : ChartImportFolder("korundel-songs-") {}
 
   static std::string Slurp(const fs::path& path) {
     std::stringstream text;
@@ -181,17 +172,6 @@ class MidiSongsTest : public ::testing::Test {
     run.err = Slurp(err);
     return run;
   }
-
-  // The chart as the game reads it, with the chart tool's warnings.
-  std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {
-    auto record = std::make_unique<SongRecord>();
-    ChartReadDetails details;
-    ReadChartFile(*record, Write("chart.txt", chart), &details);
-    warnings = ChartWarnings(*record, details);
-    return record;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
@@ -366,7 +346,7 @@ TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {
   const Case cases[] = {
       {"no notes", Song({Track({Name("Song"), Tempo(0, 120)})}), "", "the file has no notes"},
       {"drums only", FormatOne(drumsOnly), "",
-       "no notes but drums (MIDI channel 10) in the chosen tracks and pitches: --drums charts the drums"},
+       "no notes but drums (MIDI channel 10): --drums charts them"},
       {"cut short", band.substr(0, band.size() / 2), "", "a chunk runs past the end of the file"},
       {"a track past the end", Song({"MTrk" + Big(100000, 4) + Track({On(0, 60)}).substr(8)}), "",
        "a chunk runs past the end of the file"},

@@ -89,9 +89,10 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     bool anyNote = false;
     for (const MidiTrack& track : midi.tracks) anyNote = anyNote || !track.notes.empty();
     if (!anyNote) return error = "the file has no notes", "";
-    if (!hits.empty() && options.drums != 0)
-      return error = "no notes but drums (MIDI channel 10) in the chosen tracks and pitches: "
-                     "--drums charts the drums", "";
+    if (!hits.empty() && options.drums != 0 && options.tracks.empty())
+      return error = std::string("no notes but drums (MIDI channel 10)") +
+                     (options.lowestPitch > 0 || options.highestPitch < 127 ? " in the pitches chosen" : "") +
+                     ": --drums charts them", "";
     return error = "no notes in the chosen tracks and pitches", "";
   }
 

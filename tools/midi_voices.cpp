@@ -30,13 +30,9 @@ std::string TrackLabel(const MidiFile& midi, int track) {
   return label + " \"" + name + "\"";
 }
 
-// The times a track sounds, as sorted, separate spans.
+// Stretches of time as sorted, separate spans: spans that touch or overlap become one.
 using Span = std::pair<double, double>;
-std::vector<Span> Sounding(const MidiFile& midi, int track, int lowestPitch, int highestPitch) {
-  std::vector<Span> spans;
-  for (const MidiNote& note : midi.tracks[track].notes)
-    if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds)
-      spans.emplace_back(note.seconds, note.endSeconds);
+std::vector<Span> Merged(std::vector<Span> spans) {
   std::sort(spans.begin(), spans.end());
   std::vector<Span> merged;
   for (const Span& span : spans) {
@@ -46,6 +42,15 @@ std::vector<Span> Sounding(const MidiFile& midi, int track, int lowestPitch, int
       merged.push_back(span);
   }
   return merged;
+}
+
+// The times a track sounds.
+std::vector<Span> Sounding(const MidiFile& midi, int track, int lowestPitch, int highestPitch) {
+  std::vector<Span> spans;
+  for (const MidiNote& note : midi.tracks[track].notes)
+    if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds)
+      spans.emplace_back(note.seconds, note.endSeconds);
+  return Merged(std::move(spans));
 }
 
 double Length(const std::vector<Span>& spans) {
@@ -67,15 +72,7 @@ std::vector<Span> Together(const std::vector<Span>& a, const std::vector<Span>& 
 
 std::vector<Span> Either(std::vector<Span> a, const std::vector<Span>& b) {
   a.insert(a.end(), b.begin(), b.end());
-  std::sort(a.begin(), a.end());
-  std::vector<Span> merged;
-  for (const Span& span : a) {
-    if (!merged.empty() && span.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, span.second);
-    else
-      merged.push_back(span);
-  }
-  return merged;
+  return Merged(std::move(a));
 }
 
 // For each track, the seconds in which one of its notes is the highest sounding note of the

@@ -1,0 +1,39 @@
+// A test fixture for the chart importer's tests: a temporary folder to write MIDI files and
+// charts into, and a chart read back as the game reads it, with the chart tool's warnings.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "songs/chart_reader.h"
+#include "tools/chart_json.h"
+
+class ChartImportFolder : public ::testing::Test {
+ protected:
+  explicit ChartImportFolder(const std::string& prefix)
+      : dir_(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~ChartImportFolder() override { std::filesystem::remove_all(dir_); }
+
+  // Writes bytes to the file name in the folder and gives its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+
+  std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {
+    auto record = std::make_unique<SongRecord>();
+    ChartReadDetails details;
+    ReadChartFile(*record, Write("chart.txt", chart), &details);
+    warnings = ChartWarnings(*record, details);
+    return record;
+  }
+
+  std::filesystem::path dir_;
+};

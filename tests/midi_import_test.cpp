@@ -164,7 +164,21 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   options.tracks = {"Strings"};
   std::string error;
   EXPECT_EQ("", ImportMidiChart(Read(song), options, error));
-  EXPECT_NE("", error);
+  EXPECT_EQ("no notes in the chosen tracks and pitches", error);
+
+  // A track name in Shift-JIS is shown, and can be chosen, as UTF-8 text.
+  const std::string named = Song({Track({Name(Utf8ToCp932("旋律")), On(Ppq, 60), Off(2 * Ppq, 60)}),
+                                  Track({Name("\x1B[2JBass"), On(Ppq, 80), Off(2 * Ppq, 80)})});
+  options.tracks = {"旋律"};
+  std::vector<std::string> report;
+  EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ("melody from track 1 \"旋律\" (--track)", report[0]);
+  options.tracks = {};
+  report.clear();
+  EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(std::string::npos, report[0].find("\"?[2JBass\"")) << "no terminal controls: " << report[0];
 }
 
 // 200,000 tempo changes, one every 10 ticks, from 120 BPM to 60 and back: each 20 ticks take

@@ -78,7 +78,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   std::string drumsWhy;
   if (options.drums > 0) {
     drums = !hits.empty();
-    drumsWhy = drums ? "--drums" : "there are none";
+    drumsWhy = "--drums";
   } else if (options.drums < 0 && !hits.empty() &&
              (melody.empty() || melody.front().seconds >= hits.front().seconds + DrumsLeadSeconds)) {
     drums = !melody.empty();  // drums alone only when asked

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "tools/chart_json.h"
+
 namespace {
 
 // A note that stops this soon after another starts is no longer held over it: legato playing
@@ -24,7 +26,7 @@ bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
 std::string TrackLabel(const MidiFile& midi, int track) {
   std::string label = "track " + std::to_string(track + 1);
   if (midi.tracks[track].name.empty()) return label;
-  std::string name = midi.tracks[track].name;
+  std::string name = FileNameText(midi.tracks[track].name);  // UTF-8, else Shift-JIS
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // no terminal controls
   return label + " \"" + name + "\"";
@@ -119,7 +121,8 @@ std::string TrackNumbers(const std::vector<int>& tracks) {
 
 bool Named(const MidiTrack& track, int number, const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (name == track.name || name == std::to_string(number)) return true;
+    if (name == track.name || name == FileNameText(track.name) || name == std::to_string(number))
+      return true;
   return false;
 }
 

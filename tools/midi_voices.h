@@ -1,5 +1,5 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, and the drum hits. Needs only tools/midi_file.
+// of its top voice, and the drum hits. Needs tools/midi_file, and chart_json for names as text.
 #pragma once
 #include <string>
 #include <vector>
@@ -18,10 +18,11 @@ struct MelodyChoice {
   std::string why;          // one line: the tracks taken and why, and those left out and why
 };
 
-// The melody's tracks. With names (track names or 1-based numbers) the tracks they name; else
-// the tracks named "Lead"; else the track that is the highest sounding voice for the longest
-// time, with any other that is on top for a tenth of the song mostly where the taken ones rest
-// (a tune handed from one instrument to another). Drum-channel notes never count.
+// The melody's tracks. With names (track names, as in the file or as UTF-8 text, or 1-based
+// numbers) the tracks they name; else the tracks named "Lead"; else the track that is the
+// highest sounding voice for the longest time, with any other that is on top for a tenth of the
+// song mostly where the taken ones rest (a tune handed from one instrument to another).
+// Drum-channel notes never count.
 MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
                                 int lowestPitch, int highestPitch);
 

@@ -111,6 +111,7 @@ soak: test-asan
 bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench
+	$(BUILD)/midi_import_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <set>
 
 #include "platform/cp932.h"
@@ -120,24 +122,50 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
   const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - WindowMiddleMs) / 1000;
 
-  // Every note the chart could hold, at most one a frame, in time order.
-  std::vector<Candidate> all;
-  auto add = [&](const MidiNote& note, int lane, int importance) {
-    const std::string time = Fixed(note.seconds + shiftSeconds, 3);
-    const double seconds = std::strtod(time.c_str(), nullptr);
-    const int frame = FrameOfTime(seconds);  // as the game reads the written time
-    if (frame < 0 || frame == INT_MIN) return;  // before the play could show it, or never
-    all.push_back({seconds, note.beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
+  // Every note the chart could hold, at most one a frame, in time order: of the notes on one
+  // frame the most important, and of those the first.
+  auto onePerFrame = [](std::vector<Candidate>& notes) {
+    size_t kept = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      if (kept > 0 && notes[kept - 1].frame == notes[i].frame) {
+        if (notes[i].importance > notes[kept - 1].importance) notes[kept - 1] = std::move(notes[i]);
+      } else {
+        if (kept != i) notes[kept] = std::move(notes[i]);
+        ++kept;
+      }
+    }
+    notes.resize(kept);
   };
-  for (const MidiNote& note : melody) add(note, laneOf(note.pitch), MelodyImportance);
-  if (drums)
-    for (const MidiNote& hit : hits) add(hit, DrumLane[DrumKindOf(hit.pitch)], DrumImportance(DrumKindOf(hit.pitch)));
-  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
-    return a.frame != b.frame ? a.frame < b.frame : a.importance > b.importance;
+  // Each list in time order, so in frame order.
+  auto candidatesOf = [&](const std::vector<MidiNote>& notes, auto laneAndImportance) {
+    std::vector<Candidate> list;
+    for (const MidiNote& note : notes) {
+      const std::string time = Fixed(note.seconds + shiftSeconds, 3);
+      const double seconds = std::strtod(time.c_str(), nullptr);
+      const int frame = FrameOfTime(seconds);  // as the game reads the written time
+      if (frame < 0 || frame == INT_MIN) continue;  // before the play could show it, or never
+      const auto [lane, importance] = laneAndImportance(note);
+      list.push_back({seconds, note.beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
+    }
+    onePerFrame(list);
+    return list;
+  };
+  std::vector<Candidate> candidates = candidatesOf(melody, [&](const MidiNote& note) {
+    return std::pair{laneOf(note.pitch), MelodyImportance};
   });
-  std::vector<Candidate> candidates;
-  for (Candidate& c : all)
-    if (candidates.empty() || c.frame > candidates.back().frame) candidates.push_back(std::move(c));
+  if (drums) {
+    const std::vector<Candidate> beat = candidatesOf(hits, [](const MidiNote& hit) {
+      const DrumKind kind = DrumKindOf(hit.pitch);
+      return std::pair{DrumLane[kind], DrumImportance(kind)};
+    });
+    std::vector<Candidate> merged;
+    merged.reserve(candidates.size() + beat.size());
+    std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
+               beat.begin(), beat.end(), std::back_inserter(merged),
+               [](const Candidate& a, const Candidate& b) { return a.frame < b.frame; });
+    onePerFrame(merged);
+    candidates = std::move(merged);
+  }
   if (candidates.empty()) return error = "every note comes before the play could show it", "";
 
   // Which notes each difficulty keeps.

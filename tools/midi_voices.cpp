@@ -225,29 +225,38 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
                                int lowestPitch, int highestPitch) {
   std::vector<MidiNote> notes;
-  for (int t : tracks)
+  // Each track is in time order already: merged one by one, in file order on a tie.
+  for (int t : tracks) {
+    const size_t before = notes.size();
     for (const MidiNote& note : midi.tracks[t].notes)
       if (Melodic(note, lowestPitch, highestPitch)) notes.push_back(note);
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+    std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
+                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+  }
 
   std::vector<MidiNote> top;
   using Held = std::pair<double, int>;  // (when it stops, pitch)
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> byStop;
-  std::multiset<int> heldPitches;
+  int held[128] = {};  // notes held, by pitch
+  int highestHeld = -1;
+  auto release = [&](int pitch) {
+    --held[pitch];
+    while (highestHeld >= 0 && held[highestHeld] == 0) --highestHeld;
+  };
   for (size_t i = 0; i < notes.size();) {
     const double now = notes[i].seconds;
     while (!byStop.empty() && byStop.top().first <= now + HeldToleranceSeconds) {
-      heldPitches.erase(heldPitches.find(byStop.top().second));
+      release(byStop.top().second);
       byStop.pop();
     }
     size_t highest = i, end = i;
     for (; end < notes.size() && notes[end].seconds == now; ++end)
       if (notes[end].pitch > notes[highest].pitch) highest = end;
-    if (heldPitches.empty() || *heldPitches.rbegin() <= notes[highest].pitch) top.push_back(notes[highest]);
+    if (highestHeld <= notes[highest].pitch) top.push_back(notes[highest]);
     for (size_t k = i; k < end; ++k) {
       byStop.push({notes[k].endSeconds, notes[k].pitch});
-      heldPitches.insert(notes[k].pitch);
+      ++held[notes[k].pitch];
+      highestHeld = std::max(highestHeld, notes[k].pitch);
     }
     i = end;
   }
@@ -256,10 +265,12 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
 
 std::vector<MidiNote> DrumHits(const MidiFile& midi) {
   std::vector<MidiNote> hits;
-  for (const MidiTrack& track : midi.tracks)
+  for (const MidiTrack& track : midi.tracks) {
+    const size_t before = hits.size();
     for (const MidiNote& note : track.notes)
       if (note.channel == DrumChannel && DrumKindOf(note.pitch) != NotCharted) hits.push_back(note);
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+    std::inplace_merge(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(before), hits.end(),
+                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+  }
   return hits;
 }

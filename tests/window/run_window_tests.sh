@@ -778,24 +778,31 @@ case_demo_game_folder() {
   done
 
   # The first note, falling in its lane: where it is whole in the lanes, the window shows its
-  # picture over play.png exactly.
+  # picture over play.png exactly. It is looked for in its own lane's column, and is the lowest
+  # note there: the notes after it in the same lane may already be falling above it.
   local colour reference="$CASE_DIR/note-reference.png"
+  local column_x=$((note_x - 4)) column_h=351
+  local column="45x$column_h+$column_x+0"
   colour=$(colours_at "$note_picture" "20,9")
   [ -n "$colour" ] || { REASON="could not read $note_picture"; return 1; }
   blob=$(colour_blob "$big/play.png" "$DEMO_LANES_AREA" "$colour" 20%)
   [ "${blob%% *}" = 0 ] || { REASON="play.png itself has the note's colour $colour in the lanes ($blob)"; return 1; }
   convert "$big/play.png" "$note_picture" -geometry "+$note_x+150" -composite -alpha off "$reference" &&
-    blob=$(colour_blob "$reference" "$DEMO_LANES_AREA" "$colour" 20%) && split_box "${blob#* }" ||
+    blob=$(colour_blob "$reference" "$column" "$colour" 20%) && split_box "${blob#* }" ||
     { REASON="could not find the note in a picture made to show it"; return 1; }
-  local ref_w=$BOX_W ref_h=$BOX_H dx=$((BOX_X + 12 - note_x)) dy=$((BOX_Y - 150))
+  local ref_w=$BOX_W ref_h=$BOX_H dx=$((BOX_X + column_x - note_x)) dy=$((BOX_Y - 150))
   local deadline_ms=$((start_ms + note_ms + 4000)) found_ms="" note_shot="$shots/play.png" seen="nothing"
   while [ "$(now_ms)" -lt "$deadline_ms" ]; do
     shoot_window "$note_shot" || return 1
-    blob=$(colour_blob "$note_shot" "$DEMO_LANES_AREA" "$colour" 20%)
+    blob=$(colour_blob "$note_shot" "$column" "$colour" 20%)
     if [ "${blob%% *}" != 0 ] && split_box "${blob#* }"; then
       seen="$blob"
-      # Whole, not half above the window.
-      [ "$BOX_W" = "$ref_w" ] && [ "$BOX_H" = "$ref_h" ] && { found_ms=$(now_ms); break; }
+      # Whole, not half above the window: alone, or the lowest of several, inside the lanes.
+      if [ "$BOX_W" = "$ref_w" ] && [ "$BOX_H" -ge "$ref_h" ] && [ $((BOX_Y + BOX_H)) -lt "$column_h" ]; then
+        BOX_Y=$((BOX_Y + BOX_H - ref_h)) BOX_H=$ref_h
+        found_ms=$(now_ms)
+        break
+      fi
     fi
     if ! game_running; then
       wait "$GAME_PID"
@@ -810,7 +817,7 @@ case_demo_game_folder() {
     { REASON="no whole $(basename "$note_picture") note in the lanes within $(((deadline_ms - start_ms) / 1000)) s (last seen: $seen)"; return 1; }
   keep_screenshot "$note_shot" demo-play.png || return 1
   image_shows "$note_shot" "$panel_screen" || { REASON="the play's panel is not play.png with the note up ($SEEN)"; return 1; }
-  local left=$((BOX_X + 12 - dx)) top=$((BOX_Y - dy))
+  local left=$((BOX_X + column_x - dx)) top=$((BOX_Y - dy))
   [ "$left" = "$note_x" ] || { REASON="the first note (lane $lane) is at x $left, not $note_x"; return 1; }
   # The note moves 4 px a frame from y -10: it has been up (top + 10) / 240 s.
   local shown_ms=$((found_ms - start_ms - (top + 10) * 1000 / 240))

@@ -1,0 +1,49 @@
+// How long the chart importer takes: each demo song's MIDI file read and made into a chart, and
+// the largest file it takes (just under two million notes, one every tick), with the peak memory
+// of the process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/midi_writer.h"
+#include "tools/midi_file.h"
+#include "tools/midi_import.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Import(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    MidiFile midi;
+    std::string error;
+    if (!ReadMidiFile(path, midi, error)) state.SkipWithError(error.c_str());
+    const std::string chart = ImportMidiChart(midi, {}, error);
+    if (chart.empty()) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(chart.data());
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
+}
+
+void ImportDemoSong(benchmark::State& state, const char* name) {
+  Import(state, std::string(KORUNDEL_SOURCE "/tools/songs/") + name + ".mid");
+}
+BENCHMARK_CAPTURE(ImportDemoSong, neon, "neon")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ImportDemoSong, circuit, "circuit")->Unit(benchmark::kMillisecond);
+
+void ImportTwoMillionNotes(benchmark::State& state) {
+  const fs::path file = fs::temp_directory_path() / ("korundel-bench-" + std::to_string(getpid()) + ".mid");
+  std::ofstream(file, std::ios::binary) << Song({Track({Name("Notes"), Repeated(0, 60, 1'999'000)})});
+  Import(state, file.string());
+  fs::remove(file);
+}
+BENCHMARK(ImportTwoMillionNotes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

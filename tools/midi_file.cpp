@@ -242,8 +242,8 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
   for (RawTrack& track : raw) {
     MidiTrack out;
     out.name = track.name;
-    std::stable_sort(track.notes.begin(), track.notes.end(),
-                     [](const RawNote& a, const RawNote& b) { return a.tick < b.tick; });
+    // A track's notes are in time order as read: its delta times never go back.
+    out.notes.reserve(track.notes.size());
     for (const RawNote& n : track.notes)
       out.notes.push_back({secondsAt(n.tick), double(n.tick) / division, secondsAt(n.endTick),
                            double(n.endTick) / division, n.pitch, n.velocity, n.channel});

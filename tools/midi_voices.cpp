@@ -226,6 +226,9 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
                                int lowestPitch, int highestPitch) {
   std::vector<MidiNote> notes;
   // Each track is in time order already: merged one by one, in file order on a tie.
+  size_t total = 0;
+  for (int t : tracks) total += midi.tracks[t].notes.size();
+  notes.reserve(total);
   for (int t : tracks) {
     const size_t before = notes.size();
     for (const MidiNote& note : midi.tracks[t].notes)

@@ -85,7 +85,8 @@ std::vector<Note> Chords(int from, int to) {
 std::vector<Note> Bass(int from, int to) {
   std::vector<Note> notes;
   for (int bar = from; bar < to; ++bar)
-    for (uint32_t tick = 0; tick < Bar; tick += Eighth) notes.push_back({bar * Bar + tick, Eighth, Roots[bar % 4] - 12});
+    for (uint32_t tick = 0; tick < Bar; tick += Eighth)
+      notes.push_back({bar * Bar + tick, Eighth, Roots[bar % 4] - 12});
   return notes;
 }
 
@@ -181,8 +182,10 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
 
   Band crowded = Arrangement(52);  // 30 tracks
   for (int i = 0; i < 10; ++i)  // a few bell strokes above the melody
-    crowded.parts.push_back({"Bell " + std::to_string(i), 5, {{(4 + 4u * i) * Bar, Ppq, 100}, {(5 + 4u * i) * Bar, Ppq, 98}}});
-  for (int i = 0; i < 10; ++i) crowded.parts.push_back({"Strings " + std::to_string(i), 6 + i % 3, Chords(2 + i, 52)});
+    crowded.parts.push_back(
+        {"Bell " + std::to_string(i), 5, {{(4 + 4u * i) * Bar, Ppq, 100}, {(5 + 4u * i) * Bar, Ppq, 98}}});
+  for (int i = 0; i < 10; ++i)
+    crowded.parts.push_back({"Strings " + std::to_string(i), 6 + i % 3, Chords(2 + i, 52)});
   crowded.parts.push_back({"Shaker", 10, {}});
   for (int bar = 0; bar < 52; ++bar) crowded.parts.back().notes.push_back({bar * Bar + Sixteenth, 30, 70});
   crowded.parts.push_back({"Toms", 10, {{8 * Bar, Ppq, 45}, {8 * Bar + Ppq, Ppq, 47}}});
@@ -242,8 +245,8 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
       EXPECT_NE(std::string::npos, run.err.find(" and track 3 \"Violin\" (on top")) << run.err;
     }
     if (c.name == std::string("30 tracks")) {
-      EXPECT_NE(std::string::npos, run.err.find("too few notes")) << run.err;
-      EXPECT_EQ(std::string::npos, run.err.find("Empty")) << "tracks without notes go unmentioned";
+      EXPECT_NE(std::string::npos, run.err.find("tracks 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 (too few notes)"))
+          << "the bells, though above the melody: " << run.err;
     }
   }
 }

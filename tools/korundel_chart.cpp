@@ -199,8 +199,8 @@ struct ImportMidiCommand {
     command->add_option("SONG.mid", song, "The MIDI file")->required();
     command->add_option("--title", options.title, "The song's title (UTF-8; written in Shift-JIS)");
     command->add_option("--track", options.tracks, "A track to take notes from, by name or "
-                        "1-based number; may be given again (default: the track named Lead, else the tracks that "
-                        "hold the tune)")
+                        "1-based number; may be given again (default: the track named Lead, "
+                        "else the tracks that hold the tune)")
         ->type_name("NAME")
         ->allow_extra_args(false);
     Takes(command->add_option_function<std::string>("--pitches", [this](const std::string& text) {

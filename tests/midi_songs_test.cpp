@@ -38,16 +38,21 @@ struct Part {
   std::vector<Note> notes;
 };
 
+// In tick order; on one tick a note stops before the next starts.
+void SortByTick(std::vector<Event>& events) {
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    const bool aOff = (a.bytes[0] & 0xF0) == 0x80, bOff = (b.bytes[0] & 0xF0) == 0x80;
+    return a.tick != b.tick ? a.tick < b.tick : aOff > bOff;
+  });
+}
+
 std::vector<Event> EventsOf(const Part& part) {
   std::vector<Event> events;
   for (const Note& n : part.notes) {
     events.push_back(On(n.tick, n.pitch, part.channel));
     events.push_back(Off(n.tick + n.length, n.pitch, part.channel));
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    const bool aOff = (a.bytes[0] & 0xF0) == 0x80, bOff = (b.bytes[0] & 0xF0) == 0x80;
-    return a.tick != b.tick ? a.tick < b.tick : aOff > bOff;  // a note stops before the next starts
-  });
+  SortByTick(events);
   return events;
 }
 
@@ -139,10 +144,7 @@ std::string FormatZero(const Band& band) {
   for (const auto& [bar, bpm] : band.tempos) events.push_back(Tempo(bar * Bar, bpm));
   for (const Part& part : band.parts)
     for (Event& e : EventsOf(part)) events.push_back(std::move(e));
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    const bool aOff = (a.bytes[0] & 0xF0) == 0x80, bOff = (b.bytes[0] & 0xF0) == 0x80;
-    return a.tick != b.tick ? a.tick < b.tick : aOff > bOff;
-  });
+  SortByTick(events);
   return Song({Track(events, true)}, 0);
 }
 

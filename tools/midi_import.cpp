@@ -81,11 +81,11 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   if (options.drums > 0) {
     drums = !hits.empty();
     drumsWhy = "--drums";
-  } else if (options.drums < 0 && !hits.empty() &&
-             (melody.empty() || melody.front().seconds >= hits.front().seconds + DrumsLeadSeconds)) {
-    drums = !melody.empty();  // drums alone only when asked
-    drumsWhy = "the melody starts at " + Fixed(melody.empty() ? 0 : melody.front().seconds, 1) +
-               " s, the drums at " + Fixed(hits.front().seconds, 1) + " s";
+  } else if (options.drums < 0 && !hits.empty() && !melody.empty() &&  // drums alone only when asked
+             melody.front().seconds >= hits.front().seconds + DrumsLeadSeconds) {
+    drums = true;
+    drumsWhy = "the melody starts at " + Fixed(melody.front().seconds, 1) + " s, the drums at " +
+               Fixed(hits.front().seconds, 1) + " s";
   }
   if (melody.empty() && !drums) {
     bool anyNote = false;

@@ -136,6 +136,22 @@ game_running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Where a game that should be drawing stands: each thread's innermost functions (gdb, where the
+# machine has it), and any dialog on the screen. One line, for a case's REASON.
+game_whereabouts() {
+  local where=""
+  if command -v gdb >/dev/null && game_running; then
+    where=$(x gdb -p "$GAME_PID" -batch -ex 'thread apply all bt 6' 2>/dev/null |
+      awk '/^Thread / { if (t) print t; n = $NF; gsub(/[")]|:$/, "", n); t = n ":"; k = 0 }
+           /^#[0-9]/ { f = ($3 == "in") ? $4 : $2; sub(/\(.*/, "", f)
+                       if (f !~ /^_/ && f != "" && k++ < 4) t = t " " f }
+           END { if (t) print t }' | paste -sd';' -)
+  fi
+  local dialogs
+  dialogs=$(dialog_windows | tr '\n' ' ')
+  echo "threads: ${where:-unknown}; dialogs: ${dialogs:-none}"
+}
+
 # Waits up to 5 s (times SLOW, for a sanitizer build) for the game's window to be mapped; sets
 # GAME_WIN, or REASON when there is none.
 wait_for_window() {

@@ -159,9 +159,13 @@ classify_window() {
   else echo "other (${samples[*]})"; fi
 }
 
+# The waits below give up only on a reading begun after their deadline: a reading can take
+# seconds on a busy machine (a screenshot written to disk, ImageMagick started twice), and one
+# begun before the deadline may show the screen as it was long before.
 wait_for_title() {
-  local deadline=$((SECONDS + ($1) * SLOW)) seen
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  local deadline=$((SECONDS + ($1) * SLOW)) seen last
+  while :; do
+    last=$((SECONDS >= deadline))
     seen=$(classify_window)
     [ "$seen" = title ] && return 0
     if ! game_running; then
@@ -170,6 +174,7 @@ wait_for_title() {
       GAME_PID=""
       return 1
     fi
+    [ "$last" = 1 ] && break
     sleep 0.1
   done
   REASON="the title picture did not show within $1 s (window reads: $seen)"
@@ -226,9 +231,11 @@ case_title_after_black_loading() {
   GAME_PID=$!
   wait_for_window || { touch "$release"; return 1; }
   # Until the first frame the window may show anything: wait for black, and it must come first.
-  local deadline=$((SECONDS + (10) * SLOW)) seen black=0
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  local deadline=$((SECONDS + (10) * SLOW)) seen black=0 last readings=0
+  while :; do
+    last=$((SECONDS >= deadline))
     seen=$(classify_window)
+    readings=$((readings + 1))
     [ "$seen" = black ] && { black=1; break; }
     [ "$seen" = title ] && break
     if ! game_running; then
@@ -237,10 +244,15 @@ case_title_after_black_loading() {
       GAME_PID=""
       return 1
     fi
+    [ "$last" = 1 ] && break
     sleep 0.02
   done
+  if [ "$black" != 1 ]; then
+    REASON="the window was never black while loading (read $readings times, last: $seen; $(game_whereabouts))"
+    touch "$release"
+    return 1
+  fi
   touch "$release"
-  [ "$black" = 1 ] || { REASON="the window was never black while loading (read: $seen)"; return 1; }
   wait_for_title 15 || return 1
   # And it stays.
   sleep 0.3
@@ -513,8 +525,9 @@ screen_shows() {
 # $1 names the screen, $2 is the time allowed in seconds, $3 the points and $4 the tolerance as
 # for screen_shows.
 wait_for_screen() {
-  local deadline=$((SECONDS + ($2) * SLOW))
+  local deadline=$((SECONDS + ($2) * SLOW)) last
   while :; do
+    last=$((SECONDS >= deadline))
     screen_shows "$3" "${4:-3}" && return 0
     if ! game_running; then
       wait "$GAME_PID"
@@ -522,7 +535,7 @@ wait_for_screen() {
       GAME_PID=""
       return 1
     fi
-    [ "$SECONDS" -lt "$deadline" ] || break
+    [ "$last" = 1 ] && break
     sleep 0.05
   done
   REASON="$1 did not show within $2 s (read: $SEEN)"
@@ -882,11 +895,13 @@ window_shows() {
 
 # wait_for_window_showing SECONDS ARGS...: window_shows, within that many seconds.
 wait_for_window_showing() {
-  local deadline=$((SECONDS + ($1) * SLOW))
+  local deadline=$((SECONDS + ($1) * SLOW)) last
   shift
-  while [ "$SECONDS" -lt "$deadline" ]; do
+  while :; do
+    last=$((SECONDS >= deadline))
     window_shows "$@" && return 0
     game_running || { REASON="the game ended"; return 1; }
+    [ "$last" = 1 ] && break
     sleep 0.1
   done
   REASON="expected a $1x$2 window with the title $3x$4 at $5,$6; saw $SEEN"

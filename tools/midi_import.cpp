@@ -65,10 +65,14 @@ std::string Fixed(double value, int digits) {
 
 std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
                             std::string& error, std::vector<std::string>* report) {
+  // The song's first note, of any track; none is later than a song can last.
+  double firstNote = 1e300;
   for (const MidiTrack& track : midi.tracks)
-    for (const MidiNote& note : track.notes)
+    for (const MidiNote& note : track.notes) {
       if (!(note.seconds <= LongestSongSeconds))
         return error = "a note at " + Fixed(note.seconds, 0) + " s: no song lasts over two hours", "";
+      firstNote = std::min(firstNote, note.seconds);
+    }
 
   const MelodyChoice choice =
       ChooseMelodyTracks(midi, options.tracks, options.lowestPitch, options.highestPitch);
@@ -88,9 +92,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
                Fixed(hits.front().seconds, 1) + " s";
   }
   if (melody.empty() && !drums) {
-    bool anyNote = false;
-    for (const MidiTrack& track : midi.tracks) anyNote = anyNote || !track.notes.empty();
-    if (!anyNote) return error = "the file has no notes", "";
+    if (firstNote == 1e300) return error = "the file has no notes", "";
     if (!hits.empty() && options.drums != 0 && options.tracks.empty())
       return error = std::string("no notes but drums (MIDI channel 10)") +
                      (options.lowestPitch > 0 || options.highestPitch < 127 ? " in the pitches chosen" : "") +
@@ -112,12 +114,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   };
 
   double leadInMs = options.leadInMs;
-  if (options.onsetMs >= 0) {
-    double firstNote = 1e300;
-    for (const MidiTrack& track : midi.tracks)
-      for (const MidiNote& note : track.notes) firstNote = std::min(firstNote, note.seconds);
-    leadInMs = options.onsetMs - firstNote * 1000;
-  }
+  if (options.onsetMs >= 0) leadInMs = options.onsetMs - firstNote * 1000;
   const double delayMs = std::max(0.0, std::round(WindowMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
   const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - WindowMiddleMs) / 1000;

@@ -113,6 +113,25 @@ std::vector<double> SecondsOnTop(const MidiFile& midi, const std::vector<int>& c
   return seconds;
 }
 
+// The notes of tracks that keep takes, in time order. Each track is in time order already: they
+// are merged one by one, in the order of tracks on a tie.
+template <typename Keep>
+std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<int>& tracks, Keep keep) {
+  size_t kept = 0;
+  for (int t : tracks)
+    kept += std::count_if(midi.tracks[t].notes.begin(), midi.tracks[t].notes.end(), keep);
+  std::vector<MidiNote> notes;
+  notes.reserve(kept);
+  for (int t : tracks) {
+    const size_t before = notes.size();
+    for (const MidiNote& note : midi.tracks[t].notes)
+      if (keep(note)) notes.push_back(note);
+    std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
+                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+  }
+  return notes;
+}
+
 std::string TrackNumbers(const std::vector<int>& tracks) {
   std::string text;
   for (int track : tracks) text += (text.empty() ? "" : ", ") + std::to_string(track + 1);
@@ -224,18 +243,9 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
 
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
                                int lowestPitch, int highestPitch) {
-  std::vector<MidiNote> notes;
-  // Each track is in time order already: merged one by one, in file order on a tie.
-  size_t total = 0;
-  for (int t : tracks) total += midi.tracks[t].notes.size();
-  notes.reserve(total);
-  for (int t : tracks) {
-    const size_t before = notes.size();
-    for (const MidiNote& note : midi.tracks[t].notes)
-      if (Melodic(note, lowestPitch, highestPitch)) notes.push_back(note);
-    std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
-                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
-  }
+  const std::vector<MidiNote> notes = NotesInTimeOrder(midi, tracks, [&](const MidiNote& note) {
+    return Melodic(note, lowestPitch, highestPitch);
+  });
 
   std::vector<MidiNote> top;
   using Held = std::pair<double, int>;  // (when it stops, pitch)
@@ -267,13 +277,9 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
 }
 
 std::vector<MidiNote> DrumHits(const MidiFile& midi) {
-  std::vector<MidiNote> hits;
-  for (const MidiTrack& track : midi.tracks) {
-    const size_t before = hits.size();
-    for (const MidiNote& note : track.notes)
-      if (note.channel == DrumChannel && DrumKindOf(note.pitch) != NotCharted) hits.push_back(note);
-    std::inplace_merge(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(before), hits.end(),
-                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
-  }
-  return hits;
+  std::vector<int> every(midi.tracks.size());
+  for (size_t t = 0; t < every.size(); ++t) every[t] = static_cast<int>(t);
+  return NotesInTimeOrder(midi, every, [](const MidiNote& note) {
+    return note.channel == DrumChannel && DrumKindOf(note.pitch) != NotCharted;
+  });
 }

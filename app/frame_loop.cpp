@@ -1,25 +1,23 @@
-// The program's shell: start-up order, the frame loop, the title screen and shutdown.
+// The program's shell: start-up order, the frame loop with its screen dispatch, and shutdown.
 #include "app/frame_loop.h"
 
 #include <cstring>
 
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "app/window_settings.h"
 #include "platform/platform.h"
-#include "scenes/calibration.h"
-#include "scenes/controls.h"
+#include "scenes/calibration_scene.h"
+#include "scenes/controls_in_use.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/options_scene.h"
-#include "scenes/play_frame.h"
+#include "scenes/play_scene.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/title_fit.h"
+#include "scenes/title_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
-
-int KeyHoldTable[256];
-int ButtonHoldTable[ButtonCount];
-int SceneId = SceneTitle;
 
 void StartUp() {
   ChangeWindowMode(1);
@@ -31,7 +29,7 @@ void StartUp() {
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
   LoadImages();
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   LoadFonts();
 }
 
@@ -43,25 +41,6 @@ void UpdateKeyHoldTable() {
   unsigned char buttons[ButtonCount];
   if (ReadButtons(buttons) != 0) std::memset(buttons, 0, sizeof buttons);
   for (int b = 0; b < ButtonCount; ++b) ButtonHoldTable[b] = buttons[b] ? ButtonHoldTable[b] + 1 : 0;
-}
-
-bool TitleEnterPressed = false;
-
-void RunTitleScene() {
-  DrawImage(0, 0, ImageSet.TitleBackground, 1);
-  // Song select shows the fitted titles: an Enter that comes before they are all fitted takes
-  // effect once they are, the title showing meanwhile.
-  if (KeyHoldTable[KeyEnter] == 1) TitleEnterPressed = true;
-  // F1: the options, which the title picture names.
-  if (KeyHoldTable[KeyF1] == 1) {
-    TitleEnterPressed = false;
-    OpenOptions();
-    return;
-  }
-  if (TitleEnterPressed && FinishTitleFits()) {
-    TitleEnterPressed = false;
-    SceneId = SceneSelect;
-  }
 }
 
 namespace {

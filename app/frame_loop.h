@@ -1,4 +1,4 @@
-// Start-up, the frame loop with its screen dispatch, the title screen, and shutdown.
+// Start-up, the frame loop with its screen dispatch, and shutdown.
 #pragma once
 
 // Configures and starts the platform, then loads the pictures, the songs and the fonts.
@@ -13,9 +13,5 @@ void ShutDown();
 // The whole program: StartUp, RunFrameLoop, ShutDown; returns the exit code, 0.
 int RunGame();
 
-// Refreshes every counter of KeyHoldTable from the keyboard.
+// Refreshes every counter of KeyHoldTable and ButtonHoldTable from the keyboard and the pads.
 void UpdateKeyHoldTable();
-// One frame of the title screen: its picture; Enter opens song select, once every title is fitted.
-void RunTitleScene();
-// An Enter on the title is waiting for the titles to be fitted.
-extern bool TitleEnterPressed;

@@ -1,7 +1,7 @@
 // Frame pacing on the platform's millisecond clock and sleep.
 #include "app/frame_pacer.h"
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 
 FramePacerState FramePacer;

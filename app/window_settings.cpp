@@ -1,8 +1,8 @@
 // The window's shape between the platform and the player's settings file.
 #include "app/window_settings.h"
 
-#include "app/game_state.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "settings/settings.h"
 
 namespace {

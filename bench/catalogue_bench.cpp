@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 #include "songs/chart_reader.h"
 
@@ -54,7 +55,7 @@ void BuildCatalogueOf30Songs(benchmark::State& state) {
     PlatformInit();
     ClearCatalogue();
     state.ResumeTiming();
-    BuildCatalogue();
+    BuildCatalogue(FitTitleFont);
     benchmark::DoNotOptimize(SongCatalogue.SongCount);
   }
   fs::current_path(previous);

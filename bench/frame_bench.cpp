@@ -19,15 +19,17 @@
 #include <thread>
 
 #include "app/frame_loop.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
 #include "platform/sdl/sdl_platform.h"
-#include "scenes/play_frame.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
+#include "scenes/play_scene.h"
 #include "scenes/play_state.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/title_fit.h"
+#include "scenes/title_scene.h"
 #include "songs/catalogue.h"
 
 namespace fs = std::filesystem;
@@ -360,7 +362,7 @@ void FitTitlesOf30Songs(benchmark::State& state, std::string (*titleOf)(int)) {
   // The game's own songs again, for the benchmarks of song select.
   ClearCatalogue();
   ReleaseAllFonts();
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   LoadFonts();
   while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
 }

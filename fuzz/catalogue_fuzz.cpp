@@ -14,6 +14,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeSetRecording(false);
   PlatformInit();
   ClearCatalogue();
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   fs::current_path(previous);
   if (SongCatalogue.SongCount < 0 || SongCatalogue.SongCount > MaxSongs) std::abort();
   for (int r = SongCatalogue.SongCount; r < MaxSongs; ++r)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
-#include "scenes/calibration.h"
-#include "scenes/controls.h"
+#include "scenes/calibration_scene.h"
+#include "scenes/controls_in_use.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "settings/settings.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The play display, drawn afresh every play frame from the play's state.
 #include "scenes/play_display.h"
 
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
 #include "scenes/difficulty.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"

@@ -1,7 +1,7 @@
 // The state of a play: the note slots of the timeline, the lane marks, score and counters, and
 // the play's timing values. One instance each, reused by every play.
 #pragma once
-#include "settings/controls.h"  // LaneCount: lanes are numbered 1 to 9
+#include "songs/play_rules.h"
 #include "songs/song_record.h"
 
 struct PlayStateData {
@@ -12,7 +12,7 @@ struct PlayStateData {
   int NoteFrame[MaxChartNotes];      // the timeline frame at which the slot's note spawns
   int NoteLane[MaxChartNotes];       // the slot's lane as the chart gives it
   int NoteCount = 0;                 // notes of the played difficulty
-  int LaneMark[LaneCount];           // by lane - 1: 0 none, 1 PERFECT, 2 GOOD
+  Grade LaneMark[LaneCount];         // by lane - 1: the lane's last grade while its mark shows
   int Score = 0;
   int Combo = 0;
   int MaxCombo = 0;
@@ -26,12 +26,6 @@ extern double PlayStartTime;          // the clock at the first play frame
 extern bool MusicStarted;             // the song's sound has been started in this play
 extern bool AwaitingFirstPlayFrame;   // true until the first play frame takes PlayStartTime
 extern double LaneHitTime[LaneCount]; // by lane - 1: the clock at the lane's last grade
-
-inline bool LaneExists(int lane) { return lane >= 1 && lane <= LaneCount; }
-
-// A chart time in seconds as a timeline frame: floor(t x 60 + 0.5), halves up. A time with no
-// frame in range (huge, infinite, not a number) gives the lowest frame, which never spawns.
-int FrameOfTime(double seconds);
 
 // Sets the timeline, marks and counters for a play of song at PlayDifficulty.
 void PreparePlay(const SongRecord& song);

@@ -1,17 +1,10 @@
 // The result screen.
 #include "scenes/result_scene.h"
 
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/play_state.h"
-
-Rank RankOfScore(int score) {
-  if (score >= 900000) return RankS;
-  if (score >= 750000) return RankA;
-  if (score >= 500000) return RankB;
-  return RankC;
-}
 
 int RankPicture(int score) {
   switch (RankOfScore(score)) {

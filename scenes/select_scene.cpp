@@ -1,10 +1,10 @@
 // The song select screen.
 #include "scenes/select_scene.h"
 
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
 #include "scenes/difficulty.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/play_state.h"
 #include "songs/catalogue.h"
 

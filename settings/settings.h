@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/controls.h"
+#include "settings/control_settings.h"
 
 enum class ScalingStyle { Smooth, Sharp };
 

@@ -10,16 +10,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/images_and_fonts.h"
 #include "platform/platform.h"
 #include "songs/chart_reader.h"
 
 SongCatalogueState SongCatalogue;
 
 namespace {
-
-constexpr int TitleFieldWidth = 261;
-constexpr int LargestTitleSize = 45;
 
 // Case-insensitive name order with byte order breaking ties, so songs keep their places
 // whatever order the file system lists them in.
@@ -38,17 +34,6 @@ bool SongOrder(const std::string& a, const std::string& b) {
   std::fputs("ファイル一覧を取得できませんでした\n", stdout);
   std::fflush(stdout);
   std::exit(1);
-}
-
-// The plain walk: from 45 down one size at a time until the title measures at most 261 pixels
-// in the default font, and 1 at the least.
-void WalkTitleSize(SongRecord& record) {
-  for (int size = LargestTitleSize;; --size) {
-    record.TitleFontSize = size;
-    SetDefaultFontSize(size);
-    record.TitleWidth = MeasureFormatWidth("%s", record.Title.c_str());
-    if (record.TitleWidth <= TitleFieldWidth || size == 1) break;
-  }
 }
 
 }  // namespace
@@ -87,30 +72,7 @@ void SetBaseName(SongRecord& record, const std::string& fileName) {
   record.BaseName = fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
 }
 
-void FitTitleFont(SongRecord& record) {
-  // Walking down one size at a time measures the whole title again at every size: for a long
-  // Japanese title that is every glyph loaded again some 40 times over. So the walk runs on the
-  // loader threads while the title screen shows, and the platform finds the very size it would
-  // find here (FinishTitleFits reads it). The title is measured as the argument of "%s", never as
-  // the format: a "%" in it is measured as it stands.
-  record.TitleFont = CreateFittedFontToHandle(FontFace, record.Title.c_str(), LargestTitleSize,
-                                              TitleFieldWidth, -1, 2, -1, -1, 0);
-  if (record.TitleFont == -1) WalkTitleSize(record);  // no font to be had, but a size all the same
-  else GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth);
-}
-
-bool FinishTitleFits() {
-  if (PendingFittedFontCount() != 0) return false;
-  for (int i = 0; i < SongCatalogue.SongCount && i < MaxSongs; ++i) {
-    SongRecord& record = SongCatalogue.Records[i];
-    if (record.TitleFontSize != 0) continue;
-    if (GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth) != 0)
-      WalkTitleSize(record);
-  }
-  return true;
-}
-
-void BuildCatalogue() {
+void BuildCatalogue(void (*fitTitle)(SongRecord& record)) {
   SongCatalogue.ChartFileNames = ListChartFiles("txt/");
   // Only MaxSongs records exist: the names past them never become songs.
   if (SongCatalogue.ChartFileNames.size() > MaxSongs) SongCatalogue.ChartFileNames.resize(MaxSongs);
@@ -120,6 +82,6 @@ void BuildCatalogue() {
     SetBaseName(record, SongCatalogue.ChartFileNames[i]);
     ReadChart(record);
     record.SoundHandle = LoadSoundFile(("music/" + record.BaseName + ".mp3").c_str(), 3, -1);
-    FitTitleFont(record);
+    fitTitle(record);
   }
 }

@@ -1,5 +1,6 @@
 // The song catalogue on real temporary folders: which entries become songs and in what order,
 // base names, the 30-song bound, the title fitting, and the folder that can't be listed.
+#include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/images_and_fonts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/images_and_fonts.h"
+#include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +24,8 @@ namespace {
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeReset();
+    ResetGameState();
     PlatformInit();
-    ClearCatalogue();
   }
 
   static void Write(const std::string& path, const std::string& bytes) {
@@ -48,7 +49,7 @@ TEST_F(CatalogueTest, FilesBecomeSongsInNameOrderFoldersAndHiddenOnesDoNot) {
   fs::create_symlink("/nonexistent", "txt/dangling.txt");
   Write("txt/locked.txt", "x\n");
   chmod("txt/locked.txt", 0444);
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   EXPECT_EQ("A.txt a.txt ab b.txt C.txt dangling.txt locked.txt readme", Names());
   EXPECT_EQ(8, SongCatalogue.SongCount);
 }
@@ -70,7 +71,7 @@ TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
   Write("txt/one.txt", "First\n1 2 3\n100\nBASIC\n1,1\n");
   FakeSetMeasure([](const std::string&, int size) { return size * 6; });  // fits at 43
   FakeClearLog();
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   ASSERT_EQ(2, SongCatalogue.SongCount);
   EXPECT_EQ("one.TXT one.txt", Names()) << "same name but for case: byte order";
   for (int i = 0; i < 2; ++i) {
@@ -104,7 +105,7 @@ TEST_F(CatalogueTest, ChartsNamedInAnotherLetterCaseAreRead) {
   Write("music/Song.MP3", "");
   Write("txt/other.txt", "Other\n4 5 6\n0\nBASIC\n1,1\n2,2\n");
   Write("music/Other.mp3", "");
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   ASSERT_EQ("other.txt Song.TXT", Names());
   const SongRecord& other = SongCatalogue.Records[0];
   const SongRecord& song = SongCatalogue.Records[1];
@@ -122,7 +123,7 @@ TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
     Write(name, "Song\n");
   }
   FakeFailLoadsOf("music/song00.mp3");
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   EXPECT_EQ(MaxSongs, SongCatalogue.SongCount);
   EXPECT_EQ(static_cast<size_t>(MaxSongs), SongCatalogue.ChartFileNames.size());
   EXPECT_EQ("song29.txt", SongCatalogue.ChartFileNames.back());
@@ -134,7 +135,7 @@ TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
 }
 
 TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   EXPECT_EQ(0, SongCatalogue.SongCount);
   EXPECT_EQ(0, SongCatalogue.Records[0].SoundHandle);
   EXPECT_EQ("", SongCatalogue.Records[0].Title);
@@ -193,7 +194,7 @@ TEST_F(CatalogueTest, TitlesFittedInTheBackgroundAreReadOnceAllAreDone) {
   Write("txt/a.txt", "A title\n");
   Write("txt/b.txt", "Another title\n");
   FakeSetPendingFittedFonts(1);
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   EXPECT_EQ(0, SongCatalogue.Records[0].TitleFontSize);
   EXPECT_FALSE(FinishTitleFits());
   EXPECT_EQ(0, SongCatalogue.Records[1].TitleWidth);

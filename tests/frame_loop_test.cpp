@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
+#include "scenes/title_fit.h"
+#include "scenes/title_scene.h"
 #include "songs/catalogue.h"
+#include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
 namespace {
@@ -19,11 +22,7 @@ namespace {
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeReset();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    SceneId = SceneTitle;
-    TitleEnterPressed = false;
-    FramePacer = FramePacerState();
+    ResetGameState();
     StartUp();
     FakeClearLog();
   }
@@ -139,7 +138,7 @@ TEST_F(FrameLoopTest, EnterBeforeTheTitlesAreFittedOpensSelectOnceTheyAre) {
   TempGameFolder::Write("txt/song.txt", "Song\n");
   ClearCatalogue();
   FakeSetPendingFittedFonts(1);
-  BuildCatalogue();
+  BuildCatalogue(FitTitleFont);
   Frame({KeyEnter});
   Frame();
   EXPECT_TRUE(TitleDrawn()) << "the title shows on while the titles are fitted";
@@ -153,7 +152,7 @@ TEST_F(FrameLoopTest, EnterBeforeTheTitlesAreFittedOpensSelectOnceTheyAre) {
 
 TEST_F(FrameLoopTest, UnknownSceneIdsShowTheTitle) {
   for (int scene : {1, 49, 55, -1, -50, 1 << 30}) {
-    SceneId = scene;
+    SceneId = static_cast<Scene>(scene);
     Frame();
     EXPECT_TRUE(TitleDrawn()) << scene;
     Frame({KeyEnter});
@@ -173,11 +172,7 @@ TEST_F(FrameLoopTest, AFrameRunsItsStepsInOrder) {
 TEST(GameTest, ClosingTheWindowEndsThroughTheOneShutdown) {
   TempGameFolder folder;
   for (int pumps : {1, 5}) {
-    FakeReset();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    SceneId = SceneTitle;
-    TitleEnterPressed = false;
-    FramePacer = FramePacerState();
+    ResetGameState();
     FakeSetPendingLoads(pumps == 1 ? 1 : 0);  // closed while loading, or on the title
     FakeSetCloseAfterPumps(pumps);
     EXPECT_EQ(0, RunGame());

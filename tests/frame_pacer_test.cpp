@@ -6,15 +6,15 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "tests/game_state_reset.h"
 
 namespace {
 
 class FramePacerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeReset();
+    ResetGameState();
     PlatformInit();
-    FramePacer = FramePacerState();
   }
 
   // Runs PaceFrame and returns how long it slept (0 when it did not sleep at all).

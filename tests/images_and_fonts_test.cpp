@@ -1,5 +1,5 @@
 // The game's pictures and fonts: every load made in table order, the font file's message box.
-#include "app/images_and_fonts.h"
+#include "scenes/images_and_fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+class JudgementTest : public PlayFixture {};
+
 // A single active note of lane L at height y in slot 0, with n notes in the play.
 void NoteAt(int y, int n) {
   PlayState.NoteCount = n;
@@ -14,7 +16,7 @@ void NoteAt(int y, int n) {
   PlayState.NoteY[0] = y;
 }
 
-TEST_F(PlayTest, WindowsAndPointsByHeightAndNoteCount) {
+TEST_F(JudgementTest, WindowsAndPointsByHeightAndNoteCount) {
   struct Case {
     int y;
     int notes;
@@ -41,7 +43,7 @@ TEST_F(PlayTest, WindowsAndPointsByHeightAndNoteCount) {
   }
 }
 
-TEST_F(PlayTest, ThreePerfectsOfThreeNotesScore999999) {
+TEST_F(JudgementTest, ThreePerfectsOfThreeNotesScore999999) {
   PlayState.NoteCount = 3;
   for (int i = 0; i < 3; ++i) {
     PlayState.NoteActive[i] = true;
@@ -52,7 +54,7 @@ TEST_F(PlayTest, ThreePerfectsOfThreeNotesScore999999) {
   EXPECT_EQ(3, PlayState.MaxCombo);
 }
 
-TEST_F(PlayTest, LostNoteBreaksTheComboButKeepsTheMaximum) {
+TEST_F(JudgementTest, LostNoteBreaksTheComboButKeepsTheMaximum) {
   PlayState.NoteCount = 3;
   PlayState.Combo = PlayState.MaxCombo = 5;
   PlayState.NoteActive[0] = true;
@@ -67,14 +69,14 @@ TEST_F(PlayTest, LostNoteBreaksTheComboButKeepsTheMaximum) {
   EXPECT_EQ(5, PlayState.MaxCombo);
 }
 
-TEST_F(PlayTest, InactiveNoteIsNotGraded) {
+TEST_F(JudgementTest, InactiveNoteIsNotGraded) {
   NoteAt(372, 3);
   PlayState.NoteActive[0] = false;
   JudgeNote(0, 1);
   EXPECT_EQ(0, PlayState.Score + PlayState.Combo + PlayState.LaneMark[0]);
 }
 
-TEST_F(PlayTest, MarkShowsHalfASecondAndBlinksOnMultiplesOfThree) {
+TEST_F(JudgementTest, MarkShowsHalfASecondAndBlinksOnMultiplesOfThree) {
   const int lanes[] = {1, 9};
   for (int lane : lanes) {
     SetUp();
@@ -100,7 +102,7 @@ TEST_F(PlayTest, MarkShowsHalfASecondAndBlinksOnMultiplesOfThree) {
   }
 }
 
-TEST_F(PlayTest, GoodMarkAndLanesWithoutMarks) {
+TEST_F(JudgementTest, GoodMarkAndLanesWithoutMarks) {
   FakeSetClock(70000);
   NoteAt(392, 3);
   JudgeNote(0, 5);

@@ -1,7 +1,6 @@
-// The options screen and the calibration on the recording platform, through the real frame loop
-// and a real settings file in a temporary folder: opening it from the title, binding lanes to
-// keys and pad buttons (and the refusals), the offset, the window entries, calibrating, and
-// every change written at once.
+// The options screen on the recording platform, through the real frame loop and a real settings
+// file in a temporary folder: opening it from the title, binding lanes to keys and pad buttons
+// (and the refusals), the offset, the window entries, and every change written at once.
 #include "scenes/options_scene.h"
 
 #include <gtest/gtest.h>
@@ -15,75 +14,20 @@
 
 #include "app/frame_loop.h"
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "scenes/calibration.h"
-#include "scenes/controls.h"
+#include "scenes/calibration_scene.h"
+#include "scenes/controls_in_use.h"
+#include "scenes/game_state.h"
 #include "scenes/judgement.h"
 #include "settings/settings.h"
+#include "tests/options_fixture.h"
 #include "tests/temp_game_folder.h"
 #include "tests/temp_settings_home.h"
 
 namespace {
 
-constexpr int KeyA = 0x1E, KeyQ = 0x10, KeyW = 0x11, KeyS = 0x1F, KeyD = 0x20;
-
-class OptionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FakeReset();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    std::memset(ButtonHoldTable, 0, sizeof ButtonHoldTable);
-    SceneId = SceneTitle;
-    TitleEnterPressed = false;
-    FramePacer = FramePacerState();
-    StartUp();
-  }
-
-  void TearDown() override {
-    PlayerSettings = Settings();
-    UseControls(PlayerSettings.controls);
-  }
-
-  // One frame with exactly these keys and buttons down; true while the game goes on.
-  bool Frame(std::initializer_list<int> keys = {}, std::initializer_list<int> buttons = {}) {
-    FakeReleaseAllKeys();
-    for (int b = 0; b < ButtonCount; ++b) FakeSetButton(b, false);
-    for (int k : keys) FakeSetKey(k, true);
-    for (int b : buttons) FakeSetButton(b, true);
-    FakeClearLog();
-    return RunFrame();
-  }
-
-  // A key pressed and let go: two frames.
-  void Press(int key) {
-    Frame({key});
-    Frame();
-  }
-
-  void OpenOptionsFromTitle() {
-    Press(KeyF1);
-    ASSERT_EQ(SceneOptions, SceneId);
-  }
-
-  void MoveTo(int entry) {
-    while (OptionCursor() != entry) Press(KeyDown);
-  }
-
-  // The settings file's line of that key ("lane3 = A, pad left, button 3"), "" for none.
-  std::string FileLine(const std::string& key) const {
-    std::ifstream in(file_);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(key + " = ", 0) == 0) return line;
-    return "";
-  }
-
-  TempGameFolder game_;
-  TempSettingsHome home_{game_.path().string()};
-  const std::string file_ = home_.file();
-};
+class OptionsTest : public OptionsFixture {};
 
 TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
   for (int back : {KeyF1, KeyBackspace}) {
@@ -212,61 +156,6 @@ TEST_F(OptionsTest, DefaultControlsPutEveryLaneBackAndKeepTheOffset) {
   EXPECT_EQ(KeyS, LaneKey[0]);
   EXPECT_EQ("lane1 = S, pad L2, button 1", FileLine("lane1"));
   EXPECT_EQ("offset = 25", FileLine("offset"));
-}
-
-TEST(CalibrationMedian, IsTheMiddleTapOrTheRoundedMeanOfTheTwoMiddleOnes) {
-  const std::pair<std::vector<int>, int> cases[] = {
-      {{}, 0}, {{7}, 7}, {{40, -10, 25}, 25}, {{1, 2}, 2}, {{-1, -2}, -2}, {{10, 30, 20, 400}, 25},
-  };
-  for (const auto& [errors, median] : cases) EXPECT_EQ(median, MedianMs(errors)) << errors.size();
-}
-
-TEST_F(OptionsTest, CalibrationOffersTheMedianOfTheTapsAndEnterTakesIt) {
-  OpenOptionsFromTitle();
-  MoveTo(OptionCalibrate);
-  Frame({KeyEnter});
-  ASSERT_EQ(SceneCalibration, SceneId);
-  EXPECT_EQ("LoadSoundFile(sound/metronome.mp3,3,-1)=1001", FakeLog("LoadSoundFile"));
-  const int start = 200000;
-  FakeSetClock(start);
-  Frame();
-  EXPECT_EQ("StartSound(1001,1,1)", FakeLog("StartSound"));
-  // Sixteen taps of a lane key, each this far from its click; one before the first click's
-  // half beat counts for nothing.
-  const int errors[] = {30, 45, 20, 38, -5, 41, 33, 36, 29, 250 - 1, 35, 40, 31, 34, 37, 32};
-  FakeSetClock(start + 100);
-  Frame({KeyS});
-  Frame();
-
-  for (int i = 0; i < 16; ++i) {
-    FakeSetClock(start + CalibrationFirstClickMs + CalibrationBeatMs * i + errors[i]);
-    Frame({LaneKey[i % LaneCount]});
-    if (i == 14) {
-      Frame({KeyEnter});
-      EXPECT_EQ(SceneCalibration, SceneId) << "fifteen taps are not enough";
-    }
-    Frame();
-  }
-  EXPECT_EQ(16u, CalibrationErrors().size());
-  EXPECT_EQ(35, MedianMs(CalibrationErrors())) << "34 and 35 in the middle";
-  Frame({KeyEnter});
-  EXPECT_EQ(SceneOptions, SceneId);
-  EXPECT_EQ(35, PlayerSettings.controls.soundOffset);
-  EXPECT_EQ("offset = 35", FileLine("offset"));
-  EXPECT_EQ("StopSound(1001)", FakeLog("StopSound"));
-}
-
-TEST_F(OptionsTest, CalibrationWithoutItsMetronomeSaysSoAndGoesBack) {
-  FakeFailLoadsOf("sound/metronome.mp3");
-  OpenOptionsFromTitle();
-  MoveTo(OptionCalibrate);
-  Press(KeyEnter);
-  Frame({KeyS});
-  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont").find("sound/metronome.mp3 is missing"));
-  EXPECT_TRUE(CalibrationErrors().empty());
-  Press(KeyBackspace);
-  EXPECT_EQ(SceneOptions, SceneId);
-  EXPECT_EQ(0, PlayerSettings.controls.soundOffset);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 namespace {
 
+class PlayDisplayTest : public PlayFixture {};
+
 // Font handles in the order the game makes them: 25, 21, 60, 15, 35, 31.
 constexpr int MainFont = 2001, CounterFont = 2002, ComboFont = 2003, PlayTitleFont = 2004,
               LevelFont = 2005, LevelTenFont = 2006;
 
-TEST_F(PlayTest, CountersScoreAndComboInTheirFormats) {
+TEST_F(PlayDisplayTest, CountersScoreAndComboInTheirFormats) {
   PlayState.Score = 12345;
   PlayState.MaxCombo = 17;
   PlayState.PerfectCount = 9;
@@ -34,7 +36,7 @@ TEST_F(PlayTest, CountersScoreAndComboInTheirFormats) {
   (void)ComboFont;
 }
 
-TEST_F(PlayTest, ScoreShowsSevenDigits) {
+TEST_F(PlayDisplayTest, ScoreShowsSevenDigits) {
   for (const auto& [score, text] : {std::pair{0, "0000000"}, {1000000, "1000000"}, {999999, "0999999"}}) {
     PlayState.Score = score;
     FakeClearLog();
@@ -44,7 +46,7 @@ TEST_F(PlayTest, ScoreShowsSevenDigits) {
   }
 }
 
-TEST_F(PlayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
+TEST_F(PlayDisplayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
   struct Case {
     int difficulty;
     int level;
@@ -68,7 +70,7 @@ TEST_F(PlayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
   (void)LevelTenFont;
 }
 
-TEST_F(PlayTest, TitleCentredByTheSelectScreensMeasures) {
+TEST_F(PlayDisplayTest, TitleCentredByTheSelectScreensMeasures) {
   const struct {
     int width;
     int size;
@@ -86,7 +88,7 @@ TEST_F(PlayTest, TitleCentredByTheSelectScreensMeasures) {
   (void)PlayTitleFont;
 }
 
-TEST_F(PlayTest, BarsUnderHeldKeysAndTheKeyLabels) {
+TEST_F(PlayDisplayTest, BarsUnderHeldKeysAndTheKeyLabels) {
   KeyHoldTable[57] = 1;   // Space, lane 5
   KeyHoldTable[38] = 40;  // L, lane 9, held for a while
   KeyHoldTable[31] = 0;

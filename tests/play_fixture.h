@@ -9,15 +9,16 @@
 #include <utility>
 
 #include "app/frame_loop.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
-#include "scenes/play_frame.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
+#include "scenes/play_scene.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
+#include "tests/game_state_reset.h"
 
 // Handles the recording platform gives in load order.
 constexpr int PlayBackgroundImage = 2;
@@ -27,27 +28,17 @@ constexpr int GoodMarkImage = 17;
 constexpr int KeyBarImage = 21;
 constexpr int SongSound = 1001;
 
-class PlayTest : public ::testing::Test {
+class PlayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeReset();
+    ResetGameState();
     PlatformInit();
     LoadImages();
     LoadFonts();
     SongRecord& song = Song();
-    ResetSongRecord(song);
     song.SoundHandle = LoadSoundFile("music/song.mp3", 3, -1);
     SongCatalogue.SongCount = 1;
-    SongCursor = 0;
-    DifficultyCursor = PlayDifficulty = Basic;
-    PlayLevel = 0;
-    PlayState = PlayStateData();
-    MusicStarted = false;
-    AwaitingFirstPlayFrame = true;
-    for (double& t : LaneHitTime) t = 0;
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
     SceneId = ScenePlay;
-    PlayerSettings.controls.soundOffset = 0;
     FakeSetClock(100000);
     frame_ = 0;
   }

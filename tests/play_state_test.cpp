@@ -11,6 +11,8 @@
 
 namespace {
 
+class PlayStateTest : public PlayFixture {};
+
 TEST(FrameOfTimeTest, RoundsToTheNearestFrameHalvesUp) {
   const std::pair<double, int> cases[] = {
       {0.025, 2}, {0.024, 1}, {1.0, 60}, {0.0, 0}, {-0.01, -1}, {-0.025, -1}, {120.5, 7230},
@@ -20,7 +22,7 @@ TEST(FrameOfTimeTest, RoundsToTheNearestFrameHalvesUp) {
   for (const auto& [seconds, frame] : cases) EXPECT_EQ(frame, FrameOfTime(seconds)) << seconds;
 }
 
-TEST_F(PlayTest, PrepareFillsEverySlotFromTheChosenDifficulty) {
+TEST_F(PlayStateTest, PrepareFillsEverySlotFromTheChosenDifficulty) {
   Song().ChartTimes[Advanced][0] = 0.5;
   Song().ChartLanes[Advanced][0] = 4;
   Song().ChartTimes[Advanced][1] = 1.0;
@@ -40,7 +42,7 @@ TEST_F(PlayTest, PrepareFillsEverySlotFromTheChosenDifficulty) {
   EXPECT_EQ(-1, PlayState.NewestNote);
 }
 
-TEST_F(PlayTest, ASecondPlayStartsFreshButKeepsTheLaneHitTimes) {
+TEST_F(PlayStateTest, ASecondPlayStartsFreshButKeepsTheLaneHitTimes) {
   Chart({{0.0, 1}, {0.0, 2}});
   RunTo(96);
   Frame({31});
@@ -56,7 +58,7 @@ TEST_F(PlayTest, ASecondPlayStartsFreshButKeepsTheLaneHitTimes) {
   EXPECT_EQ(hit, LaneHitTime[0]);
 }
 
-TEST_F(PlayTest, NoteCountNeverNamesMoreSlotsThanExist) {
+TEST_F(PlayStateTest, NoteCountNeverNamesMoreSlotsThanExist) {
   Song().ChartCounts[Basic] = 5000;
   PreparePlay(Song());
   EXPECT_EQ(MaxChartNotes, PlayState.NoteCount);

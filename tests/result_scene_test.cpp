@@ -7,9 +7,11 @@
 
 namespace {
 
+class ResultSceneTest : public PlayFixture {};
+
 constexpr int RankSImage = 22, RankAImage = 23, RankBImage = 24, RankCImage = 25;
 
-TEST_F(PlayTest, RankThresholds) {
+TEST_F(ResultSceneTest, RankThresholds) {
   const std::pair<int, int> cases[] = {
       {1000000, RankSImage}, {900000, RankSImage}, {899999, RankAImage}, {750000, RankAImage},
       {749999, RankBImage},  {500000, RankBImage}, {499999, RankCImage}, {0, RankCImage},
@@ -18,7 +20,7 @@ TEST_F(PlayTest, RankThresholds) {
   for (const auto& [score, rank] : cases) EXPECT_EQ(rank, RankPicture(score)) << score;
 }
 
-TEST_F(PlayTest, NumbersFirstThenBackgroundThenRank) {
+TEST_F(ResultSceneTest, NumbersFirstThenBackgroundThenRank) {
   SceneId = SceneResult;
   PlayState.Score = 912345;
   PlayState.MaxCombo = 50;
@@ -34,7 +36,7 @@ TEST_F(PlayTest, NumbersFirstThenBackgroundThenRank) {
   EXPECT_EQ(SceneResult, SceneId);
 }
 
-TEST_F(PlayTest, OnlyAFreshEnterReturnsToSelect) {
+TEST_F(ResultSceneTest, OnlyAFreshEnterReturnsToSelect) {
   SceneId = SceneResult;
   AwaitingFirstPlayFrame = false;
   KeyHoldTable[KeyEnter] = 2;  // held since the play

@@ -9,10 +9,10 @@
 namespace {
 
 // Song i's sound is 1001 + i; its title "Song i"; its levels i+1, i+2, i+3 (Extreme 10 for 7).
-class SelectTest : public PlayTest {
+class SelectTest : public PlayFixture {
  protected:
   void SetUp() override {
-    PlayTest::SetUp();
+    PlayFixture::SetUp();
     SceneId = SceneSelect;
     Songs(5);
   }

@@ -6,12 +6,13 @@
 
 #include "app/frame_loop.h"
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
 #include "songs/catalogue.h"
+#include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
 namespace {
@@ -21,14 +22,7 @@ class WholeRunTest : public ::testing::Test {
   void SetUp() override {
     TempGameFolder::Write("txt/a.txt", "Alpha\n1 2 3\n0\nBASIC\n0,1\nADVANCED\n0,2\nEXTREME\n0,3\n");
     TempGameFolder::Write("txt/b.txt", "Beta\n4 5 6\n200\nBASIC\n0,1\nADVANCED\n0.5,5\nEXTREME\n0,9\n");
-    FakeReset();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    SceneId = SceneTitle;
-    TitleEnterPressed = false;
-    FramePacer = FramePacerState();
-    SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
-    AwaitingFirstPlayFrame = true;
-    MusicStarted = false;
+    ResetGameState();
     FakeSetClock(1000);
     StartUp();
     ASSERT_EQ(2, SongCatalogue.SongCount);

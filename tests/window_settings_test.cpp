@@ -15,10 +15,11 @@
 
 #include "app/frame_loop.h"
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "settings/settings.h"
+#include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 #include "tests/temp_settings_home.h"
 
@@ -29,11 +30,7 @@ namespace {
 class WindowSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeReset();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    SceneId = SceneTitle;
-    TitleEnterPressed = false;
-    FramePacer = FramePacerState();
+    ResetGameState();
   }
 
   void WriteSettingsFile(const std::string& bytes) {

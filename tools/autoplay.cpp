@@ -8,17 +8,17 @@
 #include <map>
 #include <vector>
 
-#include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "scenes/judgement.h"
-#include "scenes/play_frame.h"
+#include "scenes/play_scene.h"
 #include "scenes/play_state.h"
-#include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
-#include "songs/catalogue.h"
 #include "settings/settings.h"
+#include "songs/catalogue.h"
 #include "songs/chart_reader.h"
+#include "songs/play_rules.h"
 #include "tools/chart_json.h"
 
 namespace {
@@ -26,7 +26,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long ClockAtFirstFrame = 1000000;
-constexpr int PressAfterSpawn = 94;  // the middle of the PERFECT window
 
 struct NoteFate {
   int spawnedAt = 0;  // play frame at whose end it spawned; 0: never
@@ -118,14 +117,16 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
       if (PlayState.NoteActive[slot]) return false;
       const int y = PlayState.NoteY[slot];
       fates[slot].at = frame;
-      fates[slot].result = y > 398 ? "MISS" : (y >= 372 && y <= 383) ? "PERFECT" : "GOOD";
+      fates[slot].result = y > LossHeight                        ? "MISS"
+                           : GradeOfHeight(y) == GradePerfect ? "PERFECT"
+                                                              : "GOOD";
       return true;
     });
     for (int slot = newestBefore + 1; slot <= PlayState.NewestNote; ++slot) {
       falling.push_back(slot);
       fates[slot].spawnedAt = frame;
       fates[slot].result = "DROPPED";
-      if (!options.pressGiven) presses.emplace(frame + PressAfterSpawn, PlayState.NoteLane[slot]);
+      if (!options.pressGiven) presses.emplace(frame + PerfectMiddleFrames, PlayState.NoteLane[slot]);
     }
   }
 

@@ -1,5 +1,5 @@
 // The chart tool's JSON and warnings, built from the game's own chart reader, song listing and
-// note frames. Needs songs/, scenes/play_state and cp932; it never loads sounds or fonts.
+// note frames. Needs songs/, the play rules and cp932; it never loads sounds or fonts.
 #include "tools/chart_json.h"
 
 #include <nlohmann/json.hpp>
@@ -15,8 +15,8 @@
 
 #include "platform/cp932.h"
 #include "platform/regular_file.h"
-#include "scenes/play_state.h"
 #include "songs/catalogue.h"
+#include "songs/play_rules.h"
 
 namespace {
 
@@ -45,8 +45,9 @@ void WarnAboutMusicDelay(int delayMs, std::vector<std::string>& warnings) {
   } else if (delayMs > LongestSensibleDelayMs) {
     warnings.push_back(where + "is over a minute (" + std::to_string(LongestSensibleDelayMs) +
                        " ms); the music starts only that long into the play, and the play can't "
-                       "end before the music has played. About 1567 ms puts chart times at "
-                       "times in the song.");
+                       "end before the music has played. About " +
+                       std::to_string(std::lround(PerfectMiddleMs)) +
+                       " ms puts chart times at times in the song.");
   }
 }
 
@@ -80,7 +81,7 @@ void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& detai
       warnings.push_back(where + "no lane after the time (\"seconds,lane\"); the game reads a "
                          "note at " + TimeText(time) + " s in lane 0, which falls unseen, can't "
                          "be hit and counts as a miss.");
-    } else if (lane < 1 || lane > 9) {
+    } else if (!LaneExists(lane)) {
       warnings.push_back(where + "lane " + std::to_string(lane) + " is outside 1 to 9; the note "
                          "falls unseen, can't be hit and counts as a miss.");
     }

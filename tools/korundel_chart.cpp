@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/controls.h"
+#include "settings/control_settings.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_json.h"

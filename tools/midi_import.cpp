@@ -17,15 +17,14 @@
 #include <set>
 
 #include "platform/cp932.h"
-#include "scenes/play_state.h"
+#include "songs/play_rules.h"
 #include "songs/song_record.h"
 #include "tools/midi_density.h"
 #include "tools/midi_voices.h"
 
 namespace {
 
-constexpr double WindowMiddleMs = 94 * 1000.0 / 60;
-constexpr double HalfFrameMs = 1000.0 / 120;
+constexpr double HalfFrameMs = 500.0 / FramesPerSecond;
 // The drums are charted unasked when the melody starts this much later than they do.
 constexpr double DrumsLeadSeconds = 1.0;
 // No song lasts longer; a note later than this is a damaged or hostile file's.
@@ -104,7 +103,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   std::set<int> pitches;
   for (const MidiNote& note : melody) pitches.insert(note.pitch);
   const std::vector<int> ordered(pitches.begin(), pitches.end());
-  const int lanes = drums ? MelodyLanesWithDrums : 9;
+  const int lanes = drums ? MelodyLanesWithDrums : LaneCount;
   auto laneOf = [&](int pitch) {
     const int rank = static_cast<int>(std::lower_bound(ordered.begin(), ordered.end(), pitch) - ordered.begin());
     const int n = static_cast<int>(ordered.size());
@@ -115,9 +114,9 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
 
   double leadInMs = options.leadInMs;
   if (options.onsetMs >= 0) leadInMs = options.onsetMs - firstNote * 1000;
-  const double delayMs = std::max(0.0, std::round(WindowMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
+  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
-  const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - WindowMiddleMs) / 1000;
+  const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - PerfectMiddleMs) / 1000;
 
   // Every note the chart could hold, at most one a frame, in time order: of the notes on one
   // frame the most important, and of those the first.

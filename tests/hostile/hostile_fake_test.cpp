@@ -17,13 +17,14 @@
 
 #include "app/frame_loop.h"
 #include "app/frame_pacer.h"
-#include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
 #include "songs/catalogue.h"
 #include "songs/chart_stream.h"
+#include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +37,7 @@ class HostileRunTest : public ::testing::Test {
  protected:
   // Everything a run leaves behind goes back to how a fresh process starts.
   static void ResetGame() {
-    FakeReset();
-    ClearCatalogue();
-    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    SceneId = SceneTitle;
-    FramePacer = FramePacerState();
-    SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
-    PlayState = PlayStateData();
-    AwaitingFirstPlayFrame = true;
-    MusicStarted = false;
-    for (double& t : LaneHitTime) t = 0;
+    ResetGameState();
     FakeSetClock(1000);
   }
 

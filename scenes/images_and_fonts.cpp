@@ -1,5 +1,5 @@
 // Loading the game's pictures and fonts.
-#include "app/images_and_fonts.h"
+#include "scenes/images_and_fonts.h"
 
 #include "platform/platform.h"
 

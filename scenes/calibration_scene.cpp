@@ -1,15 +1,15 @@
 // The calibration screen. A tap is timed by the clock of the frame that reads it, as a play
 // grades notes by the frame, so the offset found puts the song's sound where the play hears it.
-#include "scenes/calibration.h"
+#include "scenes/calibration_scene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/clock.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
 #include "scenes/options_scene.h"
 #include "settings/settings.h"

@@ -1,8 +1,8 @@
 // The player's controls put to use.
-#include "scenes/controls.h"
+#include "scenes/controls_in_use.h"
 
-#include "app/game_state.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
 #include "scenes/judgement.h"
 
 void UseControls(const ControlSettings& controls) {

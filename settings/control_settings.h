@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr int LaneCount = 9;  // lanes are numbered 1 to 9
+#include "songs/play_rules.h"
+
 constexpr int MaxLaneButtons = 4;
 
 struct LaneControls {

@@ -1,6 +1,6 @@
 // Names of keys and buttons, the default controls, and the rules of binding: one lane a key, one
 // key a lane, and the game's own keys for no lane.
-#include "settings/controls.h"
+#include "settings/control_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,7 +43,6 @@ constexpr KeyNameEntry KeyNames[] = {
 
 // Esc, Enter, the arrows, Backspace (back, on the options screen), F1 (options), F11
 // (fullscreen).
-constexpr int ReservedKeys[] = {0x01, 0x1C, 0xC8, 0xCB, 0xCD, 0xD0, 0x0E, 0x3B, 0x57};
 
 // A pad's buttons by position, named as the play screen labels them where it does.
 constexpr const char* PadButtonNames[PadButtonCount] = {
@@ -83,11 +82,10 @@ int OtherLaneWithButton(const ControlSettings& controls, int lane, int button) {
 }  // namespace
 
 LaneControls DefaultLaneControls(int lane) {
-  static constexpr int Keys[LaneCount] = {0x1F, 0x20, 0x21, 0x22, 0x39, 0x23, 0x24, 0x25, 0x26};
   static constexpr int PadButtons[LaneCount] = {PadL2, PadL1, PadLeft, PadUp, PadRight,
                                                 PadNorth, PadEast, PadR1, PadR2};
   LaneControls controls;
-  controls.key = Keys[lane - 1];
+  controls.key = DefaultLaneKeys[lane - 1];
   controls.buttons = {PadButtons[lane - 1]};
   if (lane == 5) controls.buttons.push_back(PadWest);
   controls.buttons.push_back(ControllerButton(lane));
@@ -147,7 +145,7 @@ int ButtonFromName(const std::string& text) {
 }
 
 bool IsReservedKey(int key) {
-  return std::find(std::begin(ReservedKeys), std::end(ReservedKeys), key) != std::end(ReservedKeys);
+  return std::find(std::begin(GameKeys), std::end(GameKeys), key) != std::end(GameKeys);
 }
 
 bool IsReservedButton(int button) { return button == PadBack || button == PadStart; }

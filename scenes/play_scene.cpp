@@ -1,12 +1,12 @@
 // The play frame and its note timeline.
-#include "scenes/play_frame.h"
+#include "scenes/play_scene.h"
 
 #include <algorithm>
 
-#include "app/clock.h"
-#include "app/game_state.h"
-#include "app/images_and_fonts.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
+#include "scenes/game_state.h"
+#include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
 #include "scenes/play_display.h"
 #include "scenes/play_state.h"
@@ -22,9 +22,6 @@ constexpr int ImageHandles::*NotePicture[9] = {
     &ImageHandles::NoteWhiteGreen, &ImageHandles::NoteYellow, &ImageHandles::NoteWhiteYellow,
     &ImageHandles::NoteRed,    &ImageHandles::NoteShockingPink, &ImageHandles::NotePink,
 };
-
-// Below this a note is lost; it is also the lowest height a GOOD may have.
-constexpr int LossHeight = 398;
 
 // The sound is taken for stopped when it is -1 (no sound) or reports 0. A handle the platform
 // refuses (an unfilled record's 0, a dropped load) is no sound either, so its play ends after
@@ -59,7 +56,7 @@ void StepNote(int slot) {
     ++PlayState.MissCount;
     PlayState.Combo = 0;
   } else {
-    PlayState.NoteY[slot] = y + 4;
+    PlayState.NoteY[slot] = y + NoteStep;
   }
 }
 

@@ -10,9 +10,11 @@
 
 namespace {
 
+class PlaySceneTest : public PlayFixture {};
+
 constexpr int KeyS = 31;  // lane 1
 
-TEST_F(PlayTest, OneNoteFallsFourPixelsAFrameFromItsSpawn) {
+TEST_F(PlaySceneTest, OneNoteFallsFourPixelsAFrameFromItsSpawn) {
   Chart({{0.0, 1}});
   Frame();
   EXPECT_EQ(0, PlayState.NewestNote) << "spawned at the end of play frame 1";
@@ -31,7 +33,7 @@ TEST_F(PlayTest, OneNoteFallsFourPixelsAFrameFromItsSpawn) {
   EXPECT_EQ("", FakeLog("DrawImage(16,"));
 }
 
-TEST_F(PlayTest, APressGradesByTheFrameItLandsIn) {
+TEST_F(PlaySceneTest, APressGradesByTheFrameItLandsIn) {
   // A note at frame F = 6 (0.1 s): GOOD in F+91..93 and F+97..100, PERFECT in F+94..96.
   const int F = 6;
   const std::pair<int, const char*> cases[] = {
@@ -51,7 +53,7 @@ TEST_F(PlayTest, APressGradesByTheFrameItLandsIn) {
   }
 }
 
-TEST_F(PlayTest, HoldingTheKeyThroughTheWindowGradesNothing) {
+TEST_F(PlaySceneTest, HoldingTheKeyThroughTheWindowGradesNothing) {
   Chart({{0.0, 1}});
   RunTo(80);
   for (int f = 81; f <= 103; ++f) Frame({KeyS});
@@ -59,7 +61,7 @@ TEST_F(PlayTest, HoldingTheKeyThroughTheWindowGradesNothing) {
   EXPECT_EQ(1, PlayState.MissCount);
 }
 
-TEST_F(PlayTest, NotesSharingAFrameSpawnOneAFrameAndDelayTheRest) {
+TEST_F(PlaySceneTest, NotesSharingAFrameSpawnOneAFrameAndDelayTheRest) {
   Chart({{0.0, 2}, {0.0, 7}, {1.0, 3}});
   Frame();
   EXPECT_EQ(0, PlayState.NewestNote);
@@ -72,14 +74,14 @@ TEST_F(PlayTest, NotesSharingAFrameSpawnOneAFrameAndDelayTheRest) {
   EXPECT_EQ(PlayState.NoteY[0] - 4, PlayState.NoteY[1]);
 }
 
-TEST_F(PlayTest, ANoteBackInTimeStopsTheSpawning) {
+TEST_F(PlaySceneTest, ANoteBackInTimeStopsTheSpawning) {
   Chart({{1.0, 1}, {0.9, 2}, {2.0, 3}});
   RunTo(300);
   EXPECT_EQ(0, PlayState.NewestNote);
   EXPECT_EQ(1, PlayState.MissCount);
 }
 
-TEST_F(PlayTest, NoPhantomNotesPastTheChart) {
+TEST_F(PlaySceneTest, NoPhantomNotesPastTheChart) {
   for (auto notes : {std::initializer_list<std::pair<double, int>>{},
                      std::initializer_list<std::pair<double, int>>{{0.0, 1}, {0.0, 2}}}) {
     SetUp();
@@ -90,7 +92,7 @@ TEST_F(PlayTest, NoPhantomNotesPastTheChart) {
   }
 }
 
-TEST_F(PlayTest, ChartOf600NotesNeverReadsPastItsLastSlot) {
+TEST_F(PlaySceneTest, ChartOf600NotesNeverReadsPastItsLastSlot) {
   for (int i = 0; i < MaxChartNotes; ++i) {
     Song().ChartTimes[Basic][i] = 0;
     Song().ChartLanes[Basic][i] = 1 + i % 9;
@@ -102,14 +104,14 @@ TEST_F(PlayTest, ChartOf600NotesNeverReadsPastItsLastSlot) {
   EXPECT_EQ(MaxChartNotes, PlayState.MissCount);
 }
 
-TEST_F(PlayTest, LanesOutsideOneToNineFallUnseenAndAreLost) {
+TEST_F(PlaySceneTest, LanesOutsideOneToNineFallUnseenAndAreLost) {
   Chart({{0.0, 0}, {0.0, 10}, {0.0, -1}});
   RunTo(110);
   EXPECT_EQ(3, PlayState.MissCount);
   for (const std::string& call : FakeCalls()) EXPECT_EQ(std::string::npos, call.find(",-10,")) << call;
 }
 
-TEST_F(PlayTest, OnePressGradesEveryNoteOfTheLaneInAWindow) {
+TEST_F(PlaySceneTest, OnePressGradesEveryNoteOfTheLaneInAWindow) {
   // Frames 0 and 6: in play frame 100 the first is at 396 (GOOD), the second at 372 (PERFECT).
   Chart({{0.0, 1}, {0.1, 1}});
   RunTo(99);
@@ -121,7 +123,7 @@ TEST_F(PlayTest, OnePressGradesEveryNoteOfTheLaneInAWindow) {
   EXPECT_EQ(500000 + 350000, PlayState.Score);
 }
 
-TEST_F(PlayTest, SoundStartsAfterTheDelayAndItsEndEndsThePlay) {
+TEST_F(PlaySceneTest, SoundStartsAfterTheDelayAndItsEndEndsThePlay) {
   Song().MusicDelay = 100;  // more than 100 ms: play frame 8 (116 ms)
   Chart({{0.0, 1}});
   RunTo(6);
@@ -141,7 +143,7 @@ TEST_F(PlayTest, SoundStartsAfterTheDelayAndItsEndEndsThePlay) {
   EXPECT_EQ("DrawImage(0,0,2,1)", FakeCalls().front());
 }
 
-TEST_F(PlayTest, DelayOfZeroOrLessStartsInTheFirstFramesThatAllowIt) {
+TEST_F(PlaySceneTest, DelayOfZeroOrLessStartsInTheFirstFramesThatAllowIt) {
   const std::pair<int, int> cases[] = {{0, 2}, {-1, 1}, {-5000, 1}};
   for (const auto& [delay, startFrame] : cases) {
     SetUp();
@@ -161,7 +163,7 @@ struct OffsetCase {
   const char* start;  // the call
 };
 
-TEST_F(PlayTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPassesTheDelay) {
+TEST_F(PlaySceneTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPassesTheDelay) {
   const OffsetCase cases[] = {
       {100, 0, 8, "StartSound(1001,1,1)"},      // after 100 ms: 116 ms
       {100, 40, 5, "StartSound(1001,1,1)"},     // after 60 ms: 66 ms
@@ -189,7 +191,7 @@ TEST_F(PlayTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPassesT
   PlayerSettings.controls.soundOffset = 0;
 }
 
-TEST_F(PlayTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {
+TEST_F(PlaySceneTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {
   Song().SoundHandle = -1;
   Song().MusicDelay = 50;
   Chart({{0.0, 1}});
@@ -200,7 +202,7 @@ TEST_F(PlayTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {
   EXPECT_EQ(SceneResult, SceneId);
 }
 
-TEST_F(PlayTest, RefusedSoundHandleCountsAsNoSoundAndThePlayEndsAfterItsDelay) {
+TEST_F(PlaySceneTest, RefusedSoundHandleCountsAsNoSoundAndThePlayEndsAfterItsDelay) {
   // An unfilled record's 0 (no platform handle is ever 0), and one never given out.
   for (const int refused : {0, 4242}) {
     SetUp();
@@ -216,7 +218,7 @@ TEST_F(PlayTest, RefusedSoundHandleCountsAsNoSoundAndThePlayEndsAfterItsDelay) {
   }
 }
 
-TEST_F(PlayTest, TakesTheStartTimeOnlyInTheFirstPlayFrame) {
+TEST_F(PlaySceneTest, TakesTheStartTimeOnlyInTheFirstPlayFrame) {
   Chart({});
   Frame();
   EXPECT_EQ(100000, PlayStartTime);

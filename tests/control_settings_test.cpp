@@ -1,6 +1,6 @@
 // The player's controls: binding lanes on the options screen (and what is refused), their lines
 // in the settings file, and a file's bad bindings falling back to the defaults.
-#include "settings/controls.h"
+#include "settings/control_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,0 +1,47 @@
+// Title fitting for song select and the play screen.
+#include "scenes/title_fit.h"
+
+#include "platform/platform.h"
+#include "scenes/images_and_fonts.h"
+#include "songs/catalogue.h"
+
+namespace {
+
+constexpr int TitleFieldWidth = 261;
+constexpr int LargestTitleSize = 45;
+
+// The plain walk: from 45 down one size at a time until the title measures at most 261 pixels
+// in the default font, and 1 at the least.
+void WalkTitleSize(SongRecord& record) {
+  for (int size = LargestTitleSize;; --size) {
+    record.TitleFontSize = size;
+    SetDefaultFontSize(size);
+    record.TitleWidth = MeasureFormatWidth("%s", record.Title.c_str());
+    if (record.TitleWidth <= TitleFieldWidth || size == 1) break;
+  }
+}
+
+}  // namespace
+
+void FitTitleFont(SongRecord& record) {
+  // Walking down one size at a time measures the whole title again at every size: for a long
+  // Japanese title that is every glyph loaded again some 40 times over. So the walk runs on the
+  // loader threads while the title screen shows, and the platform finds the very size it would
+  // find here (FinishTitleFits reads it). The title is measured as the argument of "%s", never as
+  // the format: a "%" in it is measured as it stands.
+  record.TitleFont = CreateFittedFontToHandle(FontFace, record.Title.c_str(), LargestTitleSize,
+                                              TitleFieldWidth, -1, 2, -1, -1, 0);
+  if (record.TitleFont == -1) WalkTitleSize(record);  // no font to be had, but a size all the same
+  else GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth);
+}
+
+bool FinishTitleFits() {
+  if (PendingFittedFontCount() != 0) return false;
+  for (int i = 0; i < SongCatalogue.SongCount && i < MaxSongs; ++i) {
+    SongRecord& record = SongCatalogue.Records[i];
+    if (record.TitleFontSize != 0) continue;
+    if (GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth) != 0)
+      WalkTitleSize(record);
+  }
+  return true;
+}

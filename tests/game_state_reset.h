@@ -1,0 +1,32 @@
+// One reset for every test fixture that runs the game on the recording platform: the platform
+// and every piece of program-wide state go back to how a fresh process starts.
+#pragma once
+#include <algorithm>
+#include <cstring>
+
+#include "app/frame_pacer.h"
+#include "platform/fake/fake_platform.h"
+#include "scenes/game_state.h"
+#include "scenes/judgement.h"
+#include "scenes/play_state.h"
+#include "scenes/select_scene.h"
+#include "scenes/title_scene.h"
+#include "settings/settings.h"
+#include "songs/catalogue.h"
+
+inline void ResetGameState() {
+  FakeReset();
+  std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+  std::memset(ButtonHoldTable, 0, sizeof ButtonHoldTable);
+  SceneId = SceneTitle;
+  TitleEnterPressed = false;
+  FramePacer = FramePacerState();
+  ClearCatalogue();
+  SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
+  PlayState = PlayStateData();
+  AwaitingFirstPlayFrame = true;
+  MusicStarted = false;
+  std::fill(std::begin(LaneHitTime), std::end(LaneHitTime), 0.0);
+  PlayerSettings = Settings();
+  std::copy(std::begin(DefaultLaneKeys), std::end(DefaultLaneKeys), std::begin(LaneKey));
+}

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/frame_pacer.h"
-#include "app/window_settings.h"
+#include "app/window_follower.h"
 #include "platform/platform.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/controls_in_use.h"

@@ -1,5 +1,5 @@
 // The window's shape between the platform and the player's settings file.
-#include "app/window_settings.h"
+#include "app/window_follower.h"
 
 #include "platform/platform.h"
 #include "scenes/game_state.h"

@@ -1,7 +1,7 @@
 // The window's shape between the recording platform and a real settings file in a temporary
 // folder: opened as it was left, written once it settles and never during a play, written at
 // shutdown, and a file nobody changed left as it was.
-#include "app/window_settings.h"
+#include "app/window_follower.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WindowSettingsTest : public ::testing::Test {
+class WindowFollowerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGameState();
@@ -73,7 +73,7 @@ class WindowSettingsTest : public ::testing::Test {
   const std::string file_ = home_.file();
 };
 
-TEST_F(WindowSettingsTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
+TEST_F(WindowFollowerTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
   const struct {
     const char* name;
     const char* file;
@@ -98,7 +98,7 @@ TEST_F(WindowSettingsTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
   }
 }
 
-TEST_F(WindowSettingsTest, AReshapedWindowIsWrittenOnceItSettles) {
+TEST_F(WindowFollowerTest, AReshapedWindowIsWrittenOnceItSettles) {
   StartUp();
   Reshape(1000, 700, 0, 10000);
   Reshape(1280, 960, 0, 10100);  // still being dragged
@@ -118,7 +118,7 @@ TEST_F(WindowSettingsTest, AReshapedWindowIsWrittenOnceItSettles) {
   EXPECT_EQ(1280, ReadBack().width);
 }
 
-TEST_F(WindowSettingsTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
+TEST_F(WindowFollowerTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
   StartUp();
   SceneId = ScenePlay;
   Reshape(1920, 1080, 1, 1000);
@@ -129,7 +129,7 @@ TEST_F(WindowSettingsTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
   EXPECT_TRUE(ReadBack().fullscreen);
 }
 
-TEST_F(WindowSettingsTest, ShutdownWritesWhatHasNotSettledYet) {
+TEST_F(WindowFollowerTest, ShutdownWritesWhatHasNotSettledYet) {
   StartUp();
   Reshape(900, 675, 0, 0);
   FakeSetCloseAfterPumps(3);
@@ -139,7 +139,7 @@ TEST_F(WindowSettingsTest, ShutdownWritesWhatHasNotSettledYet) {
   EXPECT_EQ(675, ReadBack().height);
 }
 
-TEST_F(WindowSettingsTest, AFileNobodyChangedIsNeverRewritten) {
+TEST_F(WindowFollowerTest, AFileNobodyChangedIsNeverRewritten) {
   const std::string damaged = "[window\nwidth = = 3\n\x01\x02";
   WriteSettingsFile(damaged);
   FakeSetCloseAfterPumps(30);
@@ -150,7 +150,7 @@ TEST_F(WindowSettingsTest, AFileNobodyChangedIsNeverRewritten) {
   EXPECT_EQ(damaged, SettingsFileBytes());
 }
 
-TEST_F(WindowSettingsTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
+TEST_F(WindowFollowerTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
   // A file where the settings folder should be.
   std::ofstream(config_, std::ios::binary) << "not a folder";
   testing::internal::CaptureStderr();

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "songs/play_rules.h"
 
 FramePacerState FramePacer;
 
@@ -20,7 +21,7 @@ void PaceFrame() {
   int wait = 0;
   if (k != 0) {
     // The slot offsets: 16, 33, 50, 66, 83, 100, 116, ..., 966, 983.
-    const int slot = static_cast<int>(k * 16.666666666666668);
+    const int slot = static_cast<int>(k * (1000.0 / FramesPerSecond));
     wait = slot - SinceCycleStart();
   } else if (FramePacer.LastFrameTime != 0) {
     wait = 1000 - SinceCycleStart();
@@ -29,5 +30,5 @@ void PaceFrame() {
   const int t = NowMilliseconds();
   if (k == 0) FramePacer.CycleStart = t;
   FramePacer.LastFrameTime = t;
-  FramePacer.FrameIndex = (k + 1) % 60;
+  FramePacer.FrameIndex = (k + 1) % FramesPerSecond;
 }

@@ -36,7 +36,7 @@ struct NoteFate {
 // The platform clock in milliseconds at a play frame (from 1). Ten hours of frames keep it far
 // below 2^31, where the platform's 31-bit clock would wrap.
 constexpr long long ClockOfFrame(int frame) {
-  return ClockAtFirstFrame + 1000LL * (frame - 1) / 60;
+  return ClockAtFirstFrame + 1000LL * (frame - 1) / FramesPerSecond;
 }
 static_assert(ClockOfFrame(AutoplayMaxFrames) < 0x7FFFFFFF);
 

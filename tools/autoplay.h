@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "songs/play_rules.h"
+
 // The longest play autoplay simulates, ten hours at 60 frames a second: every play stops at
 // AutoplayMaxFrames, whatever its chart and length.
 constexpr int AutoplayMaxSeconds = 36000;
-constexpr int AutoplayMaxFrames = 60 * AutoplayMaxSeconds;
+constexpr int AutoplayMaxFrames = FramesPerSecond * AutoplayMaxSeconds;
 
 struct AutoplayOptions {
   int difficulty = 0;         // Basic, Advanced or Extreme

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "songs/chart_reader.h"
-#include "tools/chart_json.h"
+#include "tools/chart_checks.h"
 #include "tools/midi_file.h"
 #include "tools/midi_import.h"
 

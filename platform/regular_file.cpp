@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace {
 
 // Non-blocking, so that opening a FIFO returns at once; the flag is dropped again once the file
@@ -22,29 +24,13 @@ unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether the bytes are well-formed UTF-8 in their structure: a lead byte followed by as many
-// continuation bytes as it announces.
-bool IsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = Byte(s[i]);
-    const size_t more = c < 0x80 ? 0 : c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2
-                      : c >= 0xF0 && c < 0xF5 ? 3 : 4;
-    if (more == 4 || s.size() - i <= more) return false;  // no lead byte, or cut short
-    for (size_t k = 1; k <= more; ++k) {
-      if ((Byte(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += more + 1;
-  }
-  return true;
-}
-
 // The first byte of a double-byte character of code page 932.
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Whether name equals wanted letter case aside: ASCII letters in either case, everything else
-// byte for byte. In a wanted name that isn't UTF-8 (so code page 932, as charts' names often
+// byte for byte. In a wanted name not laid out as UTF-8 (so code page 932, as charts' names often
 // are) the second byte of a double-byte character is part of that character, never a letter.
-bool SameLetterCaseAside(std::string_view wanted, bool cp932, std::string_view name) {
+bool FileNameMatchesLetterCaseAside(std::string_view wanted, bool cp932, std::string_view name) {
   if (name.size() != wanted.size()) return false;
   for (size_t i = 0; i < wanted.size(); ++i) {
     if (Byte(wanted[i]) >= 0x80) {
@@ -68,10 +54,11 @@ std::string LetterCaseVariant(const std::string& path) {
   if (wanted.empty()) return "";
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return "";
-  const bool cp932 = !IsUtf8(wanted);
+  const bool cp932 = !HasUtf8Layout(wanted);
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(dir)) {
-    if (SameLetterCaseAside(wanted, cp932, entry->d_name)) matches.push_back(entry->d_name);
+    if (FileNameMatchesLetterCaseAside(wanted, cp932, entry->d_name))
+      matches.push_back(entry->d_name);
   }
   closedir(dir);
   std::sort(matches.begin(), matches.end());  // std::string compares bytes as unsigned

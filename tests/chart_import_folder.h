@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "songs/chart_reader.h"
-#include "tools/chart_json.h"
+#include "tools/chart_checks.h"
 
 class ChartImportFolder : public ::testing::Test {
  protected:

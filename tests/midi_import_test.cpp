@@ -13,7 +13,6 @@
 #include "platform/cp932.h"
 #include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
-#include "tools/chart_json.h"
 #include "tools/midi_file.h"
 #include "tools/midi_import.h"
 

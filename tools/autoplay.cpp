@@ -19,7 +19,7 @@
 #include "songs/catalogue.h"
 #include "songs/chart_reader.h"
 #include "songs/play_rules.h"
-#include "tools/chart_json.h"
+#include "tools/json_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_json, autoplay and midi_import, the game's songs/ code on the recording
+// Needs tools/chart_documents, autoplay and midi_import, the game's songs/ code on the recording
 // platform (no window), and CLI11 for the command line.
 #include <CLI/CLI.hpp>
 
@@ -16,7 +16,7 @@
 #include "settings/control_settings.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
-#include "tools/chart_json.h"
+#include "tools/chart_documents.h"
 #include "tools/midi_import.h"
 
 #ifndef KORUNDEL_VERSION

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "tools/chart_json.h"
+#include "tools/bytes_as_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, and the drum hits. Needs tools/midi_file, and chart_json for names as text.
+// of its top voice, and the drum hits. Needs tools/midi_file, and bytes_as_text for names as text.
 #pragma once
 #include <string>
 #include <vector>

@@ -83,6 +83,9 @@ TEST(FindFile, NamesDifferingInLetterCaseOnly) {
        "txt/\x83\x41.txt"},
       {"a letter after a code page 932 character", {"txt/\x83\x41X.TXT"}, "txt/\x83\x41x.txt",
        "txt/\x83\x41X.TXT"},
+      // Laid out as UTF-8 though it encodes a surrogate: read as UTF-8, so the letter after it folds.
+      {"a UTF-8 layout of a surrogate before a letter", {"txt/\xED\xA0\x81" "A.txt"},
+       "txt/\xED\xA0\x81" "a.txt", "txt/\xED\xA0\x81" "A.txt"},
       {"FIFOs and folders are passed over",
        {"|music/SONG.mp3", "music/Song.mp3/", "music/song.MP3"}, "music/song.mp3",
        "music/song.MP3"},

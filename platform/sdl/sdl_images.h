@@ -1,0 +1,6 @@
+// Pictures on the SDL platform, as its start and end see them. Internal to platform/sdl.
+#pragma once
+
+void InitImages();
+// Frees every picture; their handles are gone.
+void EndImages();

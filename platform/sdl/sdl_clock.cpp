@@ -8,14 +8,14 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_lifecycle.h"
 
-ClockState& Clock() { return LastingState<ClockState>(); }
+ClockState& SdlClock() { return LastingState<ClockState>(); }
 
 long long SteadyMilliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-long long GameMilliseconds() { return SteadyMilliseconds() - Clock().stoodStillMs; }
+long long GameMilliseconds() { return SteadyMilliseconds() - SdlClock().stoodStillMs; }
 
 int NowMilliseconds() {
   if (!PlatformUp()) return -1;

@@ -7,7 +7,8 @@ struct ClockState {
   long long stoodStillMs = 0;
 };
 
-ClockState& Clock();
+// The clock's state; the main thread's alone.
+ClockState& SdlClock();
 
 // The steady clock in milliseconds, standing still or not.
 long long SteadyMilliseconds();

@@ -158,7 +158,7 @@ int PumpMessages() {
     }
     ResumeSound();
     UpdateShape();
-    Clock().stoodStillMs += SteadyMilliseconds() - from;
+    SdlClock().stoodStillMs += SteadyMilliseconds() - from;
   }
   return s.closed ? -1 : 0;
 }

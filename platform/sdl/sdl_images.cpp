@@ -126,7 +126,7 @@ int LoadImageFile(const char* path, int) {
         if (slot->surface) slot->opaque = FullyOpaque(slot->surface);
       },
              [slot] {
-               SDL_Renderer* renderer = Window().renderer;
+               SDL_Renderer* renderer = SdlWindow().renderer;
                if (slot->surface && renderer)
                  slot->texture = SDL_CreateTextureFromSurface(renderer, slot->surface);
                if (slot->surface) {
@@ -152,5 +152,5 @@ int DrawImage(int x, int y, int image, int transparent) {
   const SDL_Color white = ScaledColour(0xFFFFFF);  // the brightness itself
   SDL_SetTextureColorMod(slot->texture, white.r, white.g, white.b);
   const SDL_Rect to{x, y, slot->width, slot->height};
-  return SDL_RenderCopy(Window().renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
+  return SDL_RenderCopy(SdlWindow().renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
 }

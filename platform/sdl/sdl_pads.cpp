@@ -127,10 +127,10 @@ Uint64 ButtonsNow(const PadDevice& pad) {
 
 }  // namespace
 
-PadState& Pads() { return LastingState<PadState>(); }
+PadState& SdlPads() { return LastingState<PadState>(); }
 
 void InitPads() {
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   s.pads.clear();
   s.buttonsTappedForKeys = 0;
   s.buttonsTappedForButtons = 0;
@@ -140,7 +140,7 @@ void InitPads() {
 }
 
 void EndPads() {
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   for (const PadDevice& pad : s.pads) Close(pad);
   s.pads.clear();
   s.buttonsTappedForKeys = 0;
@@ -150,7 +150,7 @@ void EndPads() {
 }
 
 void HandlePadEvent(const SDL_Event& e) {
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   if (!s.padsStarted) return;
   switch (e.type) {
     // A game pad comes as both events; it is opened as one by the second.
@@ -190,7 +190,7 @@ void HandlePadEvent(const SDL_Event& e) {
 }
 
 void SyncPads() {
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   for (size_t i = 0; i < s.pads.size();) {
     PadDevice& pad = s.pads[i];
     // Pulled out, its event lost: closed as if it had come.
@@ -211,7 +211,7 @@ void SyncPads() {
 }
 
 void AddButtonKeys(unsigned char keys[256]) {
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   Uint64 active = s.buttonsTappedForKeys;
   s.buttonsTappedForKeys = 0;
   for (const PadDevice& pad : s.pads) active |= pad.down;
@@ -222,7 +222,7 @@ void AddButtonKeys(unsigned char keys[256]) {
 
 int BindButton(int button, int key) {
   if (button < 0 || button >= ButtonCount || key < 1 || key > 255) return -1;
-  unsigned char* keys = Pads().buttonKeys[button];
+  unsigned char* keys = SdlPads().buttonKeys[button];
   unsigned char* end = keys + 4;
   if (std::find(keys, end, key) != end) return 0;
   unsigned char* free = std::find(keys, end, 0);
@@ -232,13 +232,13 @@ int BindButton(int button, int key) {
 }
 
 int ClearButtonBindings() {
-  std::fill(&Pads().buttonKeys[0][0], &Pads().buttonKeys[0][0] + sizeof Pads().buttonKeys, 0);
+  std::fill(&SdlPads().buttonKeys[0][0], &SdlPads().buttonKeys[0][0] + sizeof SdlPads().buttonKeys, 0);
   return 0;
 }
 
 int ReadButtons(unsigned char buttons[ButtonCount]) {
   if (!PlatformUp()) return -1;
-  PadState& s = Pads();
+  PadState& s = SdlPads();
   DrainEvents();
   Uint64 active = s.buttonsTappedForButtons;
   s.buttonsTappedForButtons = 0;

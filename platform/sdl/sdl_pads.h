@@ -26,7 +26,8 @@ struct PadState {
   Uint64 buttonsTappedForButtons = 0;
 };
 
-PadState& Pads();
+// The pads' state; the main thread's alone.
+PadState& SdlPads();
 
 // Starts SDL's game controller subsystem; pads already plugged in arrive as events.
 void InitPads();

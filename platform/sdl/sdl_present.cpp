@@ -133,14 +133,14 @@ int SelectBackBuffer(int) { return PlatformUp() ? 0 : -1; }
 
 int ClearBackBuffer() {
   if (!PlatformUp()) return -1;
-  SDL_Renderer* renderer = Window().renderer;
+  SDL_Renderer* renderer = SdlWindow().renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   return SDL_RenderClear(renderer) == 0 ? 0 : -1;
 }
 
 int PresentFrame() {
   if (!PlatformUp() || WindowClosed()) return -1;
-  const WindowState& w = Window();
+  const WindowState& w = SdlWindow();
   if (w.screenSurface) {
     ScaleSurfaceIntoWindow(w, State());
   } else if (w.screen) {

@@ -27,7 +27,8 @@ struct SoundState {
   bool soundLoops = false;  // started to play again and again
 };
 
-SoundState& Sound();
+// The sound's state; the main thread's alone.
+SoundState& SdlSound();
 
 // Opens the sound device, or SDL's dummy driver where there is none.
 void InitSound();

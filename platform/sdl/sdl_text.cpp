@@ -54,7 +54,7 @@ std::string JapaneseSansFile() {
 // The file of the face named (UTF-8) if some installed or registered file has it; else the
 // game's own registered font file; else the best Japanese face.
 std::string ResolveFace(const std::string& face) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   auto known = s.faceFiles.find(face);
   if (known != s.faceFiles.end()) return known->second;
@@ -84,7 +84,7 @@ std::string ResolveFace(const std::string& face) {
 
 TTF_Font* OpenFont(const std::string& file, int size) {
   if (file.empty()) return nullptr;
-  TextState& s = Text();
+  TextState& s = SdlText();
   std::lock_guard lock(s.ttfMutex);
   return TTF_OpenFont(file.c_str(), size);
 }
@@ -92,7 +92,7 @@ TTF_Font* OpenFont(const std::string& file, int size) {
 // A new font slot, still loading, and its handle; nullptr when the platform is down or the fonts
 // are at their limit.
 FontSlot* NewFontSlot(int kind, int* handle) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   if (!PlatformUp() || s.liveFonts >= MaxFonts) return nullptr;
   ++s.liveFonts;
   s.fonts.push_back(std::make_unique<FontSlot>());
@@ -104,7 +104,7 @@ FontSlot* NewFontSlot(int kind, int* handle) {
 
 // The main-thread half of a font's load: ready, or closed again when ReleaseAllFonts came first.
 void FinishFontLoad(FontSlot& slot) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   if (slot.font && !slot.released) {
     slot.state = SlotState::Ready;
     return;
@@ -121,7 +121,7 @@ void FinishFontLoad(FontSlot& slot) {
 // The default font's file, chosen once (on the main thread), so that every measurement in the
 // default font uses one face, also after the game's own font file is registered.
 const std::string& DefaultFontFile() {
-  TextState& s = Text();
+  TextState& s = SdlText();
   if (!s.defaultFontFileChosen) {
     s.defaultFontFileChosen = true;
     s.defaultFontFile = ResolveFace(JapaneseSans);
@@ -156,7 +156,7 @@ thread_local LoaderFont loaderFont;
 
 // A text's width (UTF-8) in the default font (file) at size, as MeasureFormatWidth tells it.
 int DefaultFontWidth(const std::string& file, const std::string& utf8, int size) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   if (OnLoaderThread()) {
     LoaderFont& mine = loaderFont;
     if (!mine.opened || mine.file != file) {
@@ -181,7 +181,7 @@ int DefaultFontWidth(const std::string& file, const std::string& utf8, int size)
 }
 
 void ClearTextCache() {
-  TextState& s = Text();
+  TextState& s = SdlText();
   for (CachedText& text : s.textCache)
     if (text.texture) SDL_DestroyTexture(text.texture);
   s.textCache.clear();
@@ -191,7 +191,7 @@ void ClearTextCache() {
 
 // The text (code page 932) in that font as a white texture, made once and then reused.
 const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   std::string key = std::to_string(font);
   key += '\x1f';
   key += text;
@@ -220,7 +220,7 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
                                : TTF_RenderUTF8_Solid(slot.font, utf8.c_str(), white);
     }
     if (surface) {
-      made.texture = SDL_CreateTextureFromSurface(Window().renderer, surface);
+      made.texture = SDL_CreateTextureFromSurface(SdlWindow().renderer, surface);
       made.width = surface->w;
       made.height = surface->h;
       s.textCacheBytes += static_cast<size_t>(made.width) * made.height * 4;
@@ -234,19 +234,19 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
 }
 
 int DrawText(int x, int y, const char* text, unsigned colour, int font) {
-  FontSlot* slot = ReadySlot(HandleKind::Font, font, Text().fonts);
+  FontSlot* slot = ReadySlot(HandleKind::Font, font, SdlText().fonts);
   if (!slot || !text) return -1;
   const CachedText& cached = TextTexture(font, *slot, text);
   if (!cached.texture) return 0;
   const SDL_Color c = ScaledColour(colour);
   SDL_SetTextureColorMod(cached.texture, c.r, c.g, c.b);
   const SDL_Rect to{x, y, cached.width, cached.height};
-  return SDL_RenderCopy(Window().renderer, cached.texture, nullptr, &to) == 0 ? 0 : -1;
+  return SDL_RenderCopy(SdlWindow().renderer, cached.texture, nullptr, &to) == 0 ? 0 : -1;
 }
 
 }  // namespace
 
-TextState& Text() { return LastingState<TextState>(); }
+TextState& SdlText() { return LastingState<TextState>(); }
 
 void InitText() {
   TTF_Init();
@@ -255,7 +255,7 @@ void InitText() {
 
 void EndText() {
   ReleaseAllFonts();
-  TextState& s = Text();
+  TextState& s = SdlText();
   s.fonts.clear();
   {
     std::lock_guard lock(s.ttfMutex);
@@ -272,7 +272,7 @@ void EndText() {
 void EndLoaderThreadText() {
   LoaderFont& mine = loaderFont;
   if (mine.font) {
-    std::lock_guard lock(Text().ttfMutex);
+    std::lock_guard lock(SdlText().ttfMutex);
     TTF_CloseFont(mine.font);
   }
   mine = LoaderFont{};
@@ -290,7 +290,7 @@ int AddPrivateFontFile(const char* path) {
   if (!absolute) return 0;
   std::string file = absolute;
   free(absolute);
-  TextState& s = Text();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   FcFontSet* faces = FcFontSetCreate();
   FcFreeTypeQueryAll((const FcChar8*)file.c_str(), -1, nullptr, nullptr, faces);
@@ -303,7 +303,7 @@ int AddPrivateFontFile(const char* path) {
 }
 
 int RemoveFontFile(const char*) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   if (s.appFontFile.empty()) return 0;
   FcConfigAppFontClear(nullptr);
@@ -330,7 +330,7 @@ int CreateFontToHandle(const char* face, int size, int, int kind, int, int, int,
 }
 
 int ReleaseAllFonts() {
-  TextState& s = Text();
+  TextState& s = SdlText();
   ClearTextCache();
   std::lock_guard lock(s.ttfMutex);
   for (auto& slot : s.fonts) {
@@ -347,7 +347,7 @@ int ReleaseAllFonts() {
 }
 
 int SetDefaultFontSize(int size) {
-  Text().defaultFontSize = size < 0 ? DefaultFontSize : size;
+  SdlText().defaultFontSize = size < 0 ? DefaultFontSize : size;
   return 0;
 }
 
@@ -358,7 +358,7 @@ int MeasureFormatWidth(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (!PlatformUp()) return -1;
-  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), Text().defaultFontSize);
+  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().defaultFontSize);
 }
 
 int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth, int,
@@ -404,7 +404,7 @@ int PendingFittedFontCount() {
 }
 
 int GetFittedFontSize(int font, int* size, int* width) {
-  TextState& s = Text();
+  TextState& s = SdlText();
   FinishLoads();
   const int index = SlotIndex(HandleKind::Font, font, s.fonts.size());
   // A loading slot's fields belong to its loader thread until the load is finished here.

@@ -52,8 +52,11 @@ struct TextState {
   std::string appFontFile;
 };
 
-TextState& Text();
+// The text's state. The main thread's, but for the two locks and what fontconfigMutex guards,
+// which the loader threads take too.
+TextState& SdlText();
 
+// Starts SDL2_ttf and fontconfig.
 void InitText();
 // Frees every font and cached text, and the default font.
 void EndText();

@@ -116,10 +116,10 @@ bool StartSurfaceScreen(WindowState& s) {
 
 }  // namespace
 
-WindowState& Window() { return LastingState<WindowState>(); }
+WindowState& SdlWindow() { return LastingState<WindowState>(); }
 
 bool OpenWindow() {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   // Shown only once its renderer exists: an OpenGL renderer makes SDL replace the window, which
   // would otherwise flash on the screen and vanish before the real one appears.
   ClampToDesktop(s.shape);
@@ -153,7 +153,7 @@ bool OpenWindow() {
 }
 
 void CloseWindow() {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   if (s.screen) SDL_DestroyTexture(s.screen);
   s.screen = nullptr;
   SDL_DestroyRenderer(s.renderer);
@@ -166,12 +166,12 @@ void CloseWindow() {
 }
 
 void ToggleFullscreen() {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   SetFullscreen(s, !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN));
 }
 
 void UpdateShape() {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   const Uint32 flags = SDL_GetWindowFlags(s.window);
   WindowShape now = s.shape;
   now.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
@@ -188,19 +188,19 @@ void UpdateShape() {
 int ChangeWindowMode(int) { return 0; }
 
 int SetWindowTitle(const char* text) {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   s.caption = text ? text : "";
   if (s.window) SDL_SetWindowTitle(s.window, Cp932ToUtf8(s.caption).c_str());
   return 0;
 }
 
 int SetWaitForRetrace(int wait) {
-  Window().waitForRetrace = wait != 0;
+  SdlWindow().waitForRetrace = wait != 0;
   return 0;
 }
 
 int SetWindowShape(const WindowShape& shape) {
-  WindowState& s = Window();
+  WindowState& s = SdlWindow();
   const WindowShape before = s.shape;
   s.shape = shape;
   if (!PlatformUp()) return 0;
@@ -217,7 +217,7 @@ int SetWindowShape(const WindowShape& shape) {
 }
 
 int GetWindowShape(WindowShape& shape) {
-  const WindowState& s = Window();
+  const WindowState& s = SdlWindow();
   shape = s.shape;
   return s.shapeChanges;
 }

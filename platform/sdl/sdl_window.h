@@ -31,7 +31,8 @@ struct WindowState {
   int shapeChanges = 0;
 };
 
-WindowState& Window();
+// The window's state; the main thread's alone.
+WindowState& SdlWindow();
 
 // Opens the window in its shape, clamped to the desktop, with a renderer and the back buffer, and
 // shows it. False, with SDL's error logged and no window left, where it can't.

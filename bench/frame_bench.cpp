@@ -21,7 +21,9 @@
 #include "app/frame_loop.h"
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_window.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_scene.h"
@@ -85,7 +87,7 @@ class Game {
   }
   std::string Renderer() const {
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(Sdl().renderer, &info);
+    SDL_GetRendererInfo(SdlWindow().renderer, &info);
     const char* driver = SDL_GetCurrentVideoDriver();
     return std::string(info.name ? info.name : "?") + " on " + (driver ? driver : "?");
   }
@@ -213,7 +215,7 @@ void PlayFrameReadingKeys(benchmark::State& state, bool onPad) {
     UpdateKeyHoldTable();
     Frame(RunPlayScene);
   }
-  state.SetLabel(Game::Get().Renderer() + (onPad ? ", pads: " + std::to_string(Sdl().pads.size()) : ""));
+  state.SetLabel(Game::Get().Renderer() + (onPad ? ", pads: " + std::to_string(SdlPads().pads.size()) : ""));
   if (pad) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(pad)) SDL_JoystickDetachVirtual(i);
@@ -242,7 +244,7 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   SDL_GetDisplayBounds(0, &display);
   shape.fullscreen = display.w == width && display.h == height;
   SetWindowShape(shape);
-  if (!shape.fullscreen) SDL_SetWindowSize(Sdl().window, width, height);
+  if (!shape.fullscreen) SDL_SetWindowSize(SdlWindow().window, width, height);
   for (int i = 0; i < 10; ++i) {  // the window settles at its size, and is drawn whole
     PumpMessages();
     PresentFrame();
@@ -261,11 +263,11 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   }
   int w = 0;
   int h = 0;
-  SDL_GetWindowSizeInPixels(Sdl().window, &w, &h);
+  SDL_GetWindowSizeInPixels(SdlWindow().window, &w, &h);
   state.SetLabel(Game::Get().Renderer() + (shape.fullscreen ? ", fullscreen " : ", window ") +
                  std::to_string(w) + "x" + std::to_string(h) + (shape.sharp ? ", sharp" : ", smooth"));
   SetWindowShape(before);
-  SDL_SetWindowSize(Sdl().window, 640, 480);
+  SDL_SetWindowSize(SdlWindow().window, 640, 480);
   PumpMessages();
 }
 BENCHMARK(PlayFrameScaledIntoWindow)
@@ -303,7 +305,7 @@ void TenThousandPlayFrames(benchmark::State& state) {
     after = ResidentKilobytes();
   }
   state.counters["rss_growth_kB"] = static_cast<double>(after - before);
-  state.counters["cached_texts"] = static_cast<double>(Sdl().textCache.size());
+  state.counters["cached_texts"] = static_cast<double>(SdlText().textCache.size());
 }
 BENCHMARK(TenThousandPlayFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -393,7 +395,7 @@ void DrawCachedText(benchmark::State& state) {
     DrawFormatWithFont(430, 50, MakeColor(255, 255, 255), FontSet.CounterFont, "SCORE   : %07d", 12345);
     // The renderer queues its drawing until a present, as a frame has one: so many draws in a
     // row would measure only a growing queue.
-    if (++drawn % 100 == 0) SDL_RenderFlush(Sdl().renderer);
+    if (++drawn % 100 == 0) SDL_RenderFlush(SdlWindow().renderer);
   }
 }
 BENCHMARK(DrawCachedText)->Unit(benchmark::kMicrosecond);

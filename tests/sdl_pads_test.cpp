@@ -8,7 +8,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_clock.h"
+#include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_sound.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ class SdlPadsTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ClearButtonBindings();
     ASSERT_EQ(0, Start());
-    clockBefore_ = Sdl().stoodStillMs;
+    clockBefore_ = SdlClock().stoodStillMs;
   }
 
   static int Start() {
@@ -38,7 +41,7 @@ class SdlPadsTest : public ::testing::Test {
 
   void TearDown() override {
     PlatformEnd();  // closes the test's own joysticks too
-    Sdl().stoodStillMs = clockBefore_;
+    SdlClock().stoodStillMs = clockBefore_;
     ClearButtonBindings();
     unsetenv("SDL_AUDIODRIVER");
   }
@@ -113,7 +116,7 @@ class SdlPadsTest : public ::testing::Test {
   }
 
   // The game's clock moves on by that many milliseconds at once.
-  static void LetTheClockRun(long long ms) { Sdl().stoodStillMs -= ms; }
+  static void LetTheClockRun(long long ms) { SdlClock().stoodStillMs -= ms; }
 
   static bool EventsWaiting() { return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE; }
 
@@ -341,7 +344,7 @@ TEST_F(SdlPadsTest, PluggingAndPullingDuringAPlayReleasesWhatThePadHeld) {
   EXPECT_EQ("", Keys());
   EXPECT_EQ("0", Buttons()) << "pressed since the buttons were last read";
   EXPECT_EQ("", Buttons());
-  EXPECT_TRUE(Sdl().pads.empty());
+  EXPECT_TRUE(SdlPads().pads.empty());
 }
 
 TEST_F(SdlPadsTest, TwoPadsAtOnceEachCount) {
@@ -453,17 +456,17 @@ TEST_F(SdlPadsTest, EventsLostToAFullQueueLeaveNoKeyDown) {
       Detach(stick);
     }
     Keys();
-    EXPECT_TRUE(Sdl().pads.empty()) << c.name;
+    EXPECT_TRUE(SdlPads().pads.empty()) << c.name;
   }
 }
 
 // With no sound device a song lasts its own length on the game's clock: started part way in, it
 // lasts what is left of it.
 TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
-  ASSERT_TRUE(Sdl().soundClockedByGame) << "the dummy audio driver";
+  ASSERT_TRUE(SdlSound().soundClockedByGame) << "the dummy audio driver";
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
   const int length = static_cast<int>(Mix_MusicDuration(music) * 1000);
   ASSERT_NEAR(3000, length, 100);
   struct Case {
@@ -493,7 +496,7 @@ TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
 TEST_F(SdlPadsTest, ASongStartedPartWayInPlaysFromThere) {
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
   ASSERT_EQ(0, StartSoundFrom(sound, 1000));
   Mix_PauseMusic();  // where it is stays put
   EXPECT_GE(Mix_GetMusicPosition(music), 0.999);

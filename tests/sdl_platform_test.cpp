@@ -14,7 +14,11 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +78,7 @@ class SdlPlatformTest : public ::testing::Test {
   static SDL_Color Pixel(int x, int y) {
     Uint32 p = 0;
     SDL_Rect r{x, y, 1, 1};
-    SDL_RenderReadPixels(Sdl().renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
+    SDL_RenderReadPixels(SdlWindow().renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
     return SDL_Color{Uint8(p >> 16), Uint8(p >> 8), Uint8(p), 255};
   }
 
@@ -90,9 +94,9 @@ class SdlPlatformTest : public ::testing::Test {
   }
 
   static std::string FamilyOf(int font) {
-    const int index = SlotIndex(HandleKind::Font, font, Sdl().fonts.size());
-    if (index < 0 || !Sdl().fonts[index]->font) return "";
-    const char* family = TTF_FontFaceFamilyName(Sdl().fonts[index]->font);
+    const int index = SlotIndex(HandleKind::Font, font, SdlText().fonts.size());
+    if (index < 0 || !SdlText().fonts[index]->font) return "";
+    const char* family = TTF_FontFaceFamilyName(SdlText().fonts[index]->font);
     return family ? family : "";
   }
 
@@ -375,8 +379,8 @@ TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) 
     SetAsyncLoading(0);
     ASSERT_EQ(0, PlatformInit());
     if (!face.empty()) {
-      Sdl().defaultFontFile = face;
-      Sdl().defaultFontFileChosen = true;
+      SdlText().defaultFontFile = face;
+      SdlText().defaultFontFileChosen = true;
     }
     SetAsyncLoading(1);
     std::vector<int> fonts;
@@ -494,7 +498,7 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
 TEST_F(SdlPlatformTest, WhileTheGameStandsStillItsClockAndItsSongStandStill) {
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, Sdl().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
   Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
   ASSERT_EQ(0, PumpMessages());
   const int started = NowMilliseconds();
@@ -583,7 +587,7 @@ void PushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, Uint8 r
 
 // A pixel of the window itself, as it was last presented.
 SDL_Color WindowPixel(int x, int y) {
-  SDL_Surface* window = SDL_GetWindowSurface(Sdl().window);
+  SDL_Surface* window = SDL_GetWindowSurface(SdlWindow().window);
   Uint32 p = 0;
   std::memcpy(&p, static_cast<Uint8*>(window->pixels) + y * window->pitch + x * 4, 4);
   SDL_Color c{};
@@ -627,7 +631,7 @@ TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
     GetWindowShape(shape);
     shape.sharp = sharp;
     SetWindowShape(shape);
-    SDL_SetWindowSize(Sdl().window, w, h);
+    SDL_SetWindowSize(SdlWindow().window, w, h);
     PumpMessages();
     // A window of a new size is drawn whole within eight frames: a band more in each.
     for (int frame = 0; frame < 8; ++frame) {
@@ -676,7 +680,7 @@ TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE, 1);  // held: repeats do nothing
   ASSERT_EQ(0, ReadKeyboard(keys));
   EXPECT_EQ(0, keys[0x57]) << "F11";
-  EXPECT_TRUE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(SDL_DISABLE, SDL_ShowCursor(SDL_QUERY)) << "the pointer shows in fullscreen";
   EXPECT_EQ(changes + 1, GetWindowShape(shape));
   EXPECT_EQ(1, shape.fullscreen);
@@ -687,7 +691,7 @@ TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ReadKeyboard(keys);
   EXPECT_EQ(0, keys[28]) << "the Enter of Alt+Enter";
-  EXPECT_FALSE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(SDL_ENABLE, SDL_ShowCursor(SDL_QUERY));
   PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
   PushKey(SDL_KEYUP, SDL_SCANCODE_LALT);
@@ -696,5 +700,5 @@ TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
   ReadKeyboard(keys);
   EXPECT_EQ(1, keys[28]) << "Enter alone is the game's";
-  EXPECT_FALSE(SDL_GetWindowFlags(Sdl().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
 }

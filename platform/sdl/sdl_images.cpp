@@ -1,11 +1,38 @@
 // Pictures on the SDL platform: PNG files decoded by SDL2_image on a loader thread, made into
 // textures on the main thread, drawn unscaled with the current brightness.
+#include "platform/sdl/sdl_images.h"
+
 #include <SDL2/SDL_image.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace {
+
+struct ImageSlot {
+  SlotState state = SlotState::Loading;
+  SDL_Surface* surface = nullptr;  // decoded on a worker, turned into the texture on the main thread
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  bool opaque = false;  // every pixel fully opaque: drawn without blending, which costs less
+};
+
+struct ImageState {
+  // The handle table; slots are never moved, so workers may fill them while the table grows.
+  std::vector<std::unique_ptr<ImageSlot>> images;
+  std::atomic<long long> pictureBytes{0};  // what the pictures take decoded, loading ones included
+};
+
+ImageState& State() { return LastingState<ImageState>(); }
 
 // Whether every pixel of an ARGB8888 surface is fully opaque.
 bool FullyOpaque(SDL_Surface* surface) {
@@ -42,7 +69,7 @@ bool PngOfSaneSize(SDL_RWops* rw, Uint32& width, Uint32& height) {
 
 // Takes bytes from the pictures' budget; false, taking nothing, where they don't fit.
 bool TakeFromBudget(long long bytes) {
-  std::atomic<long long>& used = Sdl().pictureBytes;
+  std::atomic<long long>& used = State().pictureBytes;
   long long before = used.load();
   do {
     if (before + bytes > PictureBudgetBytes) return false;
@@ -68,7 +95,7 @@ SDL_Surface* DecodePicture(const char* path) {
   // Keep the alpha channel whatever the file's own format was.
   SDL_Surface* converted = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   SDL_FreeSurface(surface);
-  if (!converted) Sdl().pictureBytes -= bytes;
+  if (!converted) State().pictureBytes -= bytes;
   return converted;
 }
 
@@ -77,7 +104,7 @@ SDL_Surface* DecodePicture(const char* path) {
 void InitImages() { IMG_Init(IMG_INIT_PNG); }
 
 void EndImages() {
-  SdlPlatform& s = Sdl();
+  ImageState& s = State();
   for (auto& slot : s.images) {
     if (slot->texture) SDL_DestroyTexture(slot->texture);
     if (slot->surface) SDL_FreeSurface(slot->surface);
@@ -88,8 +115,8 @@ void EndImages() {
 }
 
 int LoadImageFile(const char* path, int) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised || !path) return -1;
+  ImageState& s = State();
+  if (!PlatformUp() || !path) return -1;
   s.images.push_back(std::make_unique<ImageSlot>());
   ImageSlot* slot = s.images.back().get();
   const int handle = MakeHandle(HandleKind::Image, s.images.size() - 1);
@@ -99,9 +126,9 @@ int LoadImageFile(const char* path, int) {
         if (slot->surface) slot->opaque = FullyOpaque(slot->surface);
       },
              [slot] {
-               SdlPlatform& state = Sdl();
-               if (slot->surface && state.renderer)
-                 slot->texture = SDL_CreateTextureFromSurface(state.renderer, slot->surface);
+               SDL_Renderer* renderer = SdlWindow().renderer;
+               if (slot->surface && renderer)
+                 slot->texture = SDL_CreateTextureFromSurface(renderer, slot->surface);
                if (slot->surface) {
                  slot->width = slot->surface->w;
                  slot->height = slot->surface->h;
@@ -117,14 +144,13 @@ int LoadImageFile(const char* path, int) {
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
-  ImageSlot* slot = ReadySlot(HandleKind::Image, image, Sdl().images);
+  ImageSlot* slot = ReadySlot(HandleKind::Image, image, State().images);
   if (!slot) return -1;
-  SdlPlatform& s = Sdl();
   // A picture with no transparent pixel looks the same either way; copying it is cheaper.
   const bool blend = transparent && !slot->opaque;
   SDL_SetTextureBlendMode(slot->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(slot->texture, static_cast<Uint8>(s.brightness[0]),
-                         static_cast<Uint8>(s.brightness[1]), static_cast<Uint8>(s.brightness[2]));
+  const SDL_Color white = ScaledColour(0xFFFFFF);  // the brightness itself
+  SDL_SetTextureColorMod(slot->texture, white.r, white.g, white.b);
   const SDL_Rect to{x, y, slot->width, slot->height};
-  return SDL_RenderCopy(s.renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
+  return SDL_RenderCopy(SdlWindow().renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
 }

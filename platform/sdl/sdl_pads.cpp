@@ -1,10 +1,13 @@
 // Game pads and controllers on the SDL platform, plugged in and pulled out at any moment: their
 // buttons read as the game's buttons and, through the bindings, as keys. Needs SDL2's game
 // controller subsystem; where it can't start, the game runs on the keyboard alone.
+#include "platform/sdl/sdl_pads.h"
+
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_lifecycle.h"
 
 namespace {
 
@@ -43,20 +46,20 @@ bool TriggerDown(bool wasDown, int value) {
   return wasDown ? value >= TriggerReleasedBelow : value > TriggerPressedAbove;
 }
 
-PadDevice* FindPad(SdlPlatform& s, SDL_JoystickID id) {
+PadDevice* FindPad(PadState& s, SDL_JoystickID id) {
   for (PadDevice& pad : s.pads)
     if (pad.id == id) return &pad;
   return nullptr;
 }
 
 // Whether the device at that index needs no opening: it is open already, or gone already.
-bool OpenOrGone(SdlPlatform& s, int deviceIndex) {
+bool OpenOrGone(PadState& s, int deviceIndex) {
   const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
   return id < 0 || FindPad(s, id) != nullptr;
 }
 
 // A button going down latches a press for both readers, so a press inside one frame reads once.
-void SetButton(SdlPlatform& s, PadDevice& pad, int button, bool down) {
+void SetButton(PadState& s, PadDevice& pad, int button, bool down) {
   const Uint64 bit = Bit(button);
   if (down && !(pad.down & bit)) {
     s.buttonsTappedForKeys |= bit;
@@ -65,7 +68,7 @@ void SetButton(SdlPlatform& s, PadDevice& pad, int button, bool down) {
   pad.down = down ? pad.down | bit : pad.down & ~bit;
 }
 
-void OpenGamePad(SdlPlatform& s, int deviceIndex) {
+void OpenGamePad(PadState& s, int deviceIndex) {
   if (OpenOrGone(s, deviceIndex)) return;
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (!controller) return;  // pulled out again before it could be opened
@@ -75,7 +78,7 @@ void OpenGamePad(SdlPlatform& s, int deviceIndex) {
   s.pads.push_back(pad);
 }
 
-void OpenController(SdlPlatform& s, int deviceIndex) {
+void OpenController(PadState& s, int deviceIndex) {
   if (OpenOrGone(s, deviceIndex)) return;
   SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
   if (!joystick) return;
@@ -91,7 +94,7 @@ void Close(const PadDevice& pad) {
 }
 
 // What it held is released with it: its buttons count no more.
-void ClosePad(SdlPlatform& s, SDL_JoystickID id) {
+void ClosePad(PadState& s, SDL_JoystickID id) {
   const auto it = std::find_if(s.pads.begin(), s.pads.end(), [&](const PadDevice& p) { return p.id == id; });
   if (it == s.pads.end()) return;
   Close(*it);
@@ -124,8 +127,10 @@ Uint64 ButtonsNow(const PadDevice& pad) {
 
 }  // namespace
 
+PadState& SdlPads() { return LastingState<PadState>(); }
+
 void InitPads() {
-  SdlPlatform& s = Sdl();
+  PadState& s = SdlPads();
   s.pads.clear();
   s.buttonsTappedForKeys = 0;
   s.buttonsTappedForButtons = 0;
@@ -135,7 +140,7 @@ void InitPads() {
 }
 
 void EndPads() {
-  SdlPlatform& s = Sdl();
+  PadState& s = SdlPads();
   for (const PadDevice& pad : s.pads) Close(pad);
   s.pads.clear();
   s.buttonsTappedForKeys = 0;
@@ -144,7 +149,8 @@ void EndPads() {
   s.padsStarted = false;
 }
 
-void HandlePadEvent(SdlPlatform& s, const SDL_Event& e) {
+void HandlePadEvent(const SDL_Event& e) {
+  PadState& s = SdlPads();
   if (!s.padsStarted) return;
   switch (e.type) {
     // A game pad comes as both events; it is opened as one by the second.
@@ -183,7 +189,8 @@ void HandlePadEvent(SdlPlatform& s, const SDL_Event& e) {
   }
 }
 
-void SyncPads(SdlPlatform& s) {
+void SyncPads() {
+  PadState& s = SdlPads();
   for (size_t i = 0; i < s.pads.size();) {
     PadDevice& pad = s.pads[i];
     // Pulled out, its event lost: closed as if it had come.
@@ -203,7 +210,8 @@ void SyncPads(SdlPlatform& s) {
   }
 }
 
-void AddButtonKeys(SdlPlatform& s, unsigned char keys[256]) {
+void AddButtonKeys(unsigned char keys[256]) {
+  PadState& s = SdlPads();
   Uint64 active = s.buttonsTappedForKeys;
   s.buttonsTappedForKeys = 0;
   for (const PadDevice& pad : s.pads) active |= pad.down;
@@ -214,7 +222,7 @@ void AddButtonKeys(SdlPlatform& s, unsigned char keys[256]) {
 
 int BindButton(int button, int key) {
   if (button < 0 || button >= ButtonCount || key < 1 || key > 255) return -1;
-  unsigned char* keys = Sdl().buttonKeys[button];
+  unsigned char* keys = SdlPads().buttonKeys[button];
   unsigned char* end = keys + 4;
   if (std::find(keys, end, key) != end) return 0;
   unsigned char* free = std::find(keys, end, 0);
@@ -224,14 +232,14 @@ int BindButton(int button, int key) {
 }
 
 int ClearButtonBindings() {
-  std::fill(&Sdl().buttonKeys[0][0], &Sdl().buttonKeys[0][0] + sizeof Sdl().buttonKeys, 0);
+  std::fill(&SdlPads().buttonKeys[0][0], &SdlPads().buttonKeys[0][0] + sizeof SdlPads().buttonKeys, 0);
   return 0;
 }
 
 int ReadButtons(unsigned char buttons[ButtonCount]) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised) return -1;
-  DrainEvents(s);
+  if (!PlatformUp()) return -1;
+  PadState& s = SdlPads();
+  DrainEvents();
   Uint64 active = s.buttonsTappedForButtons;
   s.buttonsTappedForButtons = 0;
   for (const PadDevice& pad : s.pads) active |= pad.down;

@@ -1,10 +1,13 @@
 // Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
 // one at a time. Where no sound device exists, SDL's dummy driver plays silently, and a song
 // lasts its own length on the game's clock.
+#include "platform/sdl/sdl_sound.h"
+
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_clock.h"
+#include "platform/sdl/sdl_lifecycle.h"
 
 namespace {
 
@@ -29,8 +32,10 @@ long long LengthMs(SoundSlot& slot) {
 
 }  // namespace
 
+SoundState& SdlSound() { return LastingState<SoundState>(); }
+
 void InitSound() {
-  SdlPlatform& s = Sdl();
+  SoundState& s = SdlSound();
   Mix_Init(MIX_INIT_MP3);
   s.audioOpen = OpenAudio();
   if (!s.audioOpen) {
@@ -46,7 +51,7 @@ void InitSound() {
 }
 
 void EndSound() {
-  SdlPlatform& s = Sdl();
+  SoundState& s = SdlSound();
   if (s.audioOpen) Mix_HaltMusic();
   for (auto& slot : s.sounds) {
     if (slot->music) Mix_FreeMusic(slot->music);  // closes its file too
@@ -64,8 +69,8 @@ void EndSound() {
 // that a missing or broken MP3 is -1 from the start: a silent song, which the game plays through,
 // rather than a handle dropped later, which it would wait on for good.
 int LoadSoundFile(const char* path, int, int) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised || !s.audioOpen || !path) return -1;
+  SoundState& s = SdlSound();
+  if (!PlatformUp() || !s.audioOpen || !path) return -1;
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return -1;
   // The music owns the stream from here on, also when it could not be made. Only an MP3 is
@@ -79,11 +84,11 @@ int LoadSoundFile(const char* path, int, int) {
 }
 
 int StartSound(int sound, int mode, int) {
-  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, Sdl().sounds);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
   if (!slot) return -1;
   // Mode 3 loops; every other mode plays once. Starting a song stops the one before it.
   if (Mix_PlayMusic(slot->music, mode == 3 ? -1 : 0) != 0) return -1;
-  SdlPlatform& s = Sdl();
+  SoundState& s = SdlSound();
   s.playingSound = sound;
   s.soundStartedAt = GameMilliseconds();
   s.soundLoops = mode == 3;
@@ -93,9 +98,9 @@ int StartSound(int sound, int mode, int) {
 
 int StartSoundFrom(int sound, int fromMs) {
   if (fromMs <= 0) return StartSound(sound, 1, 1);
-  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, Sdl().sounds);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
   if (!slot) return -1;
-  SdlPlatform& s = Sdl();
+  SoundState& s = SdlSound();
   const long long lengthMs = LengthMs(*slot);
   if (lengthMs >= 0 && fromMs >= lengthMs) {
     // From its end or past it: nothing is left to play, and the song before it stops all the same.
@@ -111,7 +116,7 @@ int StartSoundFrom(int sound, int fromMs) {
 }
 
 int SoundIsPlaying(int sound) {
-  SdlPlatform& s = Sdl();
+  SoundState& s = SdlSound();
   const SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, s.sounds);
   if (!slot) return -1;
   if (s.playingSound != sound) return 0;
@@ -121,16 +126,16 @@ int SoundIsPlaying(int sound) {
 }
 
 void PauseSound() {
-  if (Sdl().audioOpen) Mix_PauseMusic();
+  if (SdlSound().audioOpen) Mix_PauseMusic();
 }
 
 void ResumeSound() {
-  if (Sdl().audioOpen) Mix_ResumeMusic();
+  if (SdlSound().audioOpen) Mix_ResumeMusic();
 }
 
 int StopSound(int sound) {
-  if (!ReadySlot(HandleKind::Sound, sound, Sdl().sounds)) return -1;
-  SdlPlatform& s = Sdl();
+  if (!ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)) return -1;
+  SoundState& s = SdlSound();
   if (s.playingSound == sound) {
     Mix_HaltMusic();
     s.playingSound = 0;

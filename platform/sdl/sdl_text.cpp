@@ -1,5 +1,7 @@
 // Fonts and text on the SDL platform: faces found by name through fontconfig, opened with
 // SDL2_ttf on a loader thread, texts converted from code page 932 and kept as textures.
+#include "platform/sdl/sdl_text.h"
+
 #include <fontconfig/fontconfig.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +12,10 @@
 
 #include "platform/cp932.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/regular_file.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ std::string JapaneseSansFile() {
 // The file of the face named (UTF-8) if some installed or registered file has it; else the
 // game's own registered font file; else the best Japanese face.
 std::string ResolveFace(const std::string& face) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   auto known = s.faceFiles.find(face);
   if (known != s.faceFiles.end()) return known->second;
@@ -79,7 +84,7 @@ std::string ResolveFace(const std::string& face) {
 
 TTF_Font* OpenFont(const std::string& file, int size) {
   if (file.empty()) return nullptr;
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   std::lock_guard lock(s.ttfMutex);
   return TTF_OpenFont(file.c_str(), size);
 }
@@ -87,8 +92,8 @@ TTF_Font* OpenFont(const std::string& file, int size) {
 // A new font slot, still loading, and its handle; nullptr when the platform is down or the fonts
 // are at their limit.
 FontSlot* NewFontSlot(int kind, int* handle) {
-  SdlPlatform& s = Sdl();
-  if (!s.initialised || s.liveFonts >= MaxFonts) return nullptr;
+  TextState& s = SdlText();
+  if (!PlatformUp() || s.liveFonts >= MaxFonts) return nullptr;
   ++s.liveFonts;
   s.fonts.push_back(std::make_unique<FontSlot>());
   FontSlot* slot = s.fonts.back().get();
@@ -99,7 +104,7 @@ FontSlot* NewFontSlot(int kind, int* handle) {
 
 // The main-thread half of a font's load: ready, or closed again when ReleaseAllFonts came first.
 void FinishFontLoad(FontSlot& slot) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   if (slot.font && !slot.released) {
     slot.state = SlotState::Ready;
     return;
@@ -116,7 +121,7 @@ void FinishFontLoad(FontSlot& slot) {
 // The default font's file, chosen once (on the main thread), so that every measurement in the
 // default font uses one face, also after the game's own font file is registered.
 const std::string& DefaultFontFile() {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   if (!s.defaultFontFileChosen) {
     s.defaultFontFileChosen = true;
     s.defaultFontFile = ResolveFace(JapaneseSans);
@@ -151,7 +156,7 @@ thread_local LoaderFont loaderFont;
 
 // A text's width (UTF-8) in the default font (file) at size, as MeasureFormatWidth tells it.
 int DefaultFontWidth(const std::string& file, const std::string& utf8, int size) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   if (OnLoaderThread()) {
     LoaderFont& mine = loaderFont;
     if (!mine.opened || mine.file != file) {
@@ -176,7 +181,7 @@ int DefaultFontWidth(const std::string& file, const std::string& utf8, int size)
 }
 
 void ClearTextCache() {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   for (CachedText& text : s.textCache)
     if (text.texture) SDL_DestroyTexture(text.texture);
   s.textCache.clear();
@@ -186,7 +191,7 @@ void ClearTextCache() {
 
 // The text (code page 932) in that font as a white texture, made once and then reused.
 const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   std::string key = std::to_string(font);
   key += '\x1f';
   key += text;
@@ -215,7 +220,7 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
                                : TTF_RenderUTF8_Solid(slot.font, utf8.c_str(), white);
     }
     if (surface) {
-      made.texture = SDL_CreateTextureFromSurface(s.renderer, surface);
+      made.texture = SDL_CreateTextureFromSurface(SdlWindow().renderer, surface);
       made.width = surface->w;
       made.height = surface->h;
       s.textCacheBytes += static_cast<size_t>(made.width) * made.height * 4;
@@ -229,17 +234,19 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
 }
 
 int DrawText(int x, int y, const char* text, unsigned colour, int font) {
-  FontSlot* slot = ReadySlot(HandleKind::Font, font, Sdl().fonts);
+  FontSlot* slot = ReadySlot(HandleKind::Font, font, SdlText().fonts);
   if (!slot || !text) return -1;
   const CachedText& cached = TextTexture(font, *slot, text);
   if (!cached.texture) return 0;
   const SDL_Color c = ScaledColour(colour);
   SDL_SetTextureColorMod(cached.texture, c.r, c.g, c.b);
   const SDL_Rect to{x, y, cached.width, cached.height};
-  return SDL_RenderCopy(Sdl().renderer, cached.texture, nullptr, &to) == 0 ? 0 : -1;
+  return SDL_RenderCopy(SdlWindow().renderer, cached.texture, nullptr, &to) == 0 ? 0 : -1;
 }
 
 }  // namespace
+
+TextState& SdlText() { return LastingState<TextState>(); }
 
 void InitText() {
   TTF_Init();
@@ -248,7 +255,7 @@ void InitText() {
 
 void EndText() {
   ReleaseAllFonts();
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   s.fonts.clear();
   {
     std::lock_guard lock(s.ttfMutex);
@@ -265,7 +272,7 @@ void EndText() {
 void EndLoaderThreadText() {
   LoaderFont& mine = loaderFont;
   if (mine.font) {
-    std::lock_guard lock(Sdl().ttfMutex);
+    std::lock_guard lock(SdlText().ttfMutex);
     TTF_CloseFont(mine.font);
   }
   mine = LoaderFont{};
@@ -283,7 +290,7 @@ int AddPrivateFontFile(const char* path) {
   if (!absolute) return 0;
   std::string file = absolute;
   free(absolute);
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   FcFontSet* faces = FcFontSetCreate();
   FcFreeTypeQueryAll((const FcChar8*)file.c_str(), -1, nullptr, nullptr, faces);
@@ -296,7 +303,7 @@ int AddPrivateFontFile(const char* path) {
 }
 
 int RemoveFontFile(const char*) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   if (s.appFontFile.empty()) return 0;
   FcConfigAppFontClear(nullptr);
@@ -323,7 +330,7 @@ int CreateFontToHandle(const char* face, int size, int, int kind, int, int, int,
 }
 
 int ReleaseAllFonts() {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   ClearTextCache();
   std::lock_guard lock(s.ttfMutex);
   for (auto& slot : s.fonts) {
@@ -340,7 +347,7 @@ int ReleaseAllFonts() {
 }
 
 int SetDefaultFontSize(int size) {
-  Sdl().defaultFontSize = size < 0 ? DefaultFontSize : size;
+  SdlText().defaultFontSize = size < 0 ? DefaultFontSize : size;
   return 0;
 }
 
@@ -350,9 +357,8 @@ int MeasureFormatWidth(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  SdlPlatform& s = Sdl();
-  if (!s.initialised) return -1;
-  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), s.defaultFontSize);
+  if (!PlatformUp()) return -1;
+  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().defaultFontSize);
 }
 
 int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth, int,
@@ -394,11 +400,11 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
 
 int PendingFittedFontCount() {
   FinishLoads();
-  return Sdl().pendingIdleLoads;
+  return PendingIdleLoadCount();
 }
 
 int GetFittedFontSize(int font, int* size, int* width) {
-  SdlPlatform& s = Sdl();
+  TextState& s = SdlText();
   FinishLoads();
   const int index = SlotIndex(HandleKind::Font, font, s.fonts.size());
   // A loading slot's fields belong to its loader thread until the load is finished here.

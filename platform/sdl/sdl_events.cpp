@@ -1,0 +1,174 @@
+// The SDL platform's events: the window's activity (the game stands still while it is inactive),
+// its closing, the fullscreen keys, and keys latched between two reads. Needs SDL2.
+#include "platform/sdl/sdl_events.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/sdl/directinput_keys.h"
+#include "platform/sdl/sdl_clock.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+struct EventState {
+  bool closed = false;
+  // Window activity: inactive while minimised or hidden, or after losing a focus it once had.
+  bool everFocused = false;
+  bool focused = false;
+  bool minimised = false;
+  // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
+  unsigned char keyDown[256] = {};
+  unsigned char keyTapped[256] = {};
+};
+
+EventState& State() { return LastingState<EventState>(); }
+
+bool Inactive(const EventState& s) {
+  return s.minimised || (s.everFocused && !s.focused);
+}
+
+void Activate(EventState& s) {
+  s.minimised = false;
+  s.focused = true;
+}
+
+bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  return code == SDL_SCANCODE_F11 ||
+         ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
+void HandleEvent(EventState& s, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      s.closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: s.closed = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          s.everFocused = true;
+          Activate(s);
+          // The game takes no text: an input method that saw the keys first could swallow them.
+          SDL_StopTextInput();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+        // What the window showed may be gone: its bars are drawn again; a new size comes with
+        // new pixels.
+        case SDL_WINDOWEVENT_EXPOSED: RepaintWindow(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: WindowResized(); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
+        // Without a window manager a window shown again never gets the focus back: being
+        // restored or shown counts as active. Nothing else does: a mouse moving over the window,
+        // for one, while the keys go to another window.
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: Activate(s); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      // The fullscreen keys act once per press, and the game never sees them.
+      if (IsFullscreenKey(e.key)) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullscreen();
+        if (e.type == SDL_KEYDOWN) break;
+      }
+      const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
+      if (key == 0) break;
+      if (e.type == SDL_KEYDOWN) {
+        if (!s.keyDown[key]) s.keyTapped[key] = 1;  // a tap inside one frame still reads once
+        s.keyDown[key] = 1;
+      } else {
+        s.keyDown[key] = 0;
+      }
+      break;
+    }
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePadEvent(e);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void StartEvents() {
+  // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
+  SDL_StopTextInput();
+  EventState& s = State();
+  s.closed = false;
+  // A new start has no key down, whatever was down at the last end.
+  std::memset(s.keyDown, 0, sizeof s.keyDown);
+  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+}
+
+void DrainEvents() {
+  // SDL_PollEvent fetches what the system has once, then hands out the events up to that point
+  // and says when it is through them. A frame takes at most EventsPerFrame of them, so that a
+  // device flooding events can't hold it up: the rest wait for the next frames.
+  constexpr int EventsPerFrame = 4096;
+  EventState& s = State();
+  SDL_Event e;
+  bool windowEvents = false;
+  bool caughtUp = false;
+  for (int handled = 0; handled < EventsPerFrame; ++handled) {
+    caughtUp = !SDL_PollEvent(&e);
+    if (caughtUp) break;
+    HandleEvent(s, e);
+    windowEvents |= e.type == SDL_WINDOWEVENT || e.type == SDL_KEYDOWN;
+  }
+  if (windowEvents) UpdateShape();
+  if (caughtUp) SyncPads();
+}
+
+bool WindowClosed() { return State().closed; }
+
+int PumpMessages() {
+  if (!PlatformUp()) return -1;
+  EventState& s = State();
+  DrainEvents();
+  FinishLoads();
+  // While the window is minimised or has lost the focus, the game stands still, and its clock
+  // and its song with it: afterwards everything goes on where it stood, as if no time had passed.
+  if (!s.closed && Inactive(s)) {
+    const long long from = SteadyMilliseconds();
+    PauseSound();
+    while (!s.closed && Inactive(s)) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(s, e);
+      FinishLoads();
+    }
+    ResumeSound();
+    UpdateShape();
+    SdlClock().stoodStillMs += SteadyMilliseconds() - from;
+  }
+  return s.closed ? -1 : 0;
+}
+
+int ReadKeyboard(unsigned char keys[256]) {
+  if (!PlatformUp()) return -1;
+  EventState& s = State();
+  DrainEvents();
+  for (int k = 0; k < 256; ++k) keys[k] = (s.keyDown[k] | s.keyTapped[k]) ? 1 : 0;
+  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+  AddButtonKeys(keys);
+  return 0;
+}

@@ -1,0 +1,7 @@
+// Pictures on the SDL platform, as its start and end see them. Internal to platform/sdl.
+#pragma once
+
+// Starts SDL2_image for PNG files.
+void InitImages();
+// Frees every picture; their handles are gone.
+void EndImages();

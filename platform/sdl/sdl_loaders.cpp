@@ -1,0 +1,221 @@
+// Loading on the SDL platform: handles, regular file streams, and two loader threads that take
+// work from a queue while the main thread finishes what they have done. Needs SDL2 and threads.
+#include "platform/sdl/sdl_loaders.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/regular_file.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_text.h"
+
+namespace {
+
+constexpr int LoaderThreads = 2;
+
+struct FinishedLoad {
+  std::function<void()> finish;
+  bool idle;  // counted by pendingIdleLoads, not pendingLoads
+};
+
+struct LoaderState {
+  bool async = false;
+  std::mutex loadMutex;
+  std::condition_variable loadWake;
+  std::deque<std::function<void()>> queuedWork;  // for the workers
+  std::deque<std::function<bool()>> idleWork;    // for the workers when nothing is queued
+  std::deque<FinishedLoad> finishedLoads;        // for the main thread
+  std::vector<std::thread> workers;
+  bool stopping = false;
+  // Held while SDL shows a message box from a forked child: the workers take no work, and the
+  // box waits until none is in the middle of any (busyWorkers, under loadMutex).
+  bool loadersHeld = false;
+  int busyWorkers = 0;
+  bool loadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
+  // Counted on the main thread only.
+  int pendingLoads = 0;
+  int pendingIdleLoads = 0;
+};
+
+LoaderState& State() { return LastingState<LoaderState>(); }
+
+thread_local bool onLoaderThread = false;
+
+void WorkerLoop() {
+  onLoaderThread = true;
+  LoaderState& s = State();
+  for (;;) {
+    std::function<void()> work;
+    std::function<bool()> step;
+    {
+      std::unique_lock lock(s.loadMutex);
+      s.loadWake.wait(lock, [&] {
+        return s.stopping ||
+               (!s.loadersHeld && (!s.queuedWork.empty() || (!s.idleWork.empty() && !s.loadsPending)));
+      });
+      if (s.stopping) break;
+      ++s.busyWorkers;
+      if (!s.queuedWork.empty()) {
+        work = std::move(s.queuedWork.front());
+        s.queuedWork.pop_front();
+      } else {
+        step = std::move(s.idleWork.front());
+        s.idleWork.pop_front();
+      }
+    }
+    const bool again = work ? (work(), false) : !step();
+    std::lock_guard lock(s.loadMutex);
+    // Not done: the next step waits behind the other idle work, and behind every load.
+    if (again) s.idleWork.push_back(std::move(step));
+    if (--s.busyWorkers == 0) s.loadWake.notify_all();
+  }
+  EndLoaderThreadText();
+}
+
+}  // namespace
+
+int MakeHandle(HandleKind kind, size_t index) {
+  return (static_cast<int>(kind) << 24) | static_cast<int>(index + 1);
+}
+
+int SlotIndex(HandleKind kind, int handle, size_t tableSize) {
+  if (handle <= 0 || (handle >> 24) != static_cast<int>(kind)) return -1;
+  const int index = (handle & 0xFFFFFF) - 1;
+  return index >= 0 && static_cast<size_t>(index) < tableSize ? index : -1;
+}
+
+SDL_RWops* OpenRegularFileStream(const char* path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+  if (!rw) fclose(file);
+  return rw;
+}
+
+bool OnLoaderThread() { return onLoaderThread; }
+
+void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
+  LoaderState& s = State();
+  if (!s.async || s.workers.empty()) {
+    work();
+    finish();
+    return;
+  }
+  ++s.pendingLoads;
+  std::lock_guard lock(s.loadMutex);
+  s.loadsPending = true;
+  s.queuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
+    work();
+    LoaderState& state = State();
+    std::lock_guard done(state.loadMutex);
+    state.finishedLoads.push_back({std::move(finish), false});
+  });
+  s.loadWake.notify_one();
+}
+
+void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish) {
+  LoaderState& s = State();
+  if (!s.async || s.workers.empty()) {
+    while (!step()) {
+    }
+    finish();
+    return;
+  }
+  ++s.pendingIdleLoads;
+  std::lock_guard lock(s.loadMutex);
+  s.idleWork.push_back([step = std::move(step), finish = std::move(finish)]() mutable {
+    if (!step()) return false;
+    LoaderState& state = State();
+    std::lock_guard done(state.loadMutex);
+    state.finishedLoads.push_back({std::move(finish), true});
+    return true;
+  });
+  s.loadWake.notify_one();
+}
+
+void FinishLoads() {
+  LoaderState& s = State();
+  for (;;) {
+    FinishedLoad done;
+    {
+      std::lock_guard lock(s.loadMutex);
+      if (s.finishedLoads.empty()) return;
+      done = std::move(s.finishedLoads.front());
+      s.finishedLoads.pop_front();
+    }
+    done.finish();
+    if (done.idle) {
+      --s.pendingIdleLoads;
+    } else if (--s.pendingLoads == 0) {
+      std::lock_guard lock(s.loadMutex);
+      s.loadsPending = false;
+      s.loadWake.notify_all();
+    }
+  }
+}
+
+int PendingIdleLoadCount() { return State().pendingIdleLoads; }
+
+void JoinLoaders() {
+  LoaderState& s = State();
+  {
+    std::lock_guard lock(s.loadMutex);
+    s.stopping = true;
+    s.queuedWork.clear();  // never started: their slots stay Loading and are freed as such
+    s.idleWork.clear();
+  }
+  s.loadWake.notify_all();
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
+}
+
+void StopLoaders() {
+  JoinLoaders();
+  FinishLoads();
+  LoaderState& s = State();
+  s.pendingLoads = 0;
+  s.pendingIdleLoads = 0;
+  s.loadsPending = false;
+}
+
+void HoldLoaders() {
+  LoaderState& s = State();
+  std::unique_lock lock(s.loadMutex);
+  s.loadersHeld = true;
+  s.loadWake.wait(lock, [&] { return s.busyWorkers == 0; });
+}
+
+void ReleaseLoaders() {
+  LoaderState& s = State();
+  {
+    std::lock_guard lock(s.loadMutex);
+    s.loadersHeld = false;
+  }
+  s.loadWake.notify_all();
+}
+
+int SetAsyncLoading(int on) {
+  LoaderState& s = State();
+  s.async = on != 0;
+  if (s.async && PlatformUp() && s.workers.empty()) {
+    s.stopping = false;
+    for (int i = 0; i < LoaderThreads; ++i) s.workers.emplace_back(WorkerLoop);
+  }
+  return 0;
+}
+
+int PendingLoadCount() {
+  FinishLoads();
+  return State().pendingLoads;
+}

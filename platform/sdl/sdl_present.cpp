@@ -1,0 +1,172 @@
+// The SDL platform's frame: cleared black, coloured by the brightness, and presented: scaled into
+// the window with black bars, by the renderer or, without a graphics card, on the CPU. Needs SDL2.
+#include "platform/sdl/sdl_present.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "platform/sdl/screen_scaler.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+struct PresentState {
+  bool repaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
+  // The window's pixels as last sent; new ones (a new size) reach the display a band at a time.
+  const SDL_Surface* windowPixels = nullptr;
+  int windowBandsSent = 0;
+  int brightness[3] = {255, 255, 255};
+};
+
+PresentState& State() { return LastingState<PresentState>(); }
+
+// Black where the picture at `to` doesn't reach, above the row untilRow.
+void FillBars(SDL_Surface* window, const SDL_Rect& to, int untilRow) {
+  const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
+  const int w = window->w;
+  const int h = window->h;
+  const SDL_Rect bars[4] = {{0, 0, w, to.y},
+                            {0, to.y + to.h, w, h - to.y - to.h},
+                            {0, to.y, to.x, to.h},
+                            {to.x + to.w, to.y, w - to.x - to.w, to.h}};
+  for (SDL_Rect bar : bars) {
+    bar.h = std::min(bar.h, untilRow - bar.y);
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(window, &bar, black);
+  }
+}
+
+// The back buffer scaled into the window's pixels on the CPU, and only the picture sent to the
+// display: the black bars are drawn and sent again only when the window has changed.
+void ScaleSurfaceIntoWindow(const WindowState& w, PresentState& s) {
+  // The frame's drawing ends here: the renderer's queued drawing lands in the screen surface.
+  // (It has no window of its own to present to.)
+  SDL_RenderPresent(w.renderer);
+  SDL_Surface* window = SDL_GetWindowSurface(w.window);
+  if (!window) return;
+  const SDL_Rect to = ScreenPlacement(window->w, window->h, w.shape.sharp != 0);
+  if (window != s.windowPixels) {
+    s.windowPixels = window;
+    s.windowBandsSent = 0;
+  }
+  // New pixels of the window (after a resize or a switch to fullscreen) are slow to touch the
+  // first time, for the game and then for the display, page by page: some 50 ms in all for
+  // 1920 x 1080 under Xvfb here. They are drawn and sent a band more a frame, from the top, so
+  // that no frame of a play waits for all of them.
+  constexpr int Bands = 8;
+  const bool banded = s.windowBandsSent < Bands;
+  if (banded) ++s.windowBandsSent;
+  const int untilRow = banded ? window->h * s.windowBandsSent / Bands : window->h;
+  if (s.repaintWindow || banded) FillBars(window, to, untilRow);
+  if (window->format->format != w.screenSurface->format->format) {
+    SDL_Rect into = to;
+    SDL_BlitScaled(w.screenSurface, nullptr, window, &into);
+  } else if (w.shape.sharp) {
+    ScaleSharp(w.screenSurface, window, to, untilRow);
+  } else {
+    ScaleSmooth(w.screenSurface, window, to, untilRow);
+  }
+  if (banded) {
+    const SDL_Rect band{0, 0, window->w, untilRow};
+    SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
+  } else if (s.repaintWindow) {
+    SDL_UpdateWindowSurface(w.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(w.window, &to, 1);
+  }
+  // Bars are drawn once a window, and again when it may have lost them.
+  s.repaintWindow = false;
+}
+
+// The back buffer scaled into the window: one copy, and black bars where it doesn't reach.
+void ScaleScreenIntoWindow(const WindowState& w) {
+  // The window's size in real pixels (a high-density display has more than its screen units);
+  // asked with the window as the target, as the software renderer answers for the target.
+  SDL_SetRenderTarget(w.renderer, nullptr);
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+  const SDL_Rect to = ScreenPlacement(width, height, w.shape.sharp != 0);
+  // Black bars: the picture covers the rest.
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer);
+  SDL_SetTextureScaleMode(w.screen, w.shape.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_RenderCopy(w.renderer, w.screen, nullptr, &to);
+  SDL_RenderPresent(w.renderer);
+  SDL_SetRenderTarget(w.renderer, w.screen);
+}
+
+}  // namespace
+
+void RepaintWindow() { State().repaintWindow = true; }
+
+void WindowResized() {
+  PresentState& s = State();
+  s.repaintWindow = true;
+  s.windowBandsSent = 0;
+}
+
+void ForgetWindowPixels() { State().windowPixels = nullptr; }
+
+SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
+  const int w = std::max(outputWidth, 1);
+  const int h = std::max(outputHeight, 1);
+  SDL_Rect to{0, 0, w, h};
+  const int multiple = std::min(w / ScreenWidth, h / ScreenHeight);
+  if (sharp && multiple >= 1) {
+    to.w = ScreenWidth * multiple;
+    to.h = ScreenHeight * multiple;
+  } else if (static_cast<long long>(w) * ScreenHeight > static_cast<long long>(h) * ScreenWidth) {
+    to.w = static_cast<int>((static_cast<long long>(h) * ScreenWidth + ScreenHeight / 2) / ScreenHeight);
+  } else {
+    to.h = static_cast<int>((static_cast<long long>(w) * ScreenHeight + ScreenWidth / 2) / ScreenWidth);
+  }
+  to.w = std::max(to.w, 1);
+  to.h = std::max(to.h, 1);
+  to.x = (w - to.w) / 2;
+  to.y = (h - to.h) / 2;
+  return to;
+}
+
+int SelectBackBuffer(int) { return PlatformUp() ? 0 : -1; }
+
+int ClearBackBuffer() {
+  if (!PlatformUp()) return -1;
+  SDL_Renderer* renderer = SdlWindow().renderer;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  return SDL_RenderClear(renderer) == 0 ? 0 : -1;
+}
+
+int PresentFrame() {
+  if (!PlatformUp() || WindowClosed()) return -1;
+  const WindowState& w = SdlWindow();
+  if (w.screenSurface) {
+    ScaleSurfaceIntoWindow(w, State());
+  } else if (w.screen) {
+    ScaleScreenIntoWindow(w);
+  } else {
+    SDL_RenderPresent(w.renderer);
+  }
+  return 0;
+}
+
+unsigned MakeColor(int r, int g, int b) {
+  return (static_cast<unsigned>(r & 255) << 16) | (static_cast<unsigned>(g & 255) << 8) |
+         static_cast<unsigned>(b & 255);
+}
+
+int SetBrightness(int r, int g, int b) {
+  int* br = State().brightness;
+  br[0] = SDL_clamp(r, 0, 255);
+  br[1] = SDL_clamp(g, 0, 255);
+  br[2] = SDL_clamp(b, 0, 255);
+  return 0;
+}
+
+SDL_Color ScaledColour(unsigned colour) {
+  const int* br = State().brightness;
+  return SDL_Color{static_cast<Uint8>(((colour >> 16) & 255) * br[0] / 255),
+                   static_cast<Uint8>(((colour >> 8) & 255) * br[1] / 255),
+                   static_cast<Uint8>((colour & 255) * br[2] / 255), 255};
+}

@@ -1,0 +1,39 @@
+// Sound on the SDL platform: the songs loaded, the one playing, and how its end is told.
+// Internal to platform/sdl; needs SDL2_mixer.
+#pragma once
+#include <SDL2/SDL_mixer.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/sdl/sdl_loaders.h"
+
+struct SoundSlot {
+  SlotState state = SlotState::Loading;
+  Mix_Music* music = nullptr;   // streams from the file, which it owns
+  long long lengthMs = -2;      // the song's length once asked for; -1 where it can't be told
+};
+
+struct SoundState {
+  bool audioOpen = false;
+  std::vector<std::unique_ptr<SoundSlot>> sounds;  // the handle table
+  int playingSound = 0;  // the handle whose music was started last
+  // Where no sound device exists, SDL's dummy driver plays faster than real time: a song then
+  // counts as playing for its own length on the game's clock, from when it was started.
+  bool soundClockedByGame = false;
+  // GameMilliseconds() when playingSound was at its start: when it was started, less where in
+  // the song it was started from.
+  long long soundStartedAt = 0;
+  bool soundLoops = false;  // started to play again and again
+};
+
+// The sound's state; the main thread's alone.
+SoundState& SdlSound();
+
+// Opens the sound device, or SDL's dummy driver where there is none.
+void InitSound();
+// Stops the song, frees every song and closes the device.
+void EndSound();
+// The song stands still with the game, and goes on where it was.
+void PauseSound();
+void ResumeSound();

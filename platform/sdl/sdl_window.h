@@ -1,0 +1,45 @@
+// The SDL platform's window: its renderer, chosen by the machine it runs on, the game's back
+// buffer, and the window's shape. Internal to platform/sdl; needs SDL2.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+// The game's back buffer, in pixels.
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+
+struct WindowState {
+  // Set before PlatformInit.
+  std::string caption;
+  bool waitForRetrace = false;
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  // The game's 640x480 back buffer: every drawing goes here, and PresentFrame scales it into the
+  // window. With a graphics card it is a texture the window's renderer draws into (screen);
+  // without one, a surface that SDL's software renderer draws into (screenSurface) and the
+  // platform scales into the window's own pixels. Where neither can be had, the game draws
+  // straight into the window, scaled by SDL.
+  SDL_Texture* screen = nullptr;
+  SDL_Surface* screenSurface = nullptr;
+  // The window as the player left it (set before PlatformInit: as it opens), and how many times
+  // it has changed since.
+  WindowShape shape;
+  int shapeChanges = 0;
+};
+
+// The window's state; the main thread's alone.
+WindowState& SdlWindow();
+
+// Opens the window in its shape, clamped to the desktop, with a renderer and the back buffer, and
+// shows it. False, with SDL's error logged and no window left, where it can't.
+bool OpenWindow();
+// Closes the window with its renderer and back buffer.
+void CloseWindow();
+// F11 and Alt+Enter: the window goes fullscreen, or back from it.
+void ToggleFullscreen();
+// The shape the window has now: its modes from SDL, and its size whenever it is a plain window.
+void UpdateShape();

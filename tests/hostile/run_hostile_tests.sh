@@ -59,7 +59,8 @@ trap 'exit 143' TERM
 # ---- the X server -------------------------------------------------------------------------------
 
 # A private server from :200 up.
-source "$(dirname "$0")/../xvfb.sh"
+source "$(dirname "$0")/../lib/display.sh"
+source "$(dirname "$0")/../lib/game.sh"
 
 
 # Whether a window answers: an X ping (_NET_WM_PING) is only sent back once the game's event

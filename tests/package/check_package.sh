@@ -23,7 +23,8 @@ GAME_PID=""
 PASSED=0
 FAILED=0
 
-source "$HERE/../xvfb.sh"
+source "$HERE/../lib/display.sh"
+source "$HERE/../lib/game.sh"
 
 cleanup() {
   stop_game

@@ -18,7 +18,8 @@ GAME_PID=""
 PASSED=0
 FAILED=0
 
-source "$(dirname "$0")/../xvfb.sh"
+source "$(dirname "$0")/../lib/display.sh"
+source "$(dirname "$0")/../lib/game.sh"
 
 cleanup() {
   stop_game

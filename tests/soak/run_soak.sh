@@ -20,7 +20,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own, from :260 up.
-source "$here/../xvfb.sh"
+source "$here/../lib/display.sh"
+source "$here/../lib/game.sh"
 WORK=$work
 start_xvfb 260 300 || { echo "no free display" >&2; exit 2; }
 xvfb_pid=$XVFB_PID

@@ -60,7 +60,8 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-source "$HERE/../xvfb.sh"
+source "$HERE/../lib/display.sh"
+source "$HERE/../lib/game.sh"
 
 # ---- the shim and the game ----------------------------------------------------------------------
 

@@ -47,7 +47,8 @@ trap 'exit 143' TERM
 
 # A private server from :90 up, with a white root, so that black inside the window can only come
 # from the game.
-source "$(dirname "$0")/../xvfb.sh"
+source "$(dirname "$0")/../lib/display.sh"
+source "$(dirname "$0")/../lib/game.sh"
 
 
 # ---- the game process ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 # The X display of the scripts that run the game in a real window (sourced, not run): a private
 # Xvfb server, openbox where a case wants a window manager, and xdotool's focus and keys.
-#
+
+XVFB_PID=""
+WM_PID=""
+
 # start_xvfb FIRST LAST [XVFB OPTION...]: starts a server on the first free display from :FIRST
 # up to :LAST - 1, with no reset when its last client leaves (a game started just then would find
 # no server), its screen XVFB_SCREEN (1024x768x24). Sets XVFB_PID and exports DISPLAY; its log
@@ -69,20 +72,21 @@ XML
   return 1
 }
 
-stop_window_manager() {
-  [ -n "${WM_PID:-}" ] || return 0
-  kill "$WM_PID" 2>/dev/null
-  wait "$WM_PID" 2>/dev/null
-  WM_PID=""
+# stop_background NAME: ends the background process whose id the variable NAME holds, if any, and
+# clears NAME.
+stop_background() {
+  local pid=${!1:-}
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  printf -v "$1" '%s' ""
 }
 
+# Ends the window manager start_window_manager started, if any, and clears WM_PID.
+stop_window_manager() { stop_background WM_PID; }
+
 # Ends the server start_xvfb started, if any, and clears XVFB_PID.
-stop_xvfb() {
-  [ -n "$XVFB_PID" ] || return 0
-  kill "$XVFB_PID" 2>/dev/null
-  wait "$XVFB_PID" 2>/dev/null
-  XVFB_PID=""
-}
+stop_xvfb() { stop_background XVFB_PID; }
 
 # Nothing talking to the X server may hang a run.
 x() { timeout 10 "$@"; }
@@ -99,11 +103,14 @@ focus() {
   return 1
 }
 
-# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
+# press KEY [WINDOW]: KEY tapped in the focused window, or sent to WINDOW. xdotool's own taps are
+# a few ms long: the key is held long enough for a frame to see it.
 press() {
-  x xdotool keydown "$1"
+  local to=()
+  [ -z "${2:-}" ] || to=(--window "$2")
+  x xdotool keydown "${to[@]}" "$1"
   sleep 0.05
-  x xdotool keyup "$1"
+  x xdotool keyup "${to[@]}" "$1"
 }
 
 # Mapped dialog windows on the screen, such as the game's font message box. The box belongs to

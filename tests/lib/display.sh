@@ -1,5 +1,6 @@
 # The X display of the scripts that run the game in a real window (sourced, not run): a private
 # Xvfb server, openbox where a case wants a window manager, and xdotool's focus and keys.
+# shellcheck shell=bash
 
 XVFB_PID=""
 WM_PID=""
@@ -39,12 +40,11 @@ start_xvfb() {
 
 # start_test_display FIRST LAST [XVFB OPTION...]: start_xvfb for a test script, with the game's SDL
 # pointed at that server, not at whatever desktop started the tests. Where no display can be had,
-# the script prints its one "not ok" line and its count, and exits 1.
+# the script ends with a "not ok" line and its count (report.sh).
 start_test_display() {
   if ! start_xvfb "$@"; then
-    echo "not ok - start Xvfb: no free display from :$1 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
-    echo "0 passed, 1 failed"
-    exit 1
+    not_ok "start Xvfb" "no free display from :$1 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+    finish
   fi
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11

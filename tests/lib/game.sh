@@ -1,6 +1,7 @@
 # The game under test, for the scripts that run it in a real window (sourced after display.sh,
 # not run): the run's scratch folder, a copy of the game folder a case, the game started, watched,
 # waited on and ended.
+# shellcheck shell=bash
 
 GAME_PID=""
 GAME_WIN=""   # the game's window id (decimal, as xdotool prints it)
@@ -73,6 +74,7 @@ preload_with_shim() {
 # its environment; what it writes, output and errors, goes to $CASE_DIR/game.log. Sets GAME_PID.
 launch_game() {
   PEAK_KB=0
+  # shellcheck disable=SC2163
   (cd "$CASE_DIR/game" && { [ $# = 0 ] || export "$@"; } && exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
   GAME_PID=$!
 }

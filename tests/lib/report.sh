@@ -1,5 +1,6 @@
 # What a test script says (sourced, not run): its usage and the tools it lacks (exit 2), one line
 # a case ("ok - name", "not ok - name: reason", "ok - name # SKIP reason") and the count at the end.
+# shellcheck shell=bash
 
 PASSED=0
 FAILED=0

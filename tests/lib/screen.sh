@@ -1,6 +1,7 @@
 # Reading what the game's window shows (sourced after display.sh and game.sh, not run):
 # screenshots with ImageMagick, colours read back at points and compared, pictures made to be told
 # apart on the screen.
+# shellcheck shell=bash
 
 # ---- pictures made for the tests ----------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 #   run_hostile_tests.sh <path-to-korundel> <path-to-game-folder>
 #
 # At every step the game must still be running and its window must answer (an X ping goes
-# through its event loop); Esc must end it with exit code 0; its standard error must hold no
+# through its event loop); Esc must end it with exit code 0; what it writes must hold no
 # sanitizer report; its peak resident memory must stay under 400 MB. Each case prints
 # "ok - name" or "not ok - name: reason"; the last line counts them.
 #

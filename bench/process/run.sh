@@ -110,7 +110,7 @@ SHIM="$WORK/present_log.so"
 cc -O2 -shared -fPIC -o "$SHIM" "$HERE/present_log.c" -ldl || exit 1
 
 # A private server from :170 up (the window tests use :90 to :159), of a common desktop's size.
-source "$REPO/tests/xvfb.sh"
+source "$REPO/tests/lib/display.sh"
 XVFB_SCREEN=1920x1080x24 start_xvfb 170 240 || { echo "no free X display for Xvfb" >&2; exit 1; }
 say "Xvfb on $DISPLAY"
 

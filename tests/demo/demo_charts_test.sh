@@ -5,16 +5,11 @@
 # rank S at every difficulty over the song's real length.
 # Usage: demo_charts_test.sh KORUNDEL_CHART GAME_FOLDER
 set -u
+source "$(dirname "$0")/../lib/report.sh"
 tool=$1
 game=$2
-passed=0
-failed=0
 check() {  # check NAME CONDITION-EXIT-CODE [REASON]
-  if [ "$2" = 0 ]; then
-    echo "ok - $1"; passed=$((passed + 1))
-  else
-    echo "not ok - $1${3:+: $3}"; failed=$((failed + 1))
-  fi
+  if [ "$2" = 0 ]; then ok "$1"; else not_ok "$1" "${3:-}"; fi
 }
 
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
@@ -68,5 +63,4 @@ print(len(samples) / 44100, first / 44100)')
 done
 [ "$saw_level_ten" = 0 ]; check "an Extreme chart of level 10" $?
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

@@ -7,7 +7,7 @@
 #   run_hostile_tests.sh <path-to-korundel> <path-to-game-folder>
 #
 # At every step the game must still be running and its window must answer (an X ping goes
-# through its event loop); Esc must end it with exit code 0; its standard error must hold no
+# through its event loop); Esc must end it with exit code 0; what it writes must hold no
 # sanitizer report; its peak resident memory must stay under 400 MB. Each case prints
 # "ok - name" or "not ok - name: reason"; the last line counts them.
 #
@@ -17,50 +17,25 @@
 # $KORUNDEL_HOSTILE_CACHE (default /tmp/korundel-hostile-cache-UID) across runs.
 set -u
 
-if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
-  echo "usage: $0 <path-to-korundel> <path-to-game-folder>" >&2
-  exit 2
-fi
-GAME_BIN=$(realpath "$1")
-GAME_DIR=$(realpath "$2")
+LIB="$(dirname "$0")/../lib"
+source "$LIB/report.sh"
+source "$LIB/display.sh"
+source "$LIB/game.sh"
+source "$LIB/screen.sh"
+
+read_game_args "$@"
+SLOW=$(slowness "$GAME_BIN")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
-
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert cc python3 lame mkfifo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "hostile game folder tests need $tool (see PACKAGES in the Makefile)" >&2
-    exit 2
-  fi
-done
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-hostile.XXXXXX")
+require_tools "hostile game folder tests" Xvfb xdpyinfo xdotool xwininfo xprop import convert cc python3 lame mkfifo
+open_work hostile
 CACHE=${KORUNDEL_HOSTILE_CACHE:-/tmp/korundel-hostile-cache-$(id -u)}
 mkdir -p "$CACHE" || { echo "cannot make the cache folder $CACHE" >&2; exit 2; }
-XVFB_PID=""
-GAME_PID=""
-PASSED=0
-FAILED=0
 
-# A sanitizer build runs everything two to three times slower: its waits are stretched.
-SLOW=1
-if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
-
+# Every look at the game reads its peak resident memory (game.sh), and every wait ends once it
+# is over this.
 MEMORY_LIMIT_KB=$((400 * 1024))
 
-cleanup() {
-  stop_game
-  stop_xvfb
-  chmod -R u+rwX "$WORK" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# ---- the X server -------------------------------------------------------------------------------
-
-# A private server from :200 up.
-source "$(dirname "$0")/../xvfb.sh"
-
+# ---- the window's answer ------------------------------------------------------------------------
 
 # Whether a window answers: an X ping (_NET_WM_PING) is only sent back once the game's event
 # loop has read it, so a game stuck anywhere between two frames leaves it unanswered.
@@ -122,83 +97,6 @@ int main(int argc, char** argv) {
 EOF
 }
 
-# ---- the game process ---------------------------------------------------------------------------
-
-CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
-GAME_WIN=""   # the game's window id (decimal, as xdotool prints it)
-REASON=""
-PEAK_KB=0     # the game's peak resident memory as last read
-
-start_game() {
-  PEAK_KB=0
-  (cd "$CASE_DIR/game" && exec "$GAME_BIN") >"$CASE_DIR/game.out" 2>"$CASE_DIR/game.err" &
-  GAME_PID=$!
-}
-
-# Reads the game's peak resident memory (VmHWM only ever grows, so the last read is the peak so
-# far).
-read_peak_memory() {
-  local kb
-  kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$GAME_PID/status" 2>/dev/null)
-  [ -n "$kb" ] && [ "$kb" -gt "$PEAK_KB" ] && PEAK_KB=$kb
-  return 0
-}
-
-game_running() {
-  [ -n "$GAME_PID" ] || return 1
-  local state
-  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ] || return 1
-  read_peak_memory
-}
-
-# False, with the reason, once the game has gone over its memory limit: no wait goes on after
-# that, so a game that swallows gigabytes fails at once instead of holding the machine.
-within_memory() {
-  [ "$PEAK_KB" -lt "$MEMORY_LIMIT_KB" ] && return 0
-  REASON="peak resident memory $((PEAK_KB / 1024)) MB, over $((MEMORY_LIMIT_KB / 1024)) MB, $1"
-  return 1
-}
-
-# Sets REASON to how the game ended, once it has.
-game_ended() {
-  wait "$GAME_PID"
-  local code=$?
-  GAME_PID=""
-  if [ "$code" -gt 128 ]; then
-    REASON="the game died of signal $((code - 128)) $1"
-  else
-    REASON="the game ended with exit code $code $1"
-  fi
-}
-
-# Waits up to $1 seconds for the game to end; sets EXIT_CODE.
-wait_for_exit() {
-  local deadline=$((SECONDS + $1))
-  while game_running; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-  wait "$GAME_PID"
-  EXIT_CODE=$?
-  GAME_PID=""
-  return 0
-}
-
-# Waits up to $1 seconds for the game's window to be mapped; sets GAME_WIN.
-wait_for_window() {
-  local deadline=$((SECONDS + $1))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
-    [ -n "$GAME_WIN" ] && return 0
-    game_running || { game_ended "before its window opened"; return 1; }
-    within_memory "before its window opened" || return 1
-    sleep 0.05
-  done
-  REASON="no game window within $1 s"
-  return 1
-}
-
 # The game is running and its window answers a ping within $2 seconds (default 5); $1 says
 # when, for the reason.
 answering() {
@@ -210,28 +108,19 @@ answering() {
   return 1
 }
 
-
-
 # ---- telling the screens apart ------------------------------------------------------------------
 
-# Every case starts from solid backgrounds, one colour a screen, so a screenshot's corners tell
-# which screen is up. Where a case breaks those pictures the screen is black and its texts tell:
-# the play's "SCORE" line, the result's last number (MISS), the song names on the wheel.
-RUN_TITLE="180,60,140" RUN_SELECT="60,140,180" RUN_PLAY="140,180,60" RUN_RESULT="90,60,200"
+# Every case starts from solid backgrounds, one colour a screen (RUN_TITLE and the others), so a
+# screenshot's corners tell which screen is up. Where a case breaks those pictures the screen is
+# black and its texts tell: the play's "SCORE" line, the result's last number (MISS), the song
+# names on the wheel.
 CORNERS="3,3 636,3 3,476 636,476"
 SCORE_AREA="70x22+430+50"
 MISS_AREA="16x38+412+396"
 WHEEL_AREA="290x32+342+220"
-
-solid_picture() {
-  convert -size "$2" "xc:rgb($3)" -depth 8 -type TrueColor "PNG24:$1"
-}
-
-# The result numbers are drawn before the background, so it is see-through where they go.
-make_result_picture() {
-  convert -size 640x480 "xc:rgb($RUN_RESULT)" \( -size 240x261 xc:none \) -geometry +400+180 \
-    -compose Copy -composite -depth 8 "PNG32:$1"
-}
+# Renderers differ by a step or two per channel, and JPEG a few more: a corner's colour may be 8
+# off in each.
+CORNER_TOLERANCE=8
 
 SOLID="$WORK/solid"
 make_solid_pictures() {
@@ -242,39 +131,14 @@ make_solid_pictures() {
     make_result_picture "$SOLID/result.png"
 }
 
-# Renderers differ by a step or two per channel, and JPEG a few more: allow 8.
-near() {
-  local a b i d
-  IFS=, read -r -a a <<<"$1"
-  IFS=, read -r -a b <<<"$2"
-  for i in 0 1 2; do
-    d=$((a[i] - b[i]))
-    [ "${d#-}" -le 8 ] || return 1
-  done
-}
-
-# Pixels of the window image $1 in the rectangle $2 whose three channels are all at least 160.
-bright_in() {
-  convert "$1" -crop "$2" +repage -alpha off -separate -evaluate-sequence min -threshold 62.6% \
-    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
-}
-
-# One screenshot; prints title, select, play, result, black (nothing drawn at all: the title
-# without its picture, or loading) or "other (...)".
+# One screenshot, the window's image in $CASE_DIR/window.png; SCREEN becomes title, select, play,
+# result, black (nothing drawn at all: the title without its picture, or loading) or "other (...)".
 SCREEN=""
 classify_screen() {
-  local shot="$CASE_DIR/shot.png" win="$CASE_DIR/window.png" geo wx wy fmt="" p colours c
+  local win="$CASE_DIR/window.png" colours c
   SCREEN="other (no screenshot)"
-  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null) || return
-  wx=$(sed -n 's/^X=//p' <<<"$geo")
-  wy=$(sed -n 's/^Y=//p' <<<"$geo")
-  [ -n "$wx" ] && [ -n "$wy" ] || return
-  x import -window root "$shot" 2>/dev/null &&
-    convert "$shot" -crop "640x480+$wx+$wy" +repage -alpha off "$win" 2>/dev/null || return
-  for p in $CORNERS; do
-    fmt+="%[fx:round(255*p{$p}.r)],%[fx:round(255*p{$p}.g)],%[fx:round(255*p{$p}.b)] "
-  done
-  colours=$(convert "$win" -format "$fmt" info: 2>/dev/null)
+  shoot_window "$win" || return
+  colours=$(colours_at "$win" "$CORNERS" | tr '\n' ' ')
   local name colour all
   for name in title select play result; do
     case $name in
@@ -282,7 +146,7 @@ classify_screen() {
       play) colour=$RUN_PLAY ;; result) colour=$RUN_RESULT ;;
     esac
     all=1
-    for c in $colours; do near "$c" "$colour" || all=0; done
+    for c in $colours; do near "$c" "$colour" "$CORNER_TOLERANCE" || all=0; done
     [ "$all" = 1 ] && { SCREEN=$name; return; }
   done
   local score miss wheel
@@ -293,23 +157,22 @@ classify_screen() {
   wheel=$(bright_in "$win" "$WHEEL_AREA")
   [ "${wheel:-0}" -ge 20 ] && { SCREEN=select; return; }
   all=1
-  for c in $colours; do near "$c" 0,0,0 || all=0; done
+  for c in $colours; do near "$c" 0,0,0 "$CORNER_TOLERANCE" || all=0; done
   [ "$all" = 1 ] && { SCREEN=black; return; }
   SCREEN="other (corners $colours)"
 }
 
-# Waits up to $2 seconds (stretched for slow builds) for one of the screens $1 ("title|black").
-wait_for_screen() {
-  local deadline=$((SECONDS + $2 * SLOW))
-  while :; do
-    classify_screen
-    [[ "|$1|" == *"|$SCREEN|"* ]] && return 0
-    game_running || { game_ended "while waiting for $1 (screen read: $SCREEN)"; return 1; }
-    within_memory "waiting for $1" || return 1
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.1
-  done
-  REASON="waited $(($2 * SLOW)) s for $1, the screen reads $SCREEN"
+# screen_is SCREENS: one screenshot (classify_screen); whether it shows one of SCREENS ("title|black").
+screen_is() {
+  classify_screen
+  [[ "|$1|" == *"|$SCREEN|"* ]]
+}
+
+# wait_for_screen_kind SCREENS SECONDS: waits up to SECONDS (stretched for slow builds) for one of
+# the screens SCREENS ("title|black").
+wait_for_screen_kind() {
+  wait_until "$2" 0.1 "while waiting for $1" screen_is "$1" && return 0
+  if [ $? = 2 ]; then REASON+=" (screen read: $SCREEN)"; else REASON="waited $(($2 * SLOW)) s for $1, the screen reads $SCREEN"; fi
   return 1
 }
 
@@ -320,7 +183,7 @@ press_until() {
   local key=$1 want=$2 deadline=$((SECONDS + $3 * SLOW))
   while :; do
     press "$key"
-    wait_for_screen "$want" 2 && return 0
+    wait_for_screen_kind "$want" 2 && return 0
     [ -n "$GAME_PID" ] || return 1
     [ "$SECONDS" -lt "$deadline" ] || break
   done
@@ -336,13 +199,6 @@ add_first_song() {
   printf 'AAA Tone\n1 2 3\n%s\nBASIC\n0.1,1\nADVANCED\n0.1,2\nEXTREME\n0.1,3\n' "${1:-0}" \
     >"$CASE_DIR/game/txt/aaa.txt" &&
     cp "$FIXTURES/tone.mp3" "$CASE_DIR/game/music/aaa.mp3"
-}
-
-new_case_folder() {
-  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
-  cp -a "$GAME_DIR/." "$CASE_DIR/game/" &&
-    cp "$SOLID"/*.png "$CASE_DIR/game/img/big/" &&
-    add_first_song 0
 }
 
 # Back on song select: Down $1 times, with a moment on each song for its preview to start
@@ -365,18 +221,18 @@ visit_songs() {
 WINDOW_WAIT=15
 PLAY_END=5
 whole_run() {
-  [ -n "$GAME_PID" ] || start_game
-  [ -n "$GAME_WIN" ] || wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
+  [ -n "$GAME_PID" ] || launch_game
+  [ -n "$GAME_WIN" ] || wait_for_window "$WINDOW_WAIT" || return 1
   answering "after start-up" "$WINDOW_WAIT" || return 1
   focus "$GAME_WIN" || return 1
-  wait_for_screen "title|black" 10 || return 1
+  wait_for_screen_kind "title|black" 10 || return 1
   answering "on the title" || return 1
   press_until Return select 15 || return 1
   answering "on song select" || return 1
   # The play of the first song may be over before a screenshot sees it.
   press_until Return "play|result" 6 || return 1
   answering "in the play" || return 1
-  if ! wait_for_screen result "$PLAY_END"; then
+  if ! wait_for_screen_kind result "$PLAY_END"; then
     [ "$SCREEN" = play ] && REASON="the play did not end by itself within $((PLAY_END * SLOW)) s"
     return 1
   fi
@@ -385,16 +241,14 @@ whole_run() {
   answering "on song select after the result" || return 1
   visit_songs "$DOWNS" || return 1
   read_peak_memory
-  press Escape
-  wait_for_exit $((10 * SLOW)) || { REASON="still running $((10 * SLOW)) s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
+  quit_game 10
 }
 
 # What every case checks once the game has ended, whatever became of the run.
 after_run_checks() {
   local report
   report=$(grep -m 3 -e 'ERROR: AddressSanitizer' -e 'runtime error:' -e 'LeakSanitizer' \
-    "$CASE_DIR/game.err" 2>/dev/null)
+    "$CASE_DIR/game.log" 2>/dev/null)
   if [ -n "$report" ]; then
     REASON="${REASON:+$REASON; }sanitizer report: ${report//$'\n'/ | }"
     return 1
@@ -567,25 +421,11 @@ font_case() {
     text) printf 'Not a font, just a few words\nin a text file.\n' >"$font" ;;
     fifo) mkfifo "$font" ;;
   esac
-  start_game
-  wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
-  local deadline=$((SECONDS + 6 * SLOW)) boxes=""
-  while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
-    game_running || { game_ended "before its message box came up"; return 1; }
-    boxes=$(dialog_windows)
-    [ -z "$boxes" ] && sleep 0.1
-  done
-  [ -n "$boxes" ] || { REASON="no message box within $((6 * SLOW)) s"; return 1; }
-  [ "$(wc -l <<<"$boxes")" = 1 ] || { REASON="$(wc -l <<<"$boxes") message boxes at once"; return 1; }
-  focus "$boxes" || return 1
-  press Return
-  deadline=$((SECONDS + 5 * SLOW))
-  while [ -n "$(dialog_windows)" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || { REASON="the box did not close on Return"; return 1; }
-    sleep 0.05
-  done
-  # No window manager hands the focus back to the game: do what one would.
-  focus "$GAME_WIN" || return 1
+  launch_game
+  wait_for_window "$WINDOW_WAIT" || return 1
+  wait_for_message_box 6 || return 1
+  # No window manager hands the focus back to the game: close_message_box does what one would.
+  close_message_box || return 1
   whole_run || return 1
 }
 case_font_text() { font_case text; }
@@ -701,11 +541,11 @@ case_names_in_other_cases() {
     printf 'Other\n4 5 6\n0\nBASIC\n0.5,9\n' >"$game/txt/other.txt" &&
     cp "$FIXTURES/three-seconds.mp3" "$game/music/Song.MP3" &&
     cp "$FIXTURES/three-seconds.mp3" "$game/music/Other.mp3" || { REASON="could not name the files"; return 1; }
-  start_game
-  wait_for_window $((WINDOW_WAIT * SLOW)) || return 1
+  launch_game
+  wait_for_window "$WINDOW_WAIT" || return 1
   answering "after start-up" "$WINDOW_WAIT" || return 1
   focus "$GAME_WIN" || return 1
-  wait_for_screen title 10 || { REASON="no title picture: $REASON"; return 1; }
+  wait_for_screen_kind title 10 || { REASON="no title picture: $REASON"; return 1; }
   press_until Return select 15 || return 1
   for song in Song Other; do
     if [ "$song" = Other ]; then press Down; sleep 0.3; fi
@@ -717,98 +557,88 @@ case_names_in_other_cases() {
     sleep 1.5
     classify_screen
     [ "$SCREEN" = play ] || { REASON="the play of $song was over at once: no sound (screen reads $SCREEN)"; return 1; }
-    wait_for_screen result 8 || return 1
+    wait_for_screen_kind result 8 || return 1
     press_until Return select 6 || return 1
   done
-  press Escape
-  wait_for_exit $((10 * SLOW)) || { REASON="still running $((10 * SLOW)) s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
+  quit_game 10
 }
 
 # ---- running ------------------------------------------------------------------------------------
 
-run_case() {
+# run_hostile_case NAME FUNCTION: FUNCTION run in a case folder of its own (the game folder with
+# the solid pictures and the first song), the checks after every run, and its line.
+run_hostile_case() {
   local name=$1 fn=$2
   [[ "$name" == *"${KORUNDEL_HOSTILE_ONLY:-}"* ]] || return 0
   REASON=""
   GAME_WIN=""
   DOWNS=0
   WINDOW_WAIT=15
-  if ! new_case_folder; then
-    echo "not ok - $name: could not copy the game folder"
-    FAILED=$((FAILED + 1))
+  if ! { new_case_folder && cp "$SOLID"/*.png "$CASE_DIR/game/img/big/" && add_first_song 0; }; then
+    not_ok "$name" "could not copy the game folder"
     return
   fi
-  local ok=1
-  "$fn" || ok=0
+  local passed=1
+  "$fn" || passed=0
   # Whatever became of the run, the game goes; what it wrote is looked at after.
   if [ -n "$GAME_PID" ] && game_running; then
     press Escape
-    wait_for_exit 3 && [ "$ok" = 0 ] && REASON+=" (Esc then ended it with exit code $EXIT_CODE)"
+    wait_for_exit 3 && [ "$passed" = 0 ] && REASON+=" (Esc then ended it with exit code $EXIT_CODE)"
   fi
   stop_game
-  after_run_checks || ok=0
-  if [ "$ok" = 1 ]; then
-    echo "ok - $name"
-    PASSED=$((PASSED + 1))
+  after_run_checks || passed=0
+  if [ "$passed" = 1 ]; then
+    ok "$name"
   else
-    echo "not ok - $name: ${REASON:-failed}"
-    if [ -s "$CASE_DIR/game.err" ]; then
-      grep -v '^ALSA lib' "$CASE_DIR/game.err" | head -n 8 | sed 's/^/#   /'
-    fi
-    local kept
-    if [ -s "$CASE_DIR/shot.png" ] && kept=$(mktemp --suffix=.png "${TMPDIR:-/tmp}/korundel-hostile-shot.XXXXXX"); then
-      cp "$CASE_DIR/shot.png" "$kept" && echo "#   last screenshot: $kept"
-    fi
-    FAILED=$((FAILED + 1))
+    not_ok "$name" "${REASON:-failed}"
+    quote_game_output head 8
+    keep_last_screenshot hostile
   fi
   chmod -R u+rwX "$CASE_DIR" 2>/dev/null
   rm -rf "$CASE_DIR"
 }
 
 if ! build_ping; then
-  echo "not ok - build the window ping: $(head -n 3 "$WORK/ping.log")"
-  echo "0 passed, 1 failed"
-  exit 1
+  not_ok "build the window ping" "$(head -n 3 "$WORK/ping.log")"
+  finish
 fi
 if ! make_solid_pictures; then
-  echo "not ok - make the screen pictures"
-  echo "0 passed, 1 failed"
-  exit 1
+  not_ok "make the screen pictures"
+  finish
 fi
+# A private server from :200 up.
 start_test_display 200 260
 
-run_case "pictures: img/ missing" case_pictures_missing
-run_case "pictures: every one empty" case_pictures_empty
-run_case "pictures: every one truncated to its first half" case_pictures_truncated
-run_case "pictures: every one random bytes" case_pictures_random
-run_case "pictures: every one a JPEG named .png" case_pictures_jpeg
-run_case "pictures: every one a BMP named .png" case_pictures_bmp
-run_case "pictures: title and a note 20000 x 20000 pixels" case_pictures_huge
-run_case "pictures: all 25 of 4096 x 4096 pixels" case_pictures_all_big
+run_hostile_case "pictures: img/ missing" case_pictures_missing
+run_hostile_case "pictures: every one empty" case_pictures_empty
+run_hostile_case "pictures: every one truncated to its first half" case_pictures_truncated
+run_hostile_case "pictures: every one random bytes" case_pictures_random
+run_hostile_case "pictures: every one a JPEG named .png" case_pictures_jpeg
+run_hostile_case "pictures: every one a BMP named .png" case_pictures_bmp
+run_hostile_case "pictures: title and a note 20000 x 20000 pixels" case_pictures_huge
+run_hostile_case "pictures: all 25 of 4096 x 4096 pixels" case_pictures_all_big
 
-run_case "sounds: every other song's MP3 empty" case_sounds_empty
-run_case "sounds: every other song's MP3 truncated" case_sounds_truncated
-run_case "sounds: every other song's MP3 random bytes" case_sounds_random
-run_case "sounds: every other song's MP3 a PNG" case_sounds_png
-run_case "sounds: every other song's MP3 three hours long" case_sounds_three_hours
-run_case "sounds: an MP3 that is 1 GB of no MP3" case_sounds_gigabyte_not_mp3
-run_case "sounds: the played song's MP3 missing, the play ends by itself" case_first_song_sound_missing
-run_case "sounds: the played song's MP3 random bytes, the play ends by itself" case_first_song_sound_random
+run_hostile_case "sounds: every other song's MP3 empty" case_sounds_empty
+run_hostile_case "sounds: every other song's MP3 truncated" case_sounds_truncated
+run_hostile_case "sounds: every other song's MP3 random bytes" case_sounds_random
+run_hostile_case "sounds: every other song's MP3 a PNG" case_sounds_png
+run_hostile_case "sounds: every other song's MP3 three hours long" case_sounds_three_hours
+run_hostile_case "sounds: an MP3 that is 1 GB of no MP3" case_sounds_gigabyte_not_mp3
+run_hostile_case "sounds: the played song's MP3 missing, the play ends by itself" case_first_song_sound_missing
+run_hostile_case "sounds: the played song's MP3 random bytes, the play ends by itself" case_first_song_sound_random
 
-run_case "font: a text file: one message box, then the run" case_font_text
-run_case "font: a FIFO: one message box, then the run" case_font_fifo
+run_hostile_case "font: a text file: one message box, then the run" case_font_text
+run_hostile_case "font: a FIFO: one message box, then the run" case_font_fifo
 
-run_case "charts: a FIFO as chart, sound and picture" case_chart_fifo
-run_case "charts: a link to /dev/zero as chart, sound and picture" case_chart_dev_zero
-run_case "charts: folders named like a chart and an MP3" case_chart_directory
-run_case "charts: an unreadable chart and MP3" case_chart_unreadable
-run_case "charts: 100 MB without a line feed" case_chart_no_line_feed
-run_case "charts: a million lines a section" case_chart_million_lines
-run_case "charts: names and titles that are neither UTF-8 nor Shift-JIS" case_chart_odd_names
-run_case "charts: 10,000 files in txt" case_chart_ten_thousand
-run_case "charts: no chart, only hidden entries: the empty song's play ends by itself" case_chart_none
-run_case "names in other letter cases: Song.TXT, Other.mp3, TITLE2.PNG" case_names_in_other_cases
+run_hostile_case "charts: a FIFO as chart, sound and picture" case_chart_fifo
+run_hostile_case "charts: a link to /dev/zero as chart, sound and picture" case_chart_dev_zero
+run_hostile_case "charts: folders named like a chart and an MP3" case_chart_directory
+run_hostile_case "charts: an unreadable chart and MP3" case_chart_unreadable
+run_hostile_case "charts: 100 MB without a line feed" case_chart_no_line_feed
+run_hostile_case "charts: a million lines a section" case_chart_million_lines
+run_hostile_case "charts: names and titles that are neither UTF-8 nor Shift-JIS" case_chart_odd_names
+run_hostile_case "charts: 10,000 files in txt" case_chart_ten_thousand
+run_hostile_case "charts: no chart, only hidden entries: the empty song's play ends by itself" case_chart_none
+run_hostile_case "names in other letter cases: Song.TXT, Other.mp3, TITLE2.PNG" case_names_in_other_cases
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

@@ -10,37 +10,17 @@
 # Each check prints "ok - name" or "not ok - name: reason"; the last line counts them.
 set -u
 
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../lib/report.sh"
+source "$HERE/../lib/display.sh"
+source "$HERE/../lib/game.sh"
+
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: $0 <build folder>" >&2
   exit 2
 fi
 BUILD=$(realpath "$1")
-HERE=$(cd "$(dirname "$0")" && pwd)
-SLOW=1
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-package.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-PASSED=0
-FAILED=0
-
-source "$HERE/../xvfb.sh"
-
-cleanup() {
-  stop_game
-  stop_xvfb
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-ok() { echo "ok - $1"; PASSED=$((PASSED + 1)); }
-not_ok() { echo "not ok - $1: $2"; FAILED=$((FAILED + 1)); }
-finish() {
-  echo "$PASSED passed, $FAILED failed"
-  [ "$FAILED" -eq 0 ]
-  exit
-}
+open_work package
 
 # ---- the package --------------------------------------------------------------------------------
 
@@ -102,15 +82,10 @@ dpkg-deb -x "$DEB" "$ROOT"
 # fonts-motoya-l-maruberi's file through the root's share/fonts.
 ln -s /usr/share/fonts "$ROOT/usr/share/fonts"
 SHIM="$WORK/play_log.so"
-# shellcheck disable=SC2046
-cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) -o "$SHIM" "$HERE/../window/play_log.c" -ldl 2>"$WORK/shim.log" ||
+build_shim "$HERE/../window/play_log.c" "$SHIM" "$WORK/shim.log" ||
   { not_ok "build the text log shim" "$(head -n 3 "$WORK/shim.log")"; finish; }
-
-# A sanitizer build's runtime must come first among the preloaded libraries, and its game runs
-# slower.
-PRELOAD=$SHIM
-SANITIZER_RUNTIME=$(ldd "$ROOT/usr/games/korundel" 2>/dev/null | awk '/libasan|libtsan/ { print $3; exit }')
-[ -n "$SANITIZER_RUNTIME" ] && PRELOAD="$SANITIZER_RUNTIME $SHIM" && SLOW=3
+PRELOAD=$(preload_with_shim "$ROOT/usr/games/korundel" "$SHIM")
+SLOW=$(slowness "$ROOT/usr/games/korundel")
 
 start_test_display 370 400
 mkdir -p "$WORK/home" "$WORK/elsewhere"
@@ -119,7 +94,6 @@ mkdir -p "$WORK/home" "$WORK/elsewhere"
   KORUNDEL_TEXT_LOG="$WORK/texts.log" LD_PRELOAD="$PRELOAD" "$ROOT/usr/games/korundel" --mine) \
   >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
-REASON=""
 mine="$WORK/home/.local/share/korundel"
 if wait_for_window && focus "$GAME_WIN"; then
   sleep "$SLOW"

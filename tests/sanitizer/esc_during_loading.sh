@@ -6,28 +6,17 @@
 #   esc_during_loading.sh <path-to-korundel> <path-to-game-folder>
 set -u
 
-if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
-  echo "usage: $0 <path-to-korundel> <path-to-game-folder>" >&2
-  exit 2
-fi
-GAME_BIN=$(realpath "$1")
-GAME_DIR=$(realpath "$2")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-tsan.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-PASSED=0
-FAILED=0
+LIB="$(dirname "$0")/../lib"
+source "$LIB/report.sh"
+source "$LIB/display.sh"
+source "$LIB/game.sh"
 
-source "$(dirname "$0")/../xvfb.sh"
+read_game_args "$@"
+open_work tsan
 
-cleanup() {
-  stop_game
-  stop_xvfb
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# The demo folder with 30 songs, so that 30 title fonts load besides the pictures and fonts.
+# The demo folder with 30 songs, so that 30 title fonts load besides the pictures and fonts. Every
+# run starts the game in this one copy.
+CASE_DIR=$WORK
 cp -a "$GAME_DIR/." "$WORK/game/"
 first=$(ls "$WORK/game/txt" | head -n 1)
 for i in $(seq -w 1 26); do
@@ -39,39 +28,33 @@ start_test_display 360 400
 
 # $1: seconds from the start to the Esc.
 run_once() {
-  local after=$1 log="$WORK/game-$1.err" reason="" i
-  (cd "$WORK/game" && exec "$GAME_BIN") >/dev/null 2>"$log" &
-  GAME_PID=$!
+  local after=$1 reason="" i
+  launch_game
   sleep "$after"
   # Esc goes to the focused window; pressed until the game has gone (the first press may come
   # before its window exists).
   for ((i = 0; i < 200; i++)); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
+    game_running || break
     x xdotool key Escape 2>/dev/null
     sleep 0.05
   done
-  if kill -0 "$GAME_PID" 2>/dev/null; then
+  if game_running; then
     reason="still running 10 s after the first Esc"
     stop_game
   else
-    wait "$GAME_PID"
-    local code=$?
-    GAME_PID=""
-    [ "$code" = 0 ] || reason="exit code $code"
+    wait_for_exit 0
+    [ "$EXIT_CODE" = 0 ] || reason="exit code $EXIT_CODE"
   fi
-  if grep -q 'ThreadSanitizer' "$log"; then
-    reason="${reason:+$reason; }$(grep -m 1 -A 12 'WARNING: ThreadSanitizer' "$log" | tr '\n' ' ' | cut -c 1-600)"
+  if grep -q 'ThreadSanitizer' "$CASE_DIR/game.log"; then
+    reason="${reason:+$reason; }$(grep -m 1 -A 12 'WARNING: ThreadSanitizer' "$CASE_DIR/game.log" | tr '\n' ' ' | cut -c 1-600)"
   fi
   if [ -z "$reason" ]; then
-    echo "ok - Esc ${after} s after the start"
-    PASSED=$((PASSED + 1))
+    ok "Esc ${after} s after the start"
   else
-    echo "not ok - Esc ${after} s after the start: $reason"
-    FAILED=$((FAILED + 1))
+    not_ok "Esc ${after} s after the start" "$reason"
   fi
 }
 
 for after in 0 0.05 0.1 0.2 0.3 0.5 0.8 1.2 2 4; do run_once "$after"; done
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

@@ -16,6 +16,11 @@
 # KORUNDEL_PLAY_ONLY=TEXT runs only the cases whose names contain TEXT.
 set -u
 
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../lib/report.sh"
+source "$HERE/../lib/display.sh"
+source "$HERE/../lib/game.sh"
+
 if [ $# -ne 3 ] || [ ! -x "$1" ] || [ ! -x "$2" ] || [ ! -d "$3" ]; then
   echo "usage: $0 <path-to-korundel> <path-to-korundel-chart> <path-to-game-folder>" >&2
   exit 2
@@ -23,75 +28,33 @@ fi
 GAME_BIN=$(realpath "$1")
 CHART_BIN=$(realpath "$2")
 GAME_DIR=$(realpath "$3")
-HERE=$(cd "$(dirname "$0")" && pwd)
-# A sanitizer build runs two to three times slower: its waits are stretched.
-SLOW=1
-if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan -e libtsan; then SLOW=3; fi
+SLOW=$(slowness "$GAME_BIN")
+require_tools "play tests" Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame openbox
+open_work play
 
-for tool in Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "play tests need $tool (see PACKAGES in the Makefile)" >&2
-    exit 2
-  fi
-done
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-play.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
+# Another client's window, for the focus to go away to; stopped with everything else.
 AWAY_PID=""
-PASSED=0
-FAILED=0
-
-stop_away() {
-  [ -n "$AWAY_PID" ] || return 0
-  kill "$AWAY_PID" 2>/dev/null
-  wait "$AWAY_PID" 2>/dev/null
-  AWAY_PID=""
-}
-
-cleanup() {
-  stop_game
-  stop_away
-  stop_window_manager
-  stop_xvfb
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-source "$HERE/../xvfb.sh"
+trap 'stop_background AWAY_PID; close_work' EXIT
 
 # ---- the shim and the game ----------------------------------------------------------------------
 
 SHIM="$WORK/play_log.so"
-# shellcheck disable=SC2046
-if ! cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) -o "$SHIM" "$HERE/play_log.c" -ldl \
-    2>"$WORK/shim.log"; then
-  echo "not ok - build the frame log shim: $(head -n 3 "$WORK/shim.log")"
-  echo "0 passed, 1 failed"
-  exit 1
+if ! build_shim "$HERE/play_log.c" "$SHIM" "$WORK/shim.log"; then
+  not_ok "build the frame log shim" "$(head -n 3 "$WORK/shim.log")"
+  finish
 fi
-# A sanitizer's runtime must come first among the preloaded libraries.
-PRELOAD=$SHIM
-SANITIZER_RUNTIME=$(ldd "$GAME_BIN" 2>/dev/null | awk '/libasan|libtsan/ { print $3; exit }')
-[ -n "$SANITIZER_RUNTIME" ] && PRELOAD="$SANITIZER_RUNTIME $SHIM"
+PRELOAD=$(preload_with_shim "$GAME_BIN" "$SHIM")
 
-CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
-GAME_WIN=""
-REASON=""
 NOTES=""      # what the driver saw, printed under the case's line
 
-# The logs are there from the start, for the driver to follow, and the gate is open: the largest
-# 64-bit frame number, little-endian.
-start_game() {
+# start_logged_game: the game with the shim. Its logs are there from the start, for the driver
+# to follow, and the gate is open: the largest 64-bit frame number, little-endian.
+start_logged_game() {
   : >"$CASE_DIR/frames.log" && : >"$CASE_DIR/texts.log" &&
     printf '\377\377\377\377\377\377\377\177' >"$CASE_DIR/gate" || return 1
-  (cd "$CASE_DIR/game" && KORUNDEL_FRAME_LOG="$CASE_DIR/frames.log" KORUNDEL_TEXT_LOG="$CASE_DIR/texts.log" \
-    KORUNDEL_FRAME_GATE="$CASE_DIR/gate" LD_PRELOAD="$PRELOAD" exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
-  GAME_PID=$!
+  launch_game KORUNDEL_FRAME_LOG="$CASE_DIR/frames.log" KORUNDEL_TEXT_LOG="$CASE_DIR/texts.log" \
+    KORUNDEL_FRAME_GATE="$CASE_DIR/gate" LD_PRELOAD="$PRELOAD"
 }
-
 
 # The length of an MP3 in seconds: the samples mpg123 decodes (gapless, like the game) at 44.1 kHz.
 song_seconds() {
@@ -134,7 +97,7 @@ for song in json.load(sys.stdin):
   length=$(song_seconds "$game/music/$name.mp3") || { REASON="mpg123 decoded nothing of music/$name.mp3"; return 1; }
   (cd "$game" && "$CHART_BIN" autoplay "txt/$name.txt" extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
     { REASON="autoplay of txt/$name.txt failed"; return 1; }
-  start_game
+  start_logged_game
   wait_for_window && focus "$GAME_WIN" || return 1
   drive "${length%.*}" --song-index "$index" --difficulty extreme --title "Circuit Drive" --level "$level"
 }
@@ -180,7 +143,7 @@ case_absence() {
     sleep 0.05
   done
   [ -n "$away_win" ] || { REASON="xev opened no window to go away to"; return 1; }
-  start_game
+  start_logged_game
   wait_for_window && focus "$GAME_WIN" || return 1
   drive "$((${length%.*} + 6))" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 \
     --away-at "$ABSENCE_FRAME" --away-window "$away_win" --away-seconds 6 --shots "$CASE_DIR"
@@ -196,7 +159,7 @@ case_fullscreen_in_play() {
   (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
     { REASON="autoplay of txt/absence.txt failed"; return 1; }
   start_window_manager || return 1
-  start_game
+  start_logged_game
   wait_for_window && focus "$GAME_WIN" || return 1
   # A sanitizer build scales a fullscreen frame in some 20 ms: its frames fall behind the song,
   # which then ends a few frames early. The taps are still timed to the frames.
@@ -215,7 +178,7 @@ case_rebound_lane() {
   length=$(song_seconds "$game/music/absence.mp3") || { REASON="mpg123 decoded nothing of the test song"; return 1; }
   (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt basic --length "$length") >"$CASE_DIR/autoplay.json" ||
     { REASON="autoplay of txt/absence.txt failed"; return 1; }
-  start_game
+  start_logged_game
   wait_for_window && focus "$GAME_WIN" || return 1
   drive 30 --rebind 1 a 4 --title "Absence Test" --level 1 || return 1
   for ((i = 0; i < 100; i++)); do
@@ -226,7 +189,7 @@ case_rebound_lane() {
   stop_game
   grep -qx 'lane1 = A, pad L2, button 1' "$settings" 2>/dev/null ||
     { REASON="the settings file has no 'lane1 = A, pad L2, button 1': $(grep lane1 "$settings" 2>&1)"; return 1; }
-  start_game
+  start_logged_game
   wait_for_window && focus "$GAME_WIN" || return 1
   drive "${length%.*}" --song-index 0 --difficulty basic --title "Absence Test" --level 1 \
     --lane-key 1 a 4 --perfect-shot 1 "$game/img/little/perfect.png"
@@ -234,33 +197,32 @@ case_rebound_lane() {
 
 # ---- running ------------------------------------------------------------------------------------
 
-run_case() {
+# run_play_case NAME FUNCTION: FUNCTION run in a case folder of its own, without a settings file
+# as on a first start, and its line with what the driver saw under it.
+run_play_case() {
   local name=$1 fn=$2
   [[ "$name" == *"${KORUNDEL_PLAY_ONLY:-}"* ]] || return 0
   REASON=""
   NOTES=""
   GAME_WIN=""
-  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
-  cp -a "$GAME_DIR/." "$CASE_DIR/game/"
+  new_case_folder
   export XDG_CONFIG_HOME="$CASE_DIR/config"
   if "$fn"; then
-    echo "ok - $name"
+    ok "$name"
     [ -z "$NOTES" ] || printf '%s\n' "$NOTES"
-    PASSED=$((PASSED + 1))
   else
-    echo "not ok - $name: ${REASON:-failed}"
+    not_ok "$name" "${REASON:-failed}"
     [ -z "$NOTES" ] || printf '%s\n' "$NOTES"
-    if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
+    quote_game_output tail 5
     # The logs and screenshots outlive the run, to be looked at.
     local kept
     if kept=$(mktemp -d "${TMPDIR:-/tmp}/korundel-play-failed.XXXXXX"); then
       cp "$CASE_DIR"/*.log "$CASE_DIR"/*.json "$CASE_DIR"/*.ppm "$CASE_DIR/driver.out" "$kept/" 2>/dev/null
       echo "#   logs kept in $kept"
     fi
-    FAILED=$((FAILED + 1))
   fi
   stop_game
-  stop_away
+  stop_background AWAY_PID
   stop_window_manager
   rm -rf "$CASE_DIR"
 }
@@ -268,13 +230,12 @@ run_case() {
 # A private server from :310 up (the soak takes :260 to :299).
 start_test_display 310 360
 
-run_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
+run_play_case "a demo chart played with every key timed for PERFECT scores what autoplay scores at the song's real length" \
   case_demo_perfect_play
-run_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
-run_case "F11 four times in a play, under a window manager: every tap in its frame, the result autoplay's" \
+run_play_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
+run_play_case "F11 four times in a play, under a window manager: every tap in its frame, the result autoplay's" \
   case_fullscreen_in_play
-run_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
+run_play_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
   case_rebound_lane
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish

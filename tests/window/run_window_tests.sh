@@ -8,81 +8,17 @@
 # prints "ok - name" or "not ok - name: reason"; the last line counts them.
 set -u
 
-if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -d "$2" ]; then
-  echo "usage: $0 <path-to-korundel> <path-to-game-folder>" >&2
-  exit 2
-fi
-GAME_BIN=$(realpath "$1")
-# A sanitizer build runs two to three times slower: its waits are stretched.
-SLOW=1
-if ldd "$GAME_BIN" 2>/dev/null | grep -q -e libasan -e libubsan; then SLOW=3; fi
-GAME_DIR=$(realpath "$2")
+LIB="$(dirname "$0")/../lib"
+source "$LIB/report.sh"
+source "$LIB/display.sh"
+source "$LIB/game.sh"
+source "$LIB/screen.sh"
+
+read_game_args "$@"
+SLOW=$(slowness "$GAME_BIN")
 FIXTURES=$(realpath "$(dirname "$0")/../fixtures")
-
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop xev import convert cc openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "window tests need $tool (see PACKAGES in the Makefile)" >&2
-    exit 2
-  fi
-done
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-window.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-PASSED=0
-FAILED=0
-SKIPPED=0
-
-cleanup() {
-  stop_game
-  stop_window_manager
-  stop_xvfb
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# ---- the X server -------------------------------------------------------------------------------
-
-# A private server from :90 up, with a white root, so that black inside the window can only come
-# from the game.
-source "$(dirname "$0")/../xvfb.sh"
-
-
-# ---- the game process ---------------------------------------------------------------------------
-
-CASE_DIR=""   # this case's scratch folder; the game folder copy is $CASE_DIR/game
-GAME_WIN=""   # the game's window id (decimal, as xdotool prints it)
-REASON=""
-
-new_case_folder() {
-  CASE_DIR=$(mktemp -d "$WORK/case.XXXXXX")
-  cp -a "$GAME_DIR/." "$CASE_DIR/game/"
-  # Each case starts without a settings file, as on a first start.
-  export XDG_CONFIG_HOME="$CASE_DIR/config"
-}
-
-start_game() {
-  (cd "$CASE_DIR/game" && exec "$GAME_BIN") >"$CASE_DIR/game.log" 2>&1 &
-  GAME_PID=$!
-}
-
-# Waits up to $1 seconds for the game to end; sets EXIT_CODE.
-wait_for_exit() {
-  local deadline=$((SECONDS + ($1) * SLOW))
-  while game_running; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-  wait "$GAME_PID"
-  EXIT_CODE=$?
-  GAME_PID=""
-  return 0
-}
-
-
-
+require_tools "window tests" Xvfb xdpyinfo xdotool xwininfo xprop xev import convert cc openbox
+open_work window
 
 # ---- the screen ---------------------------------------------------------------------------------
 
@@ -132,18 +68,6 @@ window_geometry() {
   [ -n "$WIN_X" ] && [ -n "$WIN_Y" ] && [ -n "$WIN_W" ] && [ -n "$WIN_H" ]
 }
 
-# Renderers differ by one step per channel; allow three, or $3.
-near() {
-  local a b
-  IFS=, read -r -a a <<<"$1"
-  IFS=, read -r -a b <<<"$2"
-  local i d
-  for i in 0 1 2; do
-    d=$((a[i] - b[i]))
-    [ "${d#-}" -le "${3:-3}" ] || return 1
-  done
-}
-
 # Reads the window once; prints "title", "black" or "other".
 classify_window() {
   local samples p i=0 title=1 black=1
@@ -159,25 +83,18 @@ classify_window() {
   else echo "other (${samples[*]})"; fi
 }
 
-# The waits below give up only on a reading begun after their deadline: a reading can take
-# seconds on a busy machine (a screenshot written to disk, ImageMagick started twice), and one
-# begun before the deadline may show the screen as it was long before.
+# window_reads WHAT...: reads the window once (classify_window) into SEEN; true when it reads one
+# of WHAT.
+window_reads() {
+  SEEN=$(classify_window)
+  [[ " $* " == *" $SEEN "* ]]
+}
+
+# wait_for_title SECONDS: the title picture shown within SECONDS (times SLOW); REASON says what
+# showed instead.
 wait_for_title() {
-  local deadline=$((SECONDS + ($1) * SLOW)) seen last
-  while :; do
-    last=$((SECONDS >= deadline))
-    seen=$(classify_window)
-    [ "$seen" = title ] && return 0
-    if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? while waiting for the title"
-      GAME_PID=""
-      return 1
-    fi
-    [ "$last" = 1 ] && break
-    sleep 0.1
-  done
-  REASON="the title picture did not show within $1 s (window reads: $seen)"
+  wait_until "$1" 0.1 "while waiting for the title" window_reads title && return 0
+  [ $? = 2 ] || REASON="the title picture did not show within $1 s (window reads: $SEEN)"
   return 1
 }
 
@@ -189,7 +106,7 @@ case_window_caption_and_size() {
   stdbuf -oL xev -root -event substructure >"$events" 2>/dev/null &
   local watcher=$!
   sleep 0.5
-  start_game
+  launch_game
   wait_for_window || { kill "$watcher"; return 1; }
   sleep 0.5
   kill "$watcher"
@@ -212,43 +129,28 @@ case_window_caption_and_size() {
 # The loader is held (hold_pictures.c) until the case has seen the black loading screen, however
 # fast this machine decodes pictures.
 HOLD_SHIM=""
+READINGS=0
+# window_reads, counted in READINGS.
+counted_window_reads() {
+  READINGS=$((READINGS + 1))
+  window_reads "$@"
+}
 case_title_after_black_loading() {
   make_test_title "$CASE_DIR/game/img/big/title2.png" || { REASON="could not make the test picture"; return 1; }
   if [ -z "$HOLD_SHIM" ]; then
-    # shellcheck disable=SC2046
-    cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) -o "$WORK/hold_pictures.so" \
-      "$(dirname "$0")/hold_pictures.c" -ldl 2>"$WORK/hold.log" ||
+    build_shim "$(dirname "$0")/hold_pictures.c" "$WORK/hold_pictures.so" "$WORK/hold.log" ||
       { REASON="could not build the loader hold shim: $(head -n 3 "$WORK/hold.log")"; return 1; }
     HOLD_SHIM="$WORK/hold_pictures.so"
   fi
-  # A sanitizer's runtime must come first among the preloaded libraries.
-  local preload=$HOLD_SHIM runtime
-  runtime=$(ldd "$GAME_BIN" 2>/dev/null | awk '/libasan|libtsan/ { print $3; exit }')
-  [ -n "$runtime" ] && preload="$runtime $HOLD_SHIM"
   local release="$CASE_DIR/release"
-  (cd "$CASE_DIR/game" && KORUNDEL_HOLD_PICTURES="$release" LD_PRELOAD="$preload" exec "$GAME_BIN") \
-    >"$CASE_DIR/game.log" 2>&1 &
-  GAME_PID=$!
+  launch_game KORUNDEL_HOLD_PICTURES="$release" LD_PRELOAD="$(preload_with_shim "$GAME_BIN" "$HOLD_SHIM")"
   wait_for_window || { touch "$release"; return 1; }
   # Until the first frame the window may show anything: wait for black, and it must come first.
-  local deadline=$((SECONDS + (10) * SLOW)) seen black=0 last readings=0
-  while :; do
-    last=$((SECONDS >= deadline))
-    seen=$(classify_window)
-    readings=$((readings + 1))
-    [ "$seen" = black ] && { black=1; break; }
-    [ "$seen" = title ] && break
-    if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? while loading"
-      GAME_PID=""
-      return 1
-    fi
-    [ "$last" = 1 ] && break
-    sleep 0.02
-  done
-  if [ "$black" != 1 ]; then
-    REASON="the window was never black while loading (read $readings times, last: $seen; $(game_whereabouts))"
+  READINGS=0
+  wait_until 10 0.02 "while loading" counted_window_reads black title
+  [ $? = 2 ] && return 1
+  if [ "$SEEN" != black ]; then
+    REASON="the window was never black while loading (read $READINGS times, last: $SEEN; $(game_whereabouts))"
     touch "$release"
     return 1
   fi
@@ -256,17 +158,14 @@ case_title_after_black_loading() {
   wait_for_title 15 || return 1
   # And it stays.
   sleep 0.3
-  seen=$(classify_window)
-  [ "$seen" = title ] || { REASON="the title did not stay on screen (read: $seen)"; return 1; }
+  window_reads title || { REASON="the title did not stay on screen (read: $SEEN)"; return 1; }
 }
 
 case_escape_exits() {
   make_test_title "$CASE_DIR/game/img/big/title2.png"
-  start_game
+  launch_game
   wait_for_window && focus "$GAME_WIN" && wait_for_title 5 || return 1
-  press Escape
-  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  quit_game 5
 }
 
 # What a window manager sends when the player clicks the close button: xdotool's windowclose
@@ -301,7 +200,7 @@ EOF
 case_close_request_exits() {
   build_close_request || { REASON="could not build the close-request sender: $(head -n 3 "$WORK/close-request.log")"; return 1; }
   make_test_title "$CASE_DIR/game/img/big/title2.png"
-  start_game
+  launch_game
   wait_for_window && wait_for_title 5 || return 1
   x xprop -id "$GAME_WIN" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW ||
     { REASON="the window does not take WM_DELETE_WINDOW"; return 1; }
@@ -314,7 +213,7 @@ case_close_request_exits() {
 # sanitizer build) nothing left behind that the leak check would report.
 case_chart_folder_missing() {
   rm -rf "$CASE_DIR/game/txt"
-  start_game
+  launch_game
   wait_for_exit 10 || { REASON="still running 10 s after start-up with no txt folder"; return 1; }
   [ "$EXIT_CODE" = 1 ] || { REASON="exit code $EXIT_CODE"; return 1; }
   grep -qx 'ファイル一覧を取得できませんでした' "$CASE_DIR/game.log" ||
@@ -331,7 +230,7 @@ case_display_lost() {
   export DISPLAY=$tests_display
   XVFB_PID=$tests_server
   [ "$started" = 0 ] || { REASON="no second display for the game"; return 1; }
-  DISPLAY=$lost_display start_game
+  DISPLAY=$lost_display launch_game
   DISPLAY=$lost_display wait_for_window
   local shown=$?
   sleep 1
@@ -344,7 +243,7 @@ case_display_lost() {
 
 case_sigterm_exits() {
   make_test_title "$CASE_DIR/game/img/big/title2.png"
-  start_game
+  launch_game
   wait_for_window && wait_for_title 5 || return 1
   kill -TERM "$GAME_PID"
   wait_for_exit 5 || { REASON="still running 5 s after SIGTERM"; return 1; }
@@ -360,17 +259,11 @@ font_failure_case() {
     empty) : >"$font" ;;
   esac
   make_test_title "$CASE_DIR/game/img/big/title2.png"
-  start_game
+  launch_game
   wait_for_window || return 1
   # The box comes after the window has opened, and blocks start-up until closed.
-  local deadline=$((SECONDS + 5 * SLOW)) boxes=""
-  while [ "$SECONDS" -lt "$deadline" ] && [ -z "$boxes" ]; do
-    boxes=$(dialog_windows)
-    [ -z "$boxes" ] && sleep 0.05
-  done
-  [ -n "$boxes" ] || { REASON="no message box within 5 s"; return 1; }
-  [ "$(wc -l <<<"$boxes")" = 1 ] || { REASON="$(wc -l <<<"$boxes") message boxes at once"; return 1; }
-  local box=$boxes
+  wait_for_message_box 5 || return 1
+  local box=$BOX
   local shown="" tries
   for tries in 1 2 3 4 5; do  # a loaded X server may answer a search late
     x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | grep -qx "$GAME_WIN" && shown=yes && break
@@ -381,7 +274,7 @@ font_failure_case() {
   caption=$(x xdotool getwindowname "$box" 2>/dev/null)
   [ -z "$caption" ] || { REASON="box caption '$caption', expected none"; return 1; }
   # Its text is drawn with X's core fonts and can't be read back here; that it is drawn at all can.
-  local geo bw bh bx by colours=1
+  local geo bw bh bx by colours=1 deadline
   geo=$(x xdotool getwindowgeometry --shell "$box")
   bw=$(sed -n 's/^WIDTH=//p' <<<"$geo"); bh=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
   bx=$(sed -n 's/^X=//p' <<<"$geo"); by=$(sed -n 's/^Y=//p' <<<"$geo")
@@ -397,22 +290,12 @@ font_failure_case() {
   [ "${colours:-1}" -gt 1 ] || { REASON="the box stays blank"; return 1; }
   # The game waits on the box.
   game_running || { REASON="the game ended while its box was up"; return 1; }
-  focus "$box" || return 1
-  press Return
-  deadline=$((SECONDS + (5) * SLOW))
-  while [ -n "$(dialog_windows)" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || { REASON="the box did not close on Return"; return 1; }
-    sleep 0.05
-  done
-  # No window manager hands the focus back to the game: do what one would.
-  focus "$GAME_WIN" || return 1
+  # No window manager hands the focus back to the game: close_message_box does what one would.
+  close_message_box || return 1
   wait_for_title 5 || return 1
   sleep 0.3
-  boxes=$(dialog_windows)
-  [ -z "$boxes" ] || { REASON="a second message box came up"; return 1; }
-  press Escape
-  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  [ -z "$(dialog_windows)" ] || { REASON="a second message box came up"; return 1; }
+  quit_game 5
 }
 case_font_missing() { font_failure_case missing; }
 case_font_random_bytes() { font_failure_case random; }
@@ -428,7 +311,7 @@ broken_title_case() {
     text) printf 'Not a picture, just a few words\nin a text file.\n' >"$CASE_DIR/notes.txt"
           mv "$CASE_DIR/notes.txt" "$title" ;;
   esac
-  start_game
+  launch_game
   wait_for_window && focus "$GAME_WIN" || return 1
   # Black once the game draws at all, and black it stays.
   local seen deadline=$((SECONDS + 3 * SLOW))
@@ -445,9 +328,7 @@ broken_title_case() {
   expect_from "$CASE_DIR/game/img/big/select.png" "$DEMO_SELECT_POINTS" || return 1
   press Return
   wait_for_screen "song select after Enter" 5 "$EXPECTED" "$DEMO_TOLERANCE" || return 1
-  press Escape
-  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  quit_game 5
 }
 case_title_missing() { broken_title_case missing; }
 case_title_empty() { broken_title_case empty; }
@@ -456,22 +337,10 @@ case_title_text_file() { broken_title_case text; }
 
 # ---- a whole run --------------------------------------------------------------------------------
 
-# Every screen's background is a colour of its own, so one screenshot tells which screen is up.
-RUN_TITLE="180,60,140" RUN_SELECT="60,140,180" RUN_PLAY="140,180,60" RUN_RESULT="90,60,200"
+# Every screen's background is a colour of its own (RUN_TITLE and the others), so one screenshot
+# tells which screen is up; the song's box on song select has one too, and so has every rank.
 RUN_BOX="120,120,120"
 RANK_S="250,250,120" RANK_A="120,250,250" RANK_B="250,120,250" RANK_C="240,120,30"
-
-# $1 the file, $2 its size (WxH), $3 its colour.
-solid_picture() {
-  convert -size "$2" "xc:rgb($3)" -depth 8 -type TrueColor "PNG24:$1"
-}
-
-# The result numbers are drawn before the background, so the background is see-through where
-# they go: x 400 to 639, y 180 to 440.
-make_result_picture() {
-  convert -size 640x480 "xc:rgb($RUN_RESULT)" \( -size 240x261 xc:none \) -geometry +400+180 \
-    -compose Copy -composite -depth 8 "PNG32:$1"
-}
 
 # A song whose sound ends long before its one note comes down: the play is over in a moment,
 # nothing is graded, and the result reads 0 everywhere with rank C.
@@ -493,28 +362,6 @@ make_whole_run_folder() {
     cp "$FIXTURES/tone.mp3" "$game/music/song.mp3"
 }
 
-# The points of $1, "x,y=r,g,b ...", as "x,y ...".
-points_of() {
-  local item
-  for item in $1; do printf '%s ' "${item%%=*}"; done
-}
-
-# True when SAMPLES (the colours read, one "r,g,b" a point) match $1, "x,y=r,g,b ...", within $2
-# per channel (as near). SEEN gets the points that did not, as "x,y=r,g,b (not r,g,b)", or $3
-# when there is not a colour for every point.
-SEEN=""
-SAMPLES=()
-samples_match() {
-  local item i=0
-  SEEN=""
-  [ "${#SAMPLES[@]}" -eq "$(wc -w <<<"$1")" ] || { SEEN=$3; return 1; }
-  for item in $1; do
-    near "${SAMPLES[i]}" "${item#*=}" "$2" || SEEN+="${SEEN:+, }${item%%=*}=${SAMPLES[i]} (not ${item#*=})"
-    i=$((i + 1))
-  done
-  [ -z "$SEEN" ]
-}
-
 # Reads the window once against $1, "x,y=r,g,b ...": true when every point shows its colour
 # (within $2 per channel, default 3); SEEN as for samples_match.
 screen_shows() {
@@ -522,23 +369,11 @@ screen_shows() {
   samples_match "$1" "${2:-3}" "no screenshot"
 }
 
-# $1 names the screen, $2 is the time allowed in seconds, $3 the points and $4 the tolerance as
-# for screen_shows.
+# wait_for_screen NAME SECONDS POINTS [MOST]: the window shows POINTS (as for screen_shows)
+# within SECONDS (times SLOW); REASON, naming the screen NAME, says what it showed instead.
 wait_for_screen() {
-  local deadline=$((SECONDS + ($2) * SLOW)) last
-  while :; do
-    last=$((SECONDS >= deadline))
-    screen_shows "$3" "${4:-3}" && return 0
-    if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? while waiting for $1 (last read: $SEEN)"
-      GAME_PID=""
-      return 1
-    fi
-    [ "$last" = 1 ] && break
-    sleep 0.05
-  done
-  REASON="$1 did not show within $2 s (read: $SEEN)"
+  wait_until "$2" 0.05 "while waiting for $1" screen_shows "$3" "${4:-3}" && return 0
+  if [ $? = 2 ]; then REASON+=" (last read: $SEEN)"; else REASON="$1 did not show within $2 s (read: $SEEN)"; fi
   return 1
 }
 
@@ -565,7 +400,7 @@ RESULT_SCREEN+=" 630,185=0,0,0 630,435=0,0,0 560,300=0,0,0"
 
 case_whole_run() {
   make_whole_run_folder || { REASON="could not make the test pictures and song"; return 1; }
-  start_game
+  launch_game
   wait_for_window && focus "$GAME_WIN" || return 1
   wait_for_screen "the title" 10 "$TITLE_SCREEN" || return 1
   press Return
@@ -590,9 +425,7 @@ case_whole_run() {
   done
   press Return
   wait_for_screen "song select after the result" 5 "$SELECT_SCREEN" || return 1
-  press Escape
-  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  quit_game 5
 }
 
 # ---- the demo game folder -----------------------------------------------------------------------
@@ -624,51 +457,6 @@ now_ms() {
   echo $((10#$t / 1000))
 }
 
-# "r,g,b" of each point of $2 ("x,y ...") in the picture file $1, as drawn on black; one a line.
-colours_at() {
-  local fmt="" p
-  for p in $2; do
-    fmt+="%[fx:round(255*p{$p}.r)],%[fx:round(255*p{$p}.g)],%[fx:round(255*p{$p}.b)]\n"
-  done
-  convert "$1" -background black -alpha remove -alpha off -format "$fmt" info: 2>/dev/null
-}
-
-# The points $2 of the picture file $1 as "x,y=r,g,b ...", for screen_shows.
-EXPECTED=""
-expect_from() {
-  local colours p i=0
-  mapfile -t colours < <(colours_at "$1" "$2")
-  [ "${#colours[@]}" -eq "$(wc -w <<<"$2")" ] || { REASON="could not read the pixels of $1"; return 1; }
-  EXPECTED=""
-  for p in $2; do
-    EXPECTED+="${EXPECTED:+ }$p=${colours[i]}"
-    i=$((i + 1))
-  done
-}
-
-# Like screen_shows, but on the image file $1 against $2, within $DEMO_TOLERANCE.
-image_shows() {
-  mapfile -t SAMPLES < <(colours_at "$1" "$(points_of "$2")")
-  samples_match "$2" "$DEMO_TOLERANCE" "unreadable $1"
-}
-
-# The game window out of the last screenshot ($CASE_DIR/shot.png), as a 640x480 image $1.
-window_image() {
-  local geo wx wy
-  geo=$(x xdotool getwindowgeometry --shell "$GAME_WIN" 2>/dev/null)
-  wx=$(sed -n 's/^X=//p' <<<"$geo")
-  wy=$(sed -n 's/^Y=//p' <<<"$geo")
-  [ -n "$wx" ] && [ -n "$wy" ] &&
-    convert "$CASE_DIR/shot.png" -crop "640x480+$wx+$wy" +repage -alpha off "$1" 2>/dev/null ||
-    { REASON="could not cut the window out of the screenshot"; return 1; }
-}
-
-# A fresh screenshot of the game window, as $1.
-shoot_window() {
-  x import -window root "$CASE_DIR/shot.png" 2>/dev/null || { REASON="no screenshot"; return 1; }
-  window_image "$1"
-}
-
 # With KORUNDEL_SCREENSHOTS set, the window image $1 is kept there as $2 for a person to look at.
 keep_screenshot() {
   [ -n "${KORUNDEL_SCREENSHOTS:-}" ] || return 0
@@ -681,12 +469,6 @@ keep_screenshot() {
 colour_blob() {
   convert "$1" -crop "$2" +repage -alpha off -fuzz "$4" -fill black +opaque "rgb($3)" \
     -fill white -opaque "rgb($3)" -format '%[fx:round(mean*w*h)] %@' info: 2>/dev/null
-}
-
-# Pixels of the rectangle $2 of the image $1 whose three channels are all at least 160.
-bright_in() {
-  convert "$1" -crop "$2" +repage -alpha off -separate -evaluate-sequence min -threshold 62.6% \
-    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
 # Pixels of the rectangle $3 where the images $1 and $2 differ by more than 6 in some channel.
@@ -736,7 +518,7 @@ case_demo_game_folder() {
   expect_from "$select_expected" "$DEMO_BOX_POINTS" || return 1
   box_screen=$EXPECTED
 
-  start_game
+  launch_game
   wait_for_window && focus "$GAME_WIN" || return 1
 
   # The title.
@@ -750,10 +532,10 @@ case_demo_game_folder() {
   sleep 0.3
   local select_shot="$shots/select.png"
   shoot_window "$select_shot" || return 1
-  image_shows "$select_shot" "$select_screen" ||
+  image_shows "$select_shot" "$select_screen" "$DEMO_TOLERANCE" ||
     { REASON="song select did not stay on screen ($SEEN)"; return 1; }
   keep_screenshot "$select_shot" demo-select.png || return 1
-  image_shows "$select_shot" "$box_screen" ||
+  image_shows "$select_shot" "$box_screen" "$DEMO_TOLERANCE" ||
     { REASON="the centre box of the wheel is not box.png at (322,217): $SEEN"; return 1; }
   # The marker under the difficulties reaches up into the field's last rows: they are left out.
   local basic="126,206,244" field="261x130+37+170" blob count
@@ -818,18 +600,16 @@ case_demo_game_folder() {
       fi
     fi
     if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? waiting for the first note"
-      GAME_PID=""
+      game_ended "waiting for the first note"
       return 1
     fi
-    image_shows "$note_shot" "$panel_screen" || { REASON="the play left the screen before its first note came ($SEEN)"; return 1; }
+    image_shows "$note_shot" "$panel_screen" "$DEMO_TOLERANCE" || { REASON="the play left the screen before its first note came ($SEEN)"; return 1; }
     sleep 0.1
   done
   [ -n "$found_ms" ] ||
     { REASON="no whole $(basename "$note_picture") note in the lanes within $(((deadline_ms - start_ms) / 1000)) s (last seen: $seen)"; return 1; }
   keep_screenshot "$note_shot" demo-play.png || return 1
-  image_shows "$note_shot" "$panel_screen" || { REASON="the play's panel is not play.png with the note up ($SEEN)"; return 1; }
+  image_shows "$note_shot" "$panel_screen" "$DEMO_TOLERANCE" || { REASON="the play's panel is not play.png with the note up ($SEEN)"; return 1; }
   local left=$((BOX_X + column_x - dx)) top=$((BOX_Y - dy))
   [ "$left" = "$note_x" ] || { REASON="the first note (lane $lane) is at x $left, not $note_x"; return 1; }
   # The note moves 4 px a frame from y -10: it has been up (top + 10) / 240 s.
@@ -847,9 +627,7 @@ case_demo_game_folder() {
   [ -n "$best" ] ||
     { REASON="the first note at ($note_x,$top) does not look like $(basename "$note_picture") over play.png (${first_differ:-all} of its 720 pixels differ)"; return 1; }
 
-  press Escape
-  wait_for_exit 5 || { REASON="still running 5 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE"; return 1; }
+  quit_game 5
 }
 
 # ---- a window the player shapes, under a window manager ------------------------------------------
@@ -893,34 +671,21 @@ window_shows() {
   done
 }
 
-# wait_for_window_showing SECONDS ARGS...: window_shows, within that many seconds.
+# wait_for_window_showing SECONDS ARGS...: window_shows, within that many seconds (times SLOW).
 wait_for_window_showing() {
-  local deadline=$((SECONDS + ($1) * SLOW)) last
+  local seconds=$1
   shift
-  while :; do
-    last=$((SECONDS >= deadline))
-    window_shows "$@" && return 0
-    game_running || { REASON="the game ended"; return 1; }
-    [ "$last" = 1 ] && break
-    sleep 0.1
-  done
-  REASON="expected a $1x$2 window with the title $3x$4 at $5,$6; saw $SEEN"
+  wait_until "$seconds" 0.1 "while waiting for its window to be $1x$2" window_shows "$@" && return 0
+  [ $? = 2 ] || REASON="expected a $1x$2 window with the title $3x$4 at $5,$6; saw $SEEN"
   return 1
 }
 
 # The game with the quadrant title, its window mapped and focused.
 start_title_game() {
   make_test_title "$CASE_DIR/game/img/big/title2.png" || { REASON="could not make the test picture"; return 1; }
-  start_game
+  launch_game
   wait_for_window || return 1
   focus "$GAME_WIN" || return 1
-}
-
-# Esc, and the game gone with exit code 0.
-quit_game() {
-  press Escape
-  wait_for_exit 10 || { REASON="still running 10 s after Esc"; return 1; }
-  [ "$EXIT_CODE" = 0 ] || { REASON="exit code $EXIT_CODE after Esc"; return 1; }
 }
 
 resize_window() { x xdotool windowsize "$GAME_WIN" "$1" "$2"; }
@@ -990,7 +755,7 @@ case_next_start_as_left() {
   start_title_game || return 1
   resize_window 1280 960
   wait_for_window_showing 10 1280 960 1280 960 0 0 || return 1
-  quit_game || return 1
+  quit_game 10 || return 1
   grep -q "width=1280 height=960 maximised=false fullscreen=false" <<<"$(remembered)" ||
     { REASON="settings file: $(remembered)"; return 1; }
   start_title_game || return 1
@@ -1003,7 +768,7 @@ case_next_start_as_left() {
     sleep 0.1
   done
   [ "$WIN_W" -gt 1280 ] || { REASON="Super+Up did not maximise: ${WIN_W}x${WIN_H}"; return 1; }
-  quit_game || return 1
+  quit_game 10 || return 1
   grep -q "width=1280 height=960 maximised=true" <<<"$(remembered)" ||
     { REASON="settings file after maximising: $(remembered)"; return 1; }
   start_title_game || return 1
@@ -1017,7 +782,7 @@ case_next_start_as_left() {
   # Fullscreen: opens fullscreen.
   press F11
   wait_for_window_showing 5 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0 || return 1
-  quit_game || return 1
+  quit_game 10 || return 1
   start_title_game || return 1
   wait_for_window_showing 10 "$SCREEN_W" "$SCREEN_H" 1440 1080 240 0 || { REASON="fourth start: $REASON"; return 1; }
   press F11
@@ -1026,73 +791,62 @@ case_next_start_as_left() {
 
 # ---- running ------------------------------------------------------------------------------------
 
-# WINDOW_CASES, where set, runs only the cases whose names match that extended regular expression.
-run_case() {
+# run_window_case NAME FUNCTION: FUNCTION run in a case folder of its own, and its line. A case
+# that sets SKIP is skipped. WINDOW_CASES, where set, runs only the cases whose names match that
+# extended regular expression.
+run_window_case() {
   local name=$1 fn=$2
   [ -z "${WINDOW_CASES:-}" ] || grep -Eq -- "$WINDOW_CASES" <<<"$name" || return 0
   REASON=""
   GAME_WIN=""
   new_case_folder
+  # Each case starts without a settings file, as on a first start.
+  export XDG_CONFIG_HOME="$CASE_DIR/config"
   SKIP=""
   if "$fn"; then
-    if [ -n "$SKIP" ]; then
-      echo "ok - $name # SKIP $SKIP"
-      SKIPPED=$((SKIPPED + 1))
-    else
-      echo "ok - $name"
-      PASSED=$((PASSED + 1))
-    fi
+    if [ -n "$SKIP" ]; then skipped "$name" "$SKIP"; else ok "$name"; fi
   else
-    echo "not ok - $name: ${REASON:-failed}"
-    if [ -s "$CASE_DIR/game.log" ]; then grep -v '^ALSA lib' "$CASE_DIR/game.log" | tail -n 5 | sed 's/^/#   /'; fi
-    # The last screenshot outlives the run, to be looked at.
-    local kept
-    if [ -s "$CASE_DIR/shot.png" ] && kept=$(mktemp --suffix=.png "${TMPDIR:-/tmp}/korundel-window-shot.XXXXXX"); then
-      cp "$CASE_DIR/shot.png" "$kept" && echo "#   last screenshot: $kept"
-    fi
-    FAILED=$((FAILED + 1))
+    not_ok "$name" "${REASON:-failed}"
+    quote_game_output tail 5
+    keep_last_screenshot window
   fi
   stop_game
   rm -rf "$CASE_DIR"
 }
 
+# A private server from :90 up, with a white root, so that black inside the window can only come
+# from the game.
 start_test_display 90 160 -wr
 
-run_case "window: shown once, caption Korundel, 640x480, the game's own" case_window_caption_and_size
-run_case "title picture drawn at (0,0) once the black loading screen is done" case_title_after_black_loading
-run_case "Esc on the title ends the game with exit code 0" case_escape_exits
-run_case "a window close request ends the game with exit code 0" case_close_request_exits
-run_case "SIGTERM ends the game with exit code 0" case_sigterm_exits
-run_case "no txt folder: the message, then exit code 1" case_chart_folder_missing
-run_case "the display going away ends the game with exit code 1" case_display_lost
-run_case "font file missing: one message box, then the title, Esc exits 0" case_font_missing
-run_case "font file of random bytes: one message box, then the title, Esc exits 0" case_font_random_bytes
-run_case "font file empty: one message box, then the title, Esc exits 0" case_font_empty
-run_case "title picture missing: black window, Enter and Esc still work" case_title_missing
-run_case "title picture empty: black window, Enter and Esc still work" case_title_empty
-run_case "title picture of random bytes: black window, Enter and Esc still work" case_title_random_bytes
-run_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
-run_case "a whole run" case_whole_run
-run_case "the demo game folder" case_demo_game_folder
+run_window_case "window: shown once, caption Korundel, 640x480, the game's own" case_window_caption_and_size
+run_window_case "title picture drawn at (0,0) once the black loading screen is done" case_title_after_black_loading
+run_window_case "Esc on the title ends the game with exit code 0" case_escape_exits
+run_window_case "a window close request ends the game with exit code 0" case_close_request_exits
+run_window_case "SIGTERM ends the game with exit code 0" case_sigterm_exits
+run_window_case "no txt folder: the message, then exit code 1" case_chart_folder_missing
+run_window_case "the display going away ends the game with exit code 1" case_display_lost
+run_window_case "font file missing: one message box, then the title, Esc exits 0" case_font_missing
+run_window_case "font file of random bytes: one message box, then the title, Esc exits 0" case_font_random_bytes
+run_window_case "font file empty: one message box, then the title, Esc exits 0" case_font_empty
+run_window_case "title picture missing: black window, Enter and Esc still work" case_title_missing
+run_window_case "title picture empty: black window, Enter and Esc still work" case_title_empty
+run_window_case "title picture of random bytes: black window, Enter and Esc still work" case_title_random_bytes
+run_window_case "title picture is a text file: black window, Enter and Esc still work" case_title_text_file
+run_window_case "a whole run" case_whole_run
+run_window_case "the demo game folder" case_demo_game_folder
 
 # A screen of a common desktop's size, with a window manager.
 stop_xvfb
 XVFB_SCREEN="${SCREEN_W}x${SCREEN_H}x24" start_test_display 90 160 -wr
 if start_window_manager; then
-  run_case "resized to 1280x960: the title at twice its size" case_scaled_twice
-  run_case "a window wider or taller than 4:3: the title centred, black bars" case_wide_window_has_bars
-  run_case "F11 and Alt+Enter: fullscreen, and back at the window's size" case_fullscreen_and_back
-  run_case "the next start opens as the window was left: size, maximised, fullscreen" case_next_start_as_left
-  run_case "drawn with OpenGL: scaled to 1280x960, bars at 1000x480, fullscreen" case_scaled_by_opengl
+  run_window_case "resized to 1280x960: the title at twice its size" case_scaled_twice
+  run_window_case "a window wider or taller than 4:3: the title centred, black bars" case_wide_window_has_bars
+  run_window_case "F11 and Alt+Enter: fullscreen, and back at the window's size" case_fullscreen_and_back
+  run_window_case "the next start opens as the window was left: size, maximised, fullscreen" case_next_start_as_left
+  run_window_case "drawn with OpenGL: scaled to 1280x960, bars at 1000x480, fullscreen" case_scaled_by_opengl
   stop_window_manager
 else
-  echo "not ok - start openbox: $REASON"
-  FAILED=$((FAILED + 1))
+  not_ok "start openbox" "$REASON"
 fi
 
-if [ "$SKIPPED" -gt 0 ]; then
-  echo "$PASSED passed, $FAILED failed, $SKIPPED skipped"
-else
-  echo "$PASSED passed, $FAILED failed"
-fi
-[ "$FAILED" -eq 0 ]
+finish

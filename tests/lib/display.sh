@@ -1,6 +1,10 @@
-# A private Xvfb server and the helpers shared by the scripts that run the game in a real
-# window (sourced, not run).
-#
+# The X display of the scripts that run the game in a real window (sourced, not run): a private
+# Xvfb server, openbox where a case wants a window manager, and xdotool's focus and keys.
+# shellcheck shell=bash
+
+XVFB_PID=""
+WM_PID=""
+
 # start_xvfb FIRST LAST [XVFB OPTION...]: starts a server on the first free display from :FIRST
 # up to :LAST - 1, with no reset when its last client leaves (a game started just then would find
 # no server), its screen XVFB_SCREEN (1024x768x24). Sets XVFB_PID and exports DISPLAY; its log
@@ -36,12 +40,11 @@ start_xvfb() {
 
 # start_test_display FIRST LAST [XVFB OPTION...]: start_xvfb for a test script, with the game's SDL
 # pointed at that server, not at whatever desktop started the tests. Where no display can be had,
-# the script prints its one "not ok" line and its count, and exits 1.
+# the script ends with a "not ok" line and its count (report.sh).
 start_test_display() {
   if ! start_xvfb "$@"; then
-    echo "not ok - start Xvfb: no free display from :$1 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
-    echo "0 passed, 1 failed"
-    exit 1
+    not_ok "start Xvfb" "no free display from :$1 up ($(tail -n 2 "$WORK/xvfb.log" 2>/dev/null))"
+    finish
   fi
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11
@@ -69,20 +72,21 @@ XML
   return 1
 }
 
-stop_window_manager() {
-  [ -n "${WM_PID:-}" ] || return 0
-  kill "$WM_PID" 2>/dev/null
-  wait "$WM_PID" 2>/dev/null
-  WM_PID=""
+# stop_background NAME: ends the background process whose id the variable NAME holds, if any, and
+# clears NAME.
+stop_background() {
+  local pid=${!1:-}
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  printf -v "$1" '%s' ""
 }
 
+# Ends the window manager start_window_manager started, if any, and clears WM_PID.
+stop_window_manager() { stop_background WM_PID; }
+
 # Ends the server start_xvfb started, if any, and clears XVFB_PID.
-stop_xvfb() {
-  [ -n "$XVFB_PID" ] || return 0
-  kill "$XVFB_PID" 2>/dev/null
-  wait "$XVFB_PID" 2>/dev/null
-  XVFB_PID=""
-}
+stop_xvfb() { stop_background XVFB_PID; }
 
 # Nothing talking to the X server may hang a run.
 x() { timeout 10 "$@"; }
@@ -99,22 +103,14 @@ focus() {
   return 1
 }
 
-# xdotool's own key taps are a few ms long: hold the key long enough for a frame to see it.
+# press KEY [WINDOW]: KEY tapped in the focused window, or sent to WINDOW. xdotool's own taps are
+# a few ms long: the key is held long enough for a frame to see it.
 press() {
-  x xdotool keydown "$1"
+  local to=()
+  [ -z "${2:-}" ] || to=(--window "$2")
+  x xdotool keydown "${to[@]}" "$1"
   sleep 0.05
-  x xdotool keyup "$1"
-}
-
-# Ends the game started as GAME_PID, if any, and clears GAME_PID. SDL shows its message box from
-# a forked child: that one goes too.
-stop_game() {
-  [ -n "$GAME_PID" ] || return 0
-  local child
-  for child in $(pgrep -P "$GAME_PID" 2>/dev/null); do kill -9 "$child" 2>/dev/null; done
-  kill -9 "$GAME_PID" 2>/dev/null
-  wait "$GAME_PID" 2>/dev/null
-  GAME_PID=""
+  x xdotool keyup "${to[@]}" "$1"
 }
 
 # Mapped dialog windows on the screen, such as the game's font message box. The box belongs to
@@ -127,46 +123,4 @@ dialog_windows() {
     x xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
     echo $((id))
   done
-}
-
-# Whether the game started as GAME_PID is still running (a zombie is not).
-game_running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$GAME_PID/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# Where a game that should be drawing stands: each thread's innermost functions (gdb, where the
-# machine has it), and any dialog on the screen. One line, for a case's REASON.
-game_whereabouts() {
-  local where=""
-  if command -v gdb >/dev/null && game_running; then
-    where=$(x gdb -p "$GAME_PID" -batch -ex 'thread apply all bt 6' 2>/dev/null |
-      awk '/^Thread / { if (t) print t; n = $NF; gsub(/[")]|:$/, "", n); t = n ":"; k = 0 }
-           /^#[0-9]/ { f = ($3 == "in") ? $4 : $2; sub(/\(.*/, "", f)
-                       if (f !~ /^_/ && f != "" && k++ < 4) t = t " " f }
-           END { if (t) print t }' | paste -sd';' -)
-  fi
-  local dialogs
-  dialogs=$(dialog_windows | tr '\n' ' ')
-  echo "threads: ${where:-unknown}; dialogs: ${dialogs:-none}"
-}
-
-# Waits up to 5 s (times SLOW, for a sanitizer build) for the game's window to be mapped; sets
-# GAME_WIN, or REASON when there is none.
-wait_for_window() {
-  local deadline=$((SECONDS + 5 * SLOW))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    GAME_WIN=$(x xdotool search --onlyvisible --pid "$GAME_PID" 2>/dev/null | head -n 1)
-    [ -n "$GAME_WIN" ] && return 0
-    if ! game_running; then
-      wait "$GAME_PID"
-      REASON="the game ended with exit code $? before its window opened"
-      GAME_PID=""
-      return 1
-    fi
-    sleep 0.02
-  done
-  REASON="no game window within 5 s"
-  return 1
 }

@@ -6,13 +6,19 @@
 // Handles are signed 32-bit and never 0; -1 means the load failed. Every operation on a bad,
 // dropped or still-loading handle does nothing. Statuses are 0 on success, -1 on failure.
 // All text is Shift-JIS (code page 932) bytes; it is converted only where it is drawn or shown.
+// A yes-or-no argument (windowed, wait, on, transparent, italic, fromStart) is 0 for no and any
+// other value for yes. An argument of a value the platform can't honour is refused as a failure
+// is: a handle call returns -1, a status call -1, and nothing is drawn, loaded or played.
 
-int ChangeWindowMode(int windowed);     // 1: run in a window (it opens as SetWindowShape says)
-int SetWindowTitle(const char* text);   // caption, taken before PlatformInit
-int SetWaitForRetrace(int wait);        // 0: presenting never waits for the vertical retrace
+// windowed: yes, a window as SetWindowShape shapes it; no, borderless fullscreen: the same as
+// SetWindowShape with fullscreen 0 or 1 and the rest of the shape as it is, before or after
+// PlatformInit.
+int ChangeWindowMode(int windowed);
+int SetWindowTitle(const char* caption);  // the window's caption, taken before PlatformInit
+int SetWaitForRetrace(int wait);        // no: presenting never waits for the vertical retrace
 int PlatformInit();                     // window with a 640x480 back buffer, sound, keyboard, clock
-int SelectBackBuffer(int screen);       // -2: draw into the back buffer
-int SetAsyncLoading(int on);            // 1: later loads return at once and finish in the background
+int SelectBackBuffer(int screen);       // -2 only: draw into the back buffer (the only screen)
+int SetAsyncLoading(int on);            // yes: later loads return at once and finish in the background
 int PendingLoadCount();                 // loads not yet finished
 int PumpMessages();                     // -1 once the window is closed; blocks while inactive
 int ClearBackBuffer();                  // fills the back buffer black
@@ -63,14 +69,17 @@ int ClearButtonBindings();              // no button reads as any key
 // read), else 0.
 int ReadButtons(unsigned char buttons[ButtonCount]);
 
-int LoadImageFile(const char* path, int flags);              // PNG with its alpha channel
-int DrawImage(int x, int y, int image, int transparent);     // unscaled, top-left at (x, y)
+int LoadImageFile(const char* path, int flags);  // PNG with its alpha channel; flags: 0 only
+// Unscaled, top-left at (x, y); transparent: yes, blended by its alpha; no, copied opaque.
+int DrawImage(int x, int y, int image, int transparent);
 unsigned MakeColor(int r, int g, int b);                     // parts 0..255
 int SetBrightness(int r, int g, int b);  // clamped 0..255; scales later pictures and texts
 
-// size: glyph height in pixels (-1: default); thickness -1: default; kind 2: anti-aliased, no
-// outline; charset, edge -1: default; handle -1: a new handle. At most 40 fonts at once, the
-// default font included; one more returns -1.
+// A font of a face named in code page 932 (an unknown face: the game's own font file once added,
+// else a Japanese face). size: glyph height in pixels, -1 (any negative): 16. thickness: -1 only,
+// the face's own weight. kind: 2, anti-aliased, or 0, not; no kind with an edge. charset: -1
+// only, code page 932. edge: -1 or 0 only, no edge. italic: yes, slanted. handle: -1 only, a new
+// handle. At most 40 fonts at once, the default font included; one more returns -1.
 int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,
                        int edge, int italic, int handle);
 int SetDefaultFontSize(int size);        // size of the default font, used by MeasureFormatWidth
@@ -80,7 +89,8 @@ int MeasureFormatWidth(const char* format, ...);  // pixel width in the default 
 // the very size that SetDefaultFontSize and MeasureFormatWidth("%s", text) find when they try one
 // size after another from the top. The face is chosen now, as by CreateFontToHandle. The measuring
 // and the opening run on the loader threads without being counted by PendingLoadCount, so that a
-// screen can show meanwhile: PendingFittedFontCount counts them.
+// screen can show meanwhile: PendingFittedFontCount counts them. thickness, kind, charset, edge
+// and italic take what CreateFontToHandle takes.
 int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth,
                              int thickness, int kind, int charset, int edge, int italic);
 int PendingFittedFontCount();            // fitted fonts not yet ready
@@ -88,12 +98,18 @@ int PendingFittedFontCount();            // fitted fonts not yet ready
 // written) for a bad handle or one still fitting.
 int GetFittedFontSize(int font, int* size, int* width);
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...);
+// As DrawFormatWithFont("%s", text). edgeColour would colour the font's edge: no font has one
+// (see CreateFontToHandle), so any value draws the same. vertical: 0 only, across.
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical);
 int ReleaseAllFonts();                   // deletes every font handle
 
-int LoadSoundFile(const char* path, int maxPlays, int unused);  // an MP3
-int StartSound(int sound, int mode, int fromStart);  // 1, 1: once from the start, in the background
+// An MP3. maxPlays: how many plays of it may sound at once, 1 or more; songs play one at a time
+// whatever it says (starting one stops any other). handle: -1 only, a new handle.
+int LoadSoundFile(const char* path, int maxPlays, int handle);
+// mode: 1 plays once, 3 again and again, both in the background. fromStart: yes only; a stopped
+// sound is never resumed.
+int StartSound(int sound, int mode, int fromStart);
 // Plays the sound once in the background from fromMs milliseconds into it (0: from the start).
 int StartSoundFrom(int sound, int fromMs);
 int SoundIsPlaying(int sound);           // 1 playing, 0 not (also once it has ended), -1 bad or loading
@@ -102,7 +118,8 @@ int PlatformEnd();                       // shuts down and closes the window
 
 // The game's own font file, for this process only: returns how many faces it added (0 on failure).
 int AddPrivateFontFile(const char* path);
-// Forgets the font files added above (path names the game's file); non-zero on success.
+// Forgets the font files added above; path names the file added last, as it was given or by
+// another path to it. Non-zero on success; 0 for another file or with none added.
 int RemoveFontFile(const char* path);
 // A modal message with an OK button; returns when it is closed (at once where it can't be shown).
 void ShowMessageBox(const char* text, const char* caption);

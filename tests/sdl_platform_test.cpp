@@ -93,10 +93,13 @@ class SdlPlatformTest : public ::testing::Test {
     return best;
   }
 
-  static std::string FamilyOf(int font) {
+  static TTF_Font* FontOf(int font) {
     const int index = SlotIndex(HandleKind::Font, font, SdlText().fonts.size());
-    if (index < 0 || !SdlText().fonts[index]->font) return "";
-    const char* family = TTF_FontFaceFamilyName(SdlText().fonts[index]->font);
+    return index < 0 ? nullptr : SdlText().fonts[index]->font;
+  }
+
+  static std::string FamilyOf(int font) {
+    const char* family = FontOf(font) ? TTF_FontFaceFamilyName(FontOf(font)) : nullptr;
     return family ? family : "";
   }
 
@@ -418,6 +421,122 @@ TEST_F(SdlPlatformTest, TextDrawsInItsColourScaledByBrightness) {
   EXPECT_LE(dim, 101);
   EXPECT_EQ(0, DrawFormatWithFont(10, 200, MakeColor(255, 0, 0), font, "%s", "\x81\xFF\x82"));
   EXPECT_EQ(0, DrawFormatWithFont(10, 300, MakeColor(255, 0, 0), font, "%s", ""));
+}
+
+// What each call does with values the game never passes: a value the platform honours gives a
+// handle or 0, one it can't honour is refused with -1.
+TEST_F(SdlPlatformTest, ArgumentsOtherThanTheGamesAreHonouredOrRefused) {
+  const std::string png = WritePng("p.png", 2, 2, {9, 9, 9, 255});
+  const char* mp3 = KORUNDEL_FIXTURES "/tone.mp3";
+  const int sound = LoadSoundFile(mp3, 3, -1);
+  const int font = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  ASSERT_GT(sound, 0);
+  ASSERT_GT(font, 0);
+  const unsigned white = MakeColor(255, 255, 255);
+  const struct {
+    const char* call;
+    int result;
+    bool honoured;
+  } cases[] = {
+      {"SelectBackBuffer(0)", SelectBackBuffer(0), false},
+      {"SelectBackBuffer(-1)", SelectBackBuffer(-1), false},
+      {"LoadImageFile flags 1", LoadImageFile(png.c_str(), 1), false},
+      {"LoadSoundFile maxPlays 1", LoadSoundFile(mp3, 1, -1), true},
+      {"LoadSoundFile maxPlays 0", LoadSoundFile(mp3, 0, -1), false},
+      {"LoadSoundFile into a handle", LoadSoundFile(mp3, 3, sound), false},
+      {"StartSound mode 0", StartSound(sound, 0, 1), false},
+      {"StartSound mode 2", StartSound(sound, 2, 1), false},
+      {"StartSound resuming", StartSound(sound, 1, 0), false},
+      {"StartSound looped", StartSound(sound, 3, 1), true},
+      {"font thickness 6", CreateFontToHandle(UnknownFace, 20, 6, 2, -1, -1, 0, -1), false},
+      {"font kind 0", CreateFontToHandle(UnknownFace, 20, -1, 0, -1, -1, 0, -1), true},
+      {"font kind 1", CreateFontToHandle(UnknownFace, 20, -1, 1, -1, -1, 0, -1), false},
+      {"font kind 3", CreateFontToHandle(UnknownFace, 20, -1, 3, -1, -1, 0, -1), false},
+      {"font charset 128", CreateFontToHandle(UnknownFace, 20, -1, 2, 128, -1, 0, -1), false},
+      {"font edge 0", CreateFontToHandle(UnknownFace, 20, -1, 2, -1, 0, 0, -1), true},
+      {"font edge 2", CreateFontToHandle(UnknownFace, 20, -1, 2, -1, 2, 0, -1), false},
+      {"font italic", CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 1, -1), true},
+      {"font into a handle", CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, font), false},
+      {"fitted thickness 6", CreateFittedFontToHandle(UnknownFace, "t", 45, 261, 6, 2, -1, -1, 0), false},
+      {"fitted kind 1", CreateFittedFontToHandle(UnknownFace, "t", 45, 261, -1, 1, -1, -1, 0), false},
+      {"fitted charset 0", CreateFittedFontToHandle(UnknownFace, "t", 45, 261, -1, 2, 0, -1, 0), false},
+      {"fitted edge 1", CreateFittedFontToHandle(UnknownFace, "t", 45, 261, -1, 2, -1, 1, 0), false},
+      {"fitted italic", CreateFittedFontToHandle(UnknownFace, "t", 45, 261, -1, 2, -1, -1, 1), true},
+      {"text vertical", DrawTextWithFont(0, 0, "L2", white, font, 0, 1), false},
+      {"text edge colour", DrawTextWithFont(0, 0, "L2", white, font, MakeColor(255, 0, 0), 0), true},
+  };
+  for (const auto& c : cases) {
+    if (c.honoured) EXPECT_NE(-1, c.result) << c.call;
+    else EXPECT_EQ(-1, c.result) << c.call;
+  }
+  // A refused font takes none of the 40: the 34 that the default font and the six above leave
+  // are all still there.
+  for (int i = 0; i < 40; ++i) CreateFontToHandle(UnknownFace, 20, 6, 2, -1, -1, 0, -1);
+  for (int i = 0; i < 34; ++i) EXPECT_GT(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1), 0) << i;
+  EXPECT_EQ(-1, CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
+}
+
+TEST_F(SdlPlatformTest, HonouredValuesDoWhatTheySay) {
+  // Italic: the font is slanted.
+  const int upright = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  const int italic = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 1, -1);
+  EXPECT_EQ(TTF_STYLE_NORMAL, TTF_GetFontStyle(FontOf(upright)));
+  EXPECT_EQ(TTF_STYLE_ITALIC, TTF_GetFontStyle(FontOf(italic)));
+
+  // Any edge colour draws the same, the fonts having no edge; vertical text draws nothing.
+  ClearBackBuffer();
+  DrawTextWithFont(0, 0, JapaneseTitle, MakeColor(200, 200, 200), upright, 0, 0);
+  DrawTextWithFont(0, 40, JapaneseTitle, MakeColor(200, 200, 200), upright, MakeColor(255, 0, 0), 0);
+  DrawTextWithFont(0, 80, JapaneseTitle, MakeColor(200, 200, 200), upright, 0, 1);
+  EXPECT_GT(Brightest(0, 0, 80, 30), 150);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x)
+      ASSERT_EQ(Pixel(x, y).r, Pixel(x, y + 40).r) << x << "," << y;
+  EXPECT_EQ(0, Brightest(0, 80, 80, 30));
+
+  // Looped: the 0.4 s tone still plays after twice its length.
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 1, -1);
+  ASSERT_EQ(0, StartSound(sound, 3, 1));
+  SleepMilliseconds(800);
+  EXPECT_EQ(1, SoundIsPlaying(sound));
+  StopSound(sound);
+
+  // 0: borderless fullscreen, after PlatformInit as before it; 1: a window again.
+  WindowShape shape;
+  EXPECT_EQ(0, ChangeWindowMode(0));
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(0, ChangeWindowMode(1));
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  PlatformEnd();
+  ChangeWindowMode(0);
+  ASSERT_EQ(0, PlatformInit());
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  GetWindowShape(shape);
+  EXPECT_EQ(1, shape.fullscreen);
+  EXPECT_EQ(640, shape.width) << "the rest of the shape as it was";
+}
+
+TEST_F(SdlPlatformTest, RemoveFontFileForgetsOnlyTheFileAdded) {
+  const std::string file = CopyOf("game.ttf", GameFontFile);
+  const std::string copy = CopyOf("copy.ttf", GameFontFile);
+  const struct {
+    const char* name;
+    std::string path;
+    int removed;
+  } cases[] = {
+      {"as it was given", file, 1},
+      {"by another path", (dir_ / "." / "GAME.TTF").string(), 1},
+      {"another file of the same face", copy, 0},
+      {"a file that isn't there", Path("missing.ttf"), 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GE(AddPrivateFontFile(file.c_str()), 1) << c.name;
+    EXPECT_EQ(c.removed, RemoveFontFile(c.path.c_str())) << c.name;
+    const std::string family = FamilyOf(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
+    EXPECT_EQ(c.removed == 0, family == "MotoyaLMaru") << c.name << ": still added";
+    RemoveFontFile(file.c_str());
+  }
+  EXPECT_EQ(0, RemoveFontFile(file.c_str())) << "none added";
 }
 
 // Key and window events as the window would deliver them.

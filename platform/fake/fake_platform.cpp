@@ -1,5 +1,6 @@
 // The recording platform: the same operations as the SDL one, without a window. Each call is
-// logged as "Name(arg,arg,...)", with "=result" where it returns a handle or a measure.
+// logged as "Name(arg,arg,...)", with "=result" where it returns a handle or a measure. It
+// refuses the argument values the SDL platform refuses (platform_arguments.h).
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "platform/platform_arguments.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ struct FakeState {
   bool closed = false;
   bool recording = true;
   int fontFileFaces = 1;
+  std::string fontFile;  // as AddPrivateFontFile was given it, while it is added
   int defaultFontSize = 16;
   int nextImage = 1;
   int nextSound = 1001;
@@ -122,11 +125,12 @@ void FakeSetMeasure(std::function<int(const std::string&, int)> measure) {
 
 int ChangeWindowMode(int windowed) {
   Log("ChangeWindowMode", windowed);
+  State().shape.fullscreen = windowed ? 0 : 1;
   return 0;
 }
 
-int SetWindowTitle(const char* text) {
-  Log("SetWindowTitle", text);
+int SetWindowTitle(const char* caption) {
+  Log("SetWindowTitle", caption);
   return 0;
 }
 
@@ -144,7 +148,7 @@ int PlatformInit() {
 
 int SelectBackBuffer(int screen) {
   Log("SelectBackBuffer", screen);
-  return 0;
+  return screen == BackBufferScreen ? 0 : -1;
 }
 
 int SetAsyncLoading(int on) {
@@ -222,7 +226,8 @@ int NowMilliseconds() { return State().initialised ? static_cast<int>(State().cl
 
 int LoadImageFile(const char* path, int flags) {
   Log("LoadImageFile", path, flags);
-  return LogResult(State().failingPaths.count(path) ? -1 : State().nextImage++);
+  if (!ImageFlagsTaken(flags) || State().failingPaths.count(path)) return LogResult(-1);
+  return LogResult(State().nextImage++);
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
@@ -244,7 +249,8 @@ int CreateFontToHandle(const char* face, int size, int thickness, int kind, int 
                        int edge, int italic, int handle) {
   FakeState& s = State();
   Log("CreateFontToHandle", face, size, thickness, kind, charset, edge, italic, handle);
-  if (s.fontCount >= 40) return LogResult(-1);
+  if (!FontTaken(thickness, kind, charset, edge) || handle != NewHandle || s.fontCount >= 40)
+    return LogResult(-1);
   ++s.fontCount;
   s.fonts.insert(s.nextFont);
   return LogResult(s.nextFont++);
@@ -271,7 +277,7 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
                              int thickness, int kind, int charset, int edge, int italic) {
   FakeState& s = State();
   Log("CreateFittedFontToHandle", face, text, fromSize, fitWidth, thickness, kind, charset, edge, italic);
-  if (s.fontCount >= 40) return LogResult(-1);
+  if (!FontTaken(thickness, kind, charset, edge) || s.fontCount >= 40) return LogResult(-1);
   ++s.fontCount;
   const std::string measured = Text(text).substr(0, 2047);
   int size = std::clamp(fromSize, 1, 255);
@@ -310,11 +316,12 @@ int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* form
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical) {
-  if (!State().recording) return 0;
+  const int result = TextDirectionTaken(vertical) ? 0 : -1;
+  if (!State().recording) return result;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%06X", colour);
   Log("DrawTextWithFont", x, y, text, hex, font, edgeColour, vertical);
-  return 0;
+  return result;
 }
 
 int ReleaseAllFonts() {
@@ -324,10 +331,10 @@ int ReleaseAllFonts() {
   return 0;
 }
 
-int LoadSoundFile(const char* path, int maxPlays, int unused) {
+int LoadSoundFile(const char* path, int maxPlays, int handle) {
   FakeState& s = State();
-  Log("LoadSoundFile", path, maxPlays, unused);
-  if (s.failingPaths.count(path)) return LogResult(-1);
+  Log("LoadSoundFile", path, maxPlays, handle);
+  if (!SoundLoadTaken(maxPlays, handle) || s.failingPaths.count(path)) return LogResult(-1);
   s.sounds.insert(s.nextSound);
   s.soundStates[s.nextSound] = 0;
   return LogResult(s.nextSound++);
@@ -336,7 +343,7 @@ int LoadSoundFile(const char* path, int maxPlays, int unused) {
 int StartSound(int sound, int mode, int fromStart) {
   FakeState& s = State();
   Log("StartSound", sound, mode, fromStart);
-  if (!s.sounds.count(sound)) return -1;
+  if (!s.sounds.count(sound) || !SoundStartTaken(mode, fromStart)) return -1;
   s.soundStates[sound] = 1;
   s.soundStartedFrom[sound] = 0;
   return 0;
@@ -374,11 +381,16 @@ int PlatformEnd() {
 
 int AddPrivateFontFile(const char* path) {
   Log("AddPrivateFontFile", path);
+  if (State().fontFileFaces > 0) State().fontFile = Text(path);
   return LogResult(State().fontFileFaces);
 }
 
+// The file added is known by the path it was given: the fake has no files to find it by another.
 int RemoveFontFile(const char* path) {
+  FakeState& s = State();
   Log("RemoveFontFile", path);
+  if (s.fontFile.empty() || Text(path) != s.fontFile) return LogResult(0);
+  s.fontFile.clear();
   return LogResult(1);
 }
 

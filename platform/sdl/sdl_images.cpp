@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_lifecycle.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_present.h"
@@ -114,9 +115,9 @@ void EndImages() {
   IMG_Quit();
 }
 
-int LoadImageFile(const char* path, int) {
+int LoadImageFile(const char* path, int flags) {
   ImageState& s = State();
-  if (!PlatformUp() || !path) return -1;
+  if (!PlatformUp() || !path || !ImageFlagsTaken(flags)) return -1;
   s.images.push_back(std::make_unique<ImageSlot>());
   ImageSlot* slot = s.images.back().get();
   const int handle = MakeHandle(HandleKind::Image, s.images.size() - 1);

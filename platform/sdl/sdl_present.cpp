@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/platform_arguments.h"
 #include "platform/sdl/screen_scaler.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_lifecycle.h"
@@ -129,7 +130,7 @@ SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
   return to;
 }
 
-int SelectBackBuffer(int) { return PlatformUp() ? 0 : -1; }
+int SelectBackBuffer(int screen) { return PlatformUp() && screen == BackBufferScreen ? 0 : -1; }
 
 int ClearBackBuffer() {
   if (!PlatformUp()) return -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_lifecycle.h"
 
@@ -67,10 +68,11 @@ void EndSound() {
 // A song streams from its file, so loading it only opens the file and reads the MP3's first
 // frames, well under a millisecond. That is done at once, also while loads are asynchronous, so
 // that a missing or broken MP3 is -1 from the start: a silent song, which the game plays through,
-// rather than a handle dropped later, which it would wait on for good.
-int LoadSoundFile(const char* path, int, int) {
+// rather than a handle dropped later, which it would wait on for good. However many plays
+// maxPlays allows, the music plays one song at a time.
+int LoadSoundFile(const char* path, int maxPlays, int handle) {
   SoundState& s = SdlSound();
-  if (!PlatformUp() || !s.audioOpen || !path) return -1;
+  if (!PlatformUp() || !s.audioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return -1;
   // The music owns the stream from here on, also when it could not be made. Only an MP3 is
@@ -83,21 +85,22 @@ int LoadSoundFile(const char* path, int, int) {
   return MakeHandle(HandleKind::Sound, s.sounds.size() - 1);
 }
 
-int StartSound(int sound, int mode, int) {
+int StartSound(int sound, int mode, int fromStart) {
   SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
-  if (!slot) return -1;
-  // Mode 3 loops; every other mode plays once. Starting a song stops the one before it.
-  if (Mix_PlayMusic(slot->music, mode == 3 ? -1 : 0) != 0) return -1;
+  if (!slot || !SoundStartTaken(mode, fromStart)) return -1;
+  // Starting a song stops the one before it.
+  const bool loops = mode == PlayLooped;
+  if (Mix_PlayMusic(slot->music, loops ? -1 : 0) != 0) return -1;
   SoundState& s = SdlSound();
   s.playingSound = sound;
   s.soundStartedAt = GameMilliseconds();
-  s.soundLoops = mode == 3;
+  s.soundLoops = loops;
   LengthMs(*slot);
   return 0;
 }
 
 int StartSoundFrom(int sound, int fromMs) {
-  if (fromMs <= 0) return StartSound(sound, 1, 1);
+  if (fromMs <= 0) return StartSound(sound, PlayOnce, 1);
   SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
   if (!slot) return -1;
   SoundState& s = SdlSound();

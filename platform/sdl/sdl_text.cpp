@@ -12,6 +12,7 @@
 
 #include "platform/cp932.h"
 #include "platform/platform.h"
+#include "platform/platform_arguments.h"
 #include "platform/regular_file.h"
 #include "platform/sdl/sdl_lifecycle.h"
 #include "platform/sdl/sdl_present.h"
@@ -82,11 +83,23 @@ std::string ResolveFace(const std::string& face) {
   return file;
 }
 
-TTF_Font* OpenFont(const std::string& file, int size) {
+// The font of a file at a size, italic where asked; nullptr where it can't be opened.
+TTF_Font* OpenFont(const std::string& file, int size, bool italic = false) {
   if (file.empty()) return nullptr;
   TextState& s = SdlText();
   std::lock_guard lock(s.ttfMutex);
-  return TTF_OpenFont(file.c_str(), size);
+  TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+  if (font && italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
+  return font;
+}
+
+// The absolute path of a file, "" where it has none (fontconfig keeps a path as it is given).
+std::string AbsolutePath(const std::string& file) {
+  char* absolute = realpath(file.c_str(), nullptr);
+  if (!absolute) return "";
+  std::string path = absolute;
+  free(absolute);
+  return path;
 }
 
 // A new font slot, still loading, and its handle; nullptr when the platform is down or the fonts
@@ -216,7 +229,7 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
     {
       std::lock_guard lock(s.ttfMutex);
       const SDL_Color white{255, 255, 255, 255};
-      surface = slot.kind == 2 ? TTF_RenderUTF8_Blended(slot.font, utf8.c_str(), white)
+      surface = slot.kind == SmoothKind ? TTF_RenderUTF8_Blended(slot.font, utf8.c_str(), white)
                                : TTF_RenderUTF8_Solid(slot.font, utf8.c_str(), white);
     }
     if (surface) {
@@ -286,10 +299,8 @@ int AddPrivateFontFile(const char* path) {
   const int fd = OpenRegularFile(found.c_str());
   if (fd < 0) return 0;
   close(fd);
-  char* absolute = realpath(found.c_str(), nullptr);  // fontconfig keeps the path as given
-  if (!absolute) return 0;
-  std::string file = absolute;
-  free(absolute);
+  const std::string file = AbsolutePath(found);
+  if (file.empty()) return 0;
   TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
   FcFontSet* faces = FcFontSetCreate();
@@ -298,35 +309,42 @@ int AddPrivateFontFile(const char* path) {
   FcFontSetDestroy(faces);
   if (count <= 0 || !FcConfigAppFontAddFile(nullptr, (const FcChar8*)file.c_str())) return 0;
   s.appFontFile = file;
+  s.appFontPath = path;
   s.faceFiles.clear();
   return count;
 }
 
-int RemoveFontFile(const char*) {
+int RemoveFontFile(const char* path) {
+  if (!path) return 0;
   TextState& s = SdlText();
   std::lock_guard lock(s.fontconfigMutex);
-  if (s.appFontFile.empty()) return 0;
+  if (s.appFontFile.empty() ||
+      (path != s.appFontPath && AbsolutePath(FindFile(path)) != s.appFontFile))
+    return 0;
   FcConfigAppFontClear(nullptr);
   s.appFontFile.clear();
+  s.appFontPath.clear();
   s.faceFiles.clear();
   return 1;
 }
 
-int CreateFontToHandle(const char* face, int size, int, int kind, int, int, int, int) {
-  int handle = -1;
-  FontSlot* slot = NewFontSlot(kind, &handle);
+int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,
+                       int edge, int italic, int handle) {
+  if (!FontTaken(thickness, kind, charset, edge) || handle != NewHandle) return -1;
+  int made = -1;
+  FontSlot* slot = NewFontSlot(kind, &made);
   if (!slot) return -1;
   // The face is chosen now, by what is registered at this moment; the file is opened later.
   const std::string file = ResolveFace(Cp932ToUtf8(face ? face : ""));
   const int pixels = size < 0 ? DefaultFontSize : size;
   SubmitLoad(
-      [slot, file, pixels] {
-        slot->font = OpenFont(file, pixels);
-        if (!slot->font) slot->font = OpenFont(ResolveFace(JapaneseSans), pixels);
+      [slot, file, pixels, slanted = italic != 0] {
+        slot->font = OpenFont(file, pixels, slanted);
+        if (!slot->font) slot->font = OpenFont(ResolveFace(JapaneseSans), pixels, slanted);
       },
       [slot] { FinishFontLoad(*slot); });
   if (slot->state == SlotState::Dropped) return -1;
-  return handle;
+  return made;
 }
 
 int ReleaseAllFonts() {
@@ -361,8 +379,9 @@ int MeasureFormatWidth(const char* format, ...) {
   return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().defaultFontSize);
 }
 
-int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth, int,
-                             int kind, int, int, int) {
+int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth,
+                             int thickness, int kind, int charset, int edge, int italic) {
+  if (!FontTaken(thickness, kind, charset, edge)) return -1;
   int handle = -1;
   FontSlot* slot = NewFontSlot(kind, &handle);
   if (!slot) return -1;
@@ -372,13 +391,14 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
     std::string text;          // as MeasureFormatWidth("%s", text) takes it: 2047 bytes at most
     int size;
     int fitWidth;
+    bool italic;
     int width = 0;
   };
   char bounded[2048];
   std::snprintf(bounded, sizeof bounded, "%s", text ? text : "");
   auto fit = std::make_shared<Fit>(Fit{ResolveFace(Cp932ToUtf8(face ? face : "")), DefaultFontFile(),
                                        Cp932ToUtf8(bounded), std::clamp(fromSize, 1, MaxFittedSize),
-                                       fitWidth});
+                                       fitWidth, italic != 0});
   // One size a step, so that a load queued meanwhile waits for one measurement at most.
   SubmitIdleLoad(
       [slot, fit] {
@@ -389,8 +409,8 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
         }
         slot->fittedSize = fit->size;
         slot->fittedWidth = fit->width;
-        slot->font = OpenFont(fit->file, fit->size);
-        if (!slot->font) slot->font = OpenFont(fit->measuredFile, fit->size);
+        slot->font = OpenFont(fit->file, fit->size, fit->italic);
+        if (!slot->font) slot->font = OpenFont(fit->measuredFile, fit->size, fit->italic);
         return true;
       },
       [slot] { FinishFontLoad(*slot); });
@@ -425,6 +445,9 @@ int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* form
   return DrawText(x, y, text, colour, font);
 }
 
-int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int, int) {
+// No font has an edge (CreateFontToHandle refuses one): edgeColour has nothing to colour.
+int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font,
+                     [[maybe_unused]] int edgeColour, int vertical) {
+  if (!TextDirectionTaken(vertical)) return -1;
   return DrawText(x, y, text, colour, font);
 }

@@ -50,6 +50,7 @@ struct TextState {
   std::mutex fontconfigMutex;
   std::unordered_map<std::string, std::string> faceFiles;
   std::string appFontFile;
+  std::string appFontPath;  // as AddPrivateFontFile was given it
 };
 
 // The text's state. The main thread's, but for the two locks and what fontconfigMutex guards,

@@ -185,11 +185,15 @@ void UpdateShape() {
   }
 }
 
-int ChangeWindowMode(int) { return 0; }
+int ChangeWindowMode(int windowed) {
+  WindowShape shape = SdlWindow().shape;
+  shape.fullscreen = windowed ? 0 : 1;
+  return SetWindowShape(shape);
+}
 
-int SetWindowTitle(const char* text) {
+int SetWindowTitle(const char* caption) {
   WindowState& s = SdlWindow();
-  s.caption = text ? text : "";
+  s.caption = caption ? caption : "";
   if (s.window) SDL_SetWindowTitle(s.window, Cp932ToUtf8(s.caption).c_str());
   return 0;
 }

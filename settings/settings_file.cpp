@@ -1,6 +1,6 @@
 // The settings file: found under the XDG config folder, read whole with POSIX calls and parsed by
-// inih, written through a temporary file renamed over the old one. Needs libinih (Debian's build,
-// whose parser options are variables).
+// inih, written whole by platform/file_writing.h. Needs libinih (Debian's build, whose parser
+// options are variables).
 #include "settings/settings.h"
 #include "settings/user_folders.h"
 
@@ -13,9 +13,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/file_writing.h"
 
 Settings PlayerSettings;
 
@@ -400,56 +401,12 @@ std::string SettingsText(const Settings& settings) {
   return text;
 }
 
-// The folder path lies in: "." for a bare name, "/" for a name at the root.
-std::string FolderOf(const std::string& path) {
-  size_t end = path.rfind('/');
-  if (end == std::string::npos) return ".";
-  while (end > 0 && path[end - 1] == '/') --end;
-  return end == 0 ? "/" : path.substr(0, end);
-}
-
-// Makes folder and the folders it lies in where missing, each 0755 before the umask.
-bool MakeFolders(const std::string& folder, std::string& error) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    error = folder + " is not a folder";
-    return false;
-  }
-  if (errno == ENOENT) {
-    const std::string parent = FolderOf(folder);
-    if (parent != folder && !MakeFolders(parent, error)) return false;
-  }
-  if (mkdir(folder.c_str(), 0755) == 0) return true;
-  if (errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  error = "can't create " + folder + ": " + ErrorText(errno);
-  return false;
-}
-
-// The file to replace for path: the file a link at path leads to where that is a regular file,
-// so that the link stays; path itself otherwise.
-std::string FileToReplace(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
-  char* target = realpath(path.c_str(), nullptr);
-  if (!target) return path;
-  std::string resolved = target;
-  std::free(target);
-  return resolved;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+// Why the settings' folder can't be made, as the player has always been told: a file standing
+// higher up on the way is mkdir's own "Not a directory" for the folder.
+std::string FolderError(const std::string& folder, const FolderFailure& failure) {
+  if (failure.notAFolder && failure.path == folder) return folder + " is not a folder";
+  return "can't create " + (failure.notAFolder ? folder : failure.path) + ": " +
+         ErrorText(failure.notAFolder ? ENOTDIR : failure.error);
 }
 
 }  // namespace
@@ -515,50 +472,13 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
     error = "no path for the settings file";
     return false;
   }
-  const std::string target = FileToReplace(path);
-  const std::string folder = FolderOf(target);
-  if (!MakeFolders(folder, error)) return false;
-
-  struct stat old;
-  const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "can't create a file in " + folder + ": " + ErrorText(errno);
+  const std::string folder = FolderOf(path);
+  FolderFailure failure;
+  if (!MakeFolders(folder, failure)) {
+    error = FolderError(folder, failure);
     return false;
   }
-  const std::string text = SettingsText(settings);
-  const char* failed = nullptr;
-  int failure = 0;
-  if (!WriteAll(fd, text)) {
-    failed = "can't write ";
-  } else if (fsync(fd) != 0) {
-    failed = "can't flush ";
-  } else if (fchmod(fd, mode) != 0) {
-    failed = "can't set the mode of ";
-  }
-  if (failed) failure = errno;
-  if (close(fd) != 0 && !failed) {
-    failed = "can't close ";
-    failure = errno;
-  }
-  if (failed) {
-    error = failed + temporary + ": " + ErrorText(failure);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "can't rename " + temporary + " to " + target + ": " + ErrorText(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself on disk too; a folder that can't be flushed leaves the file as written.
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
-  return true;
+  return WriteWholeFile(path, SettingsText(settings), error);
 }
 
 std::string SettingsPath() {

@@ -8,7 +8,7 @@
 # them (a recommendation only, so --no-install-recommends leaves it out).
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
-	libgtest-dev libbenchmark-dev libinih-dev libcli11-dev nlohmann-json3-dev \
+	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \
 	dpkg-dev file desktop-file-utils appstream lintian

@@ -1,6 +1,6 @@
 // The demo folder found from the program's own place, and the player's song folder made from it
-// with POSIX calls: files copied through a temporary file linked into place, which fails rather
-// than replace a file someone else made meanwhile.
+// with POSIX calls: each file copied whole through platform/file_writing.h, never replacing a file
+// someone else made meanwhile.
 #include "app/game_folders.h"
 
 #include <dirent.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_writing.h"
 #include "settings/user_folders.h"
 
 namespace {
@@ -30,20 +31,10 @@ bool Exists(const std::string& path) {
 
 std::string Why(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
-// The folder and its parents; a file in the way is named.
-bool MakeFolders(const std::string& folder, std::string& error) {
-  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-    const std::string part = folder.substr(0, end);
-    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = Why(part, errno);
-      return false;
-    }
-    if (!part.empty() && !IsFolder(part)) {
-      error = part + " is a file, not a folder";
-      return false;
-    }
-    if (end == std::string::npos) return true;
-  }
+// Why a folder couldn't be made; a file in the way is named.
+std::string Why(const FolderFailure& failure) {
+  return failure.notAFolder ? failure.path + " is a file, not a folder"
+                            : Why(failure.path, failure.error);
 }
 
 // The names of the regular files in folder that are not hidden.
@@ -59,51 +50,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   }
   closedir(dir);
   return names;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// from into the new file to, whole: written under a hidden temporary name beside it, then linked
-// to its name, which fails where something stands there already (then left as it is).
-bool CopyNew(const std::string& from, const std::string& to, std::string& error) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    error = Why(from, errno);
-    return false;
-  }
-  const size_t slash = to.rfind('/');
-  std::string temporary = to.substr(0, slash + 1) + "." + to.substr(slash + 1) + ".XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    error = Why(to.substr(0, slash), errno);
-    close(in);
-    return false;
-  }
-  bool ok = true;
-  char buffer[1 << 16];
-  for (ssize_t got; ok && (got = read(in, buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    ok = got > 0 && WriteAll(out, buffer, static_cast<size_t>(got));
-  }
-  ok = ok && fchmod(out, 0644) == 0 && fsync(out) == 0;
-  if (close(out) != 0) ok = false;
-  if (!ok) error = Why(to, errno);
-  close(in);
-  if (ok && link(temporary.c_str(), to.c_str()) != 0 && errno != EEXIST) {
-    error = Why(to, errno);
-    ok = false;
-  }
-  unlink(temporary.c_str());
-  return ok;
 }
 
 // A link at to pointing at target, where nothing stands at to yet.
@@ -143,12 +89,17 @@ std::string PlayerSongFolder() {
 }
 
 bool MakePlayerSongFolder(const std::string& folder, const std::string& demo, std::string& error) {
-  if (!MakeFolders(folder + "/txt", error) || !MakeFolders(folder + "/music", error)) return false;
+  for (const char* songs : {"txt", "music"}) {
+    if (FolderFailure failure; !MakeFolders(folder + "/" + songs, failure)) {
+      error = Why(failure);
+      return false;
+    }
+  }
   if (!Exists(folder + "/" + DemoSongsCopied) && !demo.empty()) {
     for (const char* songs : {"txt", "music"}) {
       for (const std::string& name : FilesIn(demo + "/" + songs)) {
         const std::string to = folder + "/" + songs + "/" + name;
-        if (!Exists(to) && !CopyNew(demo + "/" + songs + "/" + name, to, error)) return false;
+        if (!Exists(to) && !CopyToNewFile(demo + "/" + songs + "/" + name, to, error)) return false;
       }
     }
     const int marker = open((folder + "/" + DemoSongsCopied).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

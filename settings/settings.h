@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/control_settings.h"
+#include "settings/ini_text.h"
 
 enum class ScalingStyle { Smooth, Sharp };
 
@@ -19,11 +20,7 @@ struct WindowSettings {
 };
 
 // One key = value line of the file, under its section.
-struct SettingsEntry {
-  std::string section;
-  std::string key;
-  std::string value;
-};
+using SettingsEntry = IniEntry;
 
 struct Settings {
   WindowSettings window;

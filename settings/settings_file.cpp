@@ -1,11 +1,9 @@
-// The settings file: found under the XDG config folder, read whole with POSIX calls and parsed by
-// inih, written through a temporary file renamed over the old one. Needs libinih (Debian's build,
-// whose parser options are variables).
+// The settings file: where it lives, which sections and keys it holds, what values they take and
+// their defaults. Read whole with POSIX calls, its text read and written by ini_text.h, and
+// written whole by platform/file_writing.h.
 #include "settings/settings.h"
-#include "settings/user_folders.h"
 
 #include <fcntl.h>
-#include <ini.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +11,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/file_writing.h"
+#include "settings/ini_text.h"
+#include "settings/user_folders.h"
 
 Settings PlayerSettings;
 
@@ -23,8 +24,6 @@ namespace {
 
 // Larger files are refused unread: the game writes a few hundred bytes.
 constexpr size_t MaxFileSize = 64 * 1024;
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Text for a message of one line: control bytes become '?', and past limit bytes it is cut
 // with "...".
@@ -97,123 +96,6 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes) {
   return FileRead::Read;
 }
 
-// The parser options this reading depends on, set for one parse and put back afterwards. They
-// are the library's globals, so two reads must not run at once. inih cuts a line longer than
-// its line buffer into pieces and parses each piece as a line of its own, so the buffer is made
-// large enough for the longest line of the text; in Debian's build it is an array on the stack,
-// at most 64 KiB here.
-class ParserOptions {
- public:
-  explicit ParserOptions(int maxLine)
-      : maxLine_(ini_max_line), multiline_(ini_allow_multiline), bom_(ini_allow_bom),
-        inlineComments_(ini_allow_inline_comments), noValue_(ini_allow_no_value),
-        stopOnFirstError_(ini_stop_on_first_error) {
-    ini_max_line = maxLine;
-    ini_allow_multiline = true;
-    ini_allow_bom = true;
-    ini_allow_inline_comments = true;
-    ini_allow_no_value = false;
-    ini_stop_on_first_error = false;
-  }
-  ~ParserOptions() {
-    ini_max_line = maxLine_;
-    ini_allow_multiline = multiline_;
-    ini_allow_bom = bom_;
-    ini_allow_inline_comments = inlineComments_;
-    ini_allow_no_value = noValue_;
-    ini_stop_on_first_error = stopOnFirstError_;
-  }
-  ParserOptions(const ParserOptions&) = delete;
-  ParserOptions& operator=(const ParserOptions&) = delete;
-
- private:
-  int maxLine_;
-  bool multiline_, bom_, inlineComments_, noValue_, stopOnFirstError_;
-};
-
-// The length of the longest line of text, its line end included.
-size_t LongestLine(std::string_view text) {
-  size_t longest = 0;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    longest = std::max(longest, length);
-    text.remove_prefix(length);
-  }
-  return longest;
-}
-
-// One parse: inih reads the text a line at a time through LineReader, so that OnEntry knows the
-// line it is called for.
-//
-// A line that begins with white space, after an entry, continues that entry's value: inih calls
-// the handler again with the same key. The value then holds its lines joined with '\n'. The line
-// tells a continuation apart from a second line with the same key, and the key from inih, which
-// keeps only its first 49 bytes for a continuation, is not needed.
-struct Parse {
-  std::string_view rest;     // the text not yet handed to inih
-  std::string_view line;     // the line inih is parsing now, as in the text
-  int lineNumber = 0;        // line's, from 1
-  bool lineTooLong = false;  // a line didn't fit inih's buffer: the parse is not to be trusted
-  bool entryOnLine = false;  // OnEntry was called for the current line
-  bool headerSinceEntry = false;
-  std::string header;        // the name on the last section line, whole (inih keeps 49 bytes)
-  std::vector<SettingsEntry>* entries = nullptr;
-};
-
-// A line that is neither blank nor a comment.
-bool HasContent(std::string_view line, bool first) {
-  if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
-  return !line.empty() && line.front() != ';' && line.front() != '#';
-}
-
-char* LineReader(char* buffer, int size, void* stream) {
-  Parse& parse = *static_cast<Parse*>(stream);
-  // A line inih parsed without calling OnEntry, neither blank nor a comment, was a section line
-  // (or an error, which refuses the whole file anyway).
-  if (parse.lineNumber > 0 && !parse.entryOnLine && HasContent(parse.line, parse.lineNumber == 1)) {
-    parse.headerSinceEntry = true;
-    std::string_view name = parse.line;
-    const size_t open = name.find('[');
-    name.remove_prefix(open == std::string_view::npos ? name.size() : open + 1);
-    parse.header = name.substr(0, name.find(']'));
-  }
-  parse.entryOnLine = false;
-  if (parse.rest.empty() || size < 2) return nullptr;
-  const size_t end = parse.rest.find('\n');
-  const size_t length = end == std::string_view::npos ? parse.rest.size() : end + 1;
-  if (length > static_cast<size_t>(size) - 1) {
-    parse.lineTooLong = true;
-    return nullptr;
-  }
-  parse.line = parse.rest.substr(0, length);
-  ++parse.lineNumber;
-  parse.rest.remove_prefix(length);
-  std::memcpy(buffer, parse.line.data(), length);
-  buffer[length] = '\0';
-  return buffer;
-}
-
-int OnEntry(void* user, const char* section, const char* key, const char* value) {
-  Parse& parse = *static_cast<Parse*>(user);
-  std::vector<SettingsEntry>& entries = *parse.entries;
-  parse.entryOnLine = true;
-  // inih continues only a value whose key is not empty.
-  const bool continuation = !parse.line.empty() && IsSpace(parse.line.front()) &&
-                            !parse.headerSinceEntry && !entries.empty() &&
-                            !entries.back().key.empty();
-  parse.headerSinceEntry = false;
-  if (continuation) {
-    entries.back().value += '\n';
-    entries.back().value += value;
-    return 1;
-  }
-  const std::string_view cut = section;
-  entries.push_back({parse.header.starts_with(cut) ? parse.header : std::string(cut), key, value});
-  return 1;
-}
-
 // A whole number, with a sign or without; numbers past what a window can be come out as
 // beyond the range (the caller clamps).
 bool ParseInteger(std::string_view text, long long& number) {
@@ -268,10 +150,12 @@ const char* const WindowKeys[] = {"width", "height", "maximised", "fullscreen", 
 const char* const LaneKeys[LaneCount] = {"lane1", "lane2", "lane3", "lane4", "lane5",
                                          "lane6", "lane7", "lane8", "lane9"};
 
-bool IsKnownSection(std::string_view section) {
+// The known section that section names, letter case aside, as the game writes it; nullptr for
+// none.
+const char* KnownSection(std::string_view section) {
   for (const char* known : KnownSections)
-    if (SameLetterCaseAside(section, known)) return true;
-  return false;
+    if (SameLetterCaseAside(section, known)) return known;
+  return nullptr;
 }
 
 template <size_t N>
@@ -281,7 +165,7 @@ int IndexOf(std::string_view key, const char* const (&keys)[N]) {
   return -1;
 }
 
-bool IsKnownKey(const SettingsEntry& entry) {
+bool IsKnownKey(const IniEntry& entry) {
   const std::string_view section = entry.section, key = entry.key;
   if (SameLetterCaseAside(section, "window")) return IndexOf(key, WindowKeys) >= 0;
   if (SameLetterCaseAside(section, "controls")) return IndexOf(key, LaneKeys) >= 0;
@@ -289,7 +173,7 @@ bool IsKnownKey(const SettingsEntry& entry) {
 }
 
 // One known key's value into settings; false where the value is not one the key takes.
-bool ReadKnownValue(const SettingsEntry& entry, Settings& settings) {
+bool ReadKnownValue(const IniEntry& entry, Settings& settings) {
   const std::string_view key = entry.key;
   WindowSettings& window = settings.window;
   if (const int lane = IndexOf(key, LaneKeys); lane >= 0)
@@ -314,142 +198,41 @@ bool ReadKnownValue(const SettingsEntry& entry, Settings& settings) {
 
 // ---- Writing ----
 
-// Whether an entry written as a line reads back as an entry (other entries' lines never break
-// it): a key or a section that would read as another section, a comment, a parse error or a
-// different key is left out of the file, as is a NUL byte anywhere, which makes the whole file
-// unreadable. A value loses what inih strips from it (outer spaces, blank and comment lines,
-// inline comments), which a value that was read never has.
-bool IsWritable(const SettingsEntry& entry) {
-  const auto hasCommentAfterSpace = [](std::string_view text) {
-    for (size_t i = 1; i < text.size(); ++i) {
-      if (text[i] == ';' && IsSpace(text[i - 1])) return true;
-    }
-    return false;
-  };
-  const std::string_view section = entry.section, key = entry.key, value = entry.value;
-  if (section.find_first_of(std::string_view("]\n\r\0", 4)) != std::string_view::npos ||
-      hasCommentAfterSpace(section)) {
-    return false;
-  }
-  if (key.find_first_of(std::string_view("=:\n\r\0", 5)) != std::string_view::npos ||
-      hasCommentAfterSpace(key) || value.find('\0') != std::string_view::npos) {
-    return false;
-  }
-  if (!key.empty() && (key.front() == '[' || key.front() == ';' || key.front() == '#' ||
-                       IsSpace(key.front()) || IsSpace(key.back()))) {
-    return false;
-  }
-  // A line that follows an entry with no key is not a continuation.
-  return !key.empty() || value.find('\n') == std::string_view::npos;
-}
-
-// "key = value", a value of several lines continued on lines that begin with a tab. No key: "=
-// value", as " = value" would continue the entry before.
-void AppendEntry(std::string& text, std::string_view key, std::string_view value) {
-  text.append(key).append(key.empty() ? "= " : " = ");
-  for (char c : value) {
-    text += c;
-    if (c == '\n') text += '\t';
-  }
-  text += '\n';
-}
-
-// The entries of a known section that the game doesn't know, as they were.
-void AppendUnknownEntries(std::string& text, const Settings& settings, std::string_view section) {
-  for (const SettingsEntry& entry : settings.entries) {
-    if (SameLetterCaseAside(entry.section, section) && !IsKnownKey(entry) && IsWritable(entry))
-      AppendEntry(text, entry.key, entry.value);
-  }
-}
-
+// The file's text: entries before any section line first, where they were; the known sections
+// in their order, with the values in settings, then the entries of the same section (letter case
+// aside) that the game doesn't know; every other section in the order it first appears, with all
+// of its entries.
 std::string SettingsText(const Settings& settings) {
+  std::vector<IniEntry> lines;
+  for (const IniEntry& entry : settings.entries) {
+    if (entry.section.empty()) lines.push_back(entry);
+  }
   const WindowSettings& window = settings.window;
-  std::string text;
-  // Entries before any section line come first, where they were.
-  for (const SettingsEntry& entry : settings.entries) {
-    if (entry.section.empty() && IsWritable(entry)) AppendEntry(text, entry.key, entry.value);
-  }
-  if (!text.empty()) text += '\n';
-  text += "[window]\n";
-  AppendEntry(text, "width", std::to_string(window.width));
-  AppendEntry(text, "height", std::to_string(window.height));
-  AppendEntry(text, "maximised", window.maximised ? "true" : "false");
-  AppendEntry(text, "fullscreen", window.fullscreen ? "true" : "false");
-  AppendEntry(text, "scaling", window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth");
-  AppendUnknownEntries(text, settings, "window");
-  text += "\n[controls]\n";
+  lines.push_back({"window", "width", std::to_string(window.width)});
+  lines.push_back({"window", "height", std::to_string(window.height)});
+  lines.push_back({"window", "maximised", window.maximised ? "true" : "false"});
+  lines.push_back({"window", "fullscreen", window.fullscreen ? "true" : "false"});
+  lines.push_back({"window", "scaling", window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth"});
   for (int lane = 0; lane < LaneCount; ++lane)
-    AppendEntry(text, LaneKeys[lane], LaneText(settings.controls.lanes[lane]));
-  AppendUnknownEntries(text, settings, "controls");
-  text += "\n[sound]\n";
-  AppendEntry(text, "offset", std::to_string(settings.controls.soundOffset));
-  AppendUnknownEntries(text, settings, "sound");
-  // Every other section in the order it first appears, with all of its entries.
-  std::vector<std::string_view> written;
-  for (const SettingsEntry& first : settings.entries) {
-    const std::string_view section = first.section;
-    if (section.empty() || IsKnownSection(section)) continue;
-    if (std::find(written.begin(), written.end(), section) != written.end()) continue;
-    written.push_back(section);
-    std::string lines;
-    for (const SettingsEntry& entry : settings.entries) {
-      if (entry.section == section && IsWritable(entry)) AppendEntry(lines, entry.key, entry.value);
+    lines.push_back({"controls", LaneKeys[lane], LaneText(settings.controls.lanes[lane])});
+  lines.push_back({"sound", "offset", std::to_string(settings.controls.soundOffset)});
+  for (const IniEntry& entry : settings.entries) {
+    if (entry.section.empty()) continue;
+    if (const char* known = KnownSection(entry.section)) {
+      if (!IsKnownKey(entry)) lines.push_back({known, entry.key, entry.value});
+    } else {
+      lines.push_back(entry);
     }
-    if (!lines.empty()) text.append("\n[").append(section).append("]\n").append(lines);
   }
-  return text;
+  return IniText(lines);
 }
 
-// The folder path lies in: "." for a bare name, "/" for a name at the root.
-std::string FolderOf(const std::string& path) {
-  size_t end = path.rfind('/');
-  if (end == std::string::npos) return ".";
-  while (end > 0 && path[end - 1] == '/') --end;
-  return end == 0 ? "/" : path.substr(0, end);
-}
-
-// Makes folder and the folders it lies in where missing, each 0755 before the umask.
-bool MakeFolders(const std::string& folder, std::string& error) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    error = folder + " is not a folder";
-    return false;
-  }
-  if (errno == ENOENT) {
-    const std::string parent = FolderOf(folder);
-    if (parent != folder && !MakeFolders(parent, error)) return false;
-  }
-  if (mkdir(folder.c_str(), 0755) == 0) return true;
-  if (errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  error = "can't create " + folder + ": " + ErrorText(errno);
-  return false;
-}
-
-// The file to replace for path: the file a link at path leads to where that is a regular file,
-// so that the link stays; path itself otherwise.
-std::string FileToReplace(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
-  char* target = realpath(path.c_str(), nullptr);
-  if (!target) return path;
-  std::string resolved = target;
-  std::free(target);
-  return resolved;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+// Why the settings' folder can't be made, as the player has always been told: a file standing
+// higher up on the way is mkdir's own "Not a directory" for the folder.
+std::string FolderError(const std::string& folder, const FolderFailure& failure) {
+  if (failure.notAFolder && failure.path == folder) return folder + " is not a folder";
+  return "can't create " + (failure.notAFolder ? folder : failure.path) + ": " +
+         ErrorText(failure.notAFolder ? ENOTDIR : failure.error);
 }
 
 }  // namespace
@@ -467,20 +250,10 @@ bool ReadSettings(const std::string& path, Settings& settings) {
     return false;
   }
 
-  Parse parse;
-  parse.rest = bytes;
-  parse.entries = &settings.entries;
-  int result;
-  {
-    // Room for the longest line, its line end and inih's closing NUL, with some to spare.
-    const ParserOptions options(static_cast<int>(LongestLine(bytes) + 3));
-    result = ini_parse_stream(LineReader, &parse, OnEntry, &parse);
-  }
-  if (result != 0 || parse.lineTooLong) {
+  if (const int line = ReadIniText(bytes, settings.entries); line != 0) {
     settings = Settings{};
-    RefuseFile(path, parse.lineTooLong ? std::string("has a line too long to parse")
-                                       : "is not INI: line " + std::to_string(result) +
-                                             " is neither a section, an entry nor a comment");
+    RefuseFile(path, "is not INI: line " + std::to_string(line) +
+                         " is neither a section, an entry nor a comment");
     return false;
   }
 
@@ -488,7 +261,7 @@ bool ReadSettings(const std::string& path, Settings& settings) {
   // not valid, with the first of each key.
   std::string ignored;
   std::vector<std::string_view> ignoredKeys;
-  for (const SettingsEntry& entry : settings.entries) {
+  for (const IniEntry& entry : settings.entries) {
     if (!IsKnownKey(entry) || ReadKnownValue(entry, settings)) continue;
     const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.key); };
     if (std::find_if(ignoredKeys.begin(), ignoredKeys.end(), same) != ignoredKeys.end()) continue;
@@ -515,50 +288,13 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
     error = "no path for the settings file";
     return false;
   }
-  const std::string target = FileToReplace(path);
-  const std::string folder = FolderOf(target);
-  if (!MakeFolders(folder, error)) return false;
-
-  struct stat old;
-  const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "can't create a file in " + folder + ": " + ErrorText(errno);
+  const std::string folder = FolderOf(path);
+  FolderFailure failure;
+  if (!MakeFolders(folder, failure)) {
+    error = FolderError(folder, failure);
     return false;
   }
-  const std::string text = SettingsText(settings);
-  const char* failed = nullptr;
-  int failure = 0;
-  if (!WriteAll(fd, text)) {
-    failed = "can't write ";
-  } else if (fsync(fd) != 0) {
-    failed = "can't flush ";
-  } else if (fchmod(fd, mode) != 0) {
-    failed = "can't set the mode of ";
-  }
-  if (failed) failure = errno;
-  if (close(fd) != 0 && !failed) {
-    failed = "can't close ";
-    failure = errno;
-  }
-  if (failed) {
-    error = failed + temporary + ": " + ErrorText(failure);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "can't rename " + temporary + " to " + target + ": " + ErrorText(errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself on disk too; a folder that can't be flushed leaves the file as written.
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
-  return true;
+  return WriteWholeFile(path, SettingsText(settings), error);
 }
 
 std::string SettingsPath() {

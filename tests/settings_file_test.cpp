@@ -114,8 +114,9 @@ struct ReadCase {
   bool message;  // one line on standard error
 };
 
-// A line of inih's default buffer (200 bytes, 199 of text) times 51, "width = 5000" included:
-// a parser cutting long lines into pieces would read that as a key of its own.
+// A line of 51 times 199 bytes, the text a common INI parser's 200-byte line buffer holds,
+// "width = 5000" included: a parser cutting long lines into pieces would read that as a key of
+// its own.
 const std::string LongLine = "note = " + std::string(199 * 51 - 7, 'x') + "width = 5000\n";
 
 // A file of exactly size bytes that sets the width to 800.
@@ -250,7 +251,7 @@ TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
        "/top=1 | window/width=800 | window/colour=red | audio/volume=7"},
       {"letter case kept", "[Window]\nWIDTH = 800\n", "Window/WIDTH=800"},
       {"value on lines", "[a]\nk = one ; cut\n  two\n\n\tthree ; kept\nj = 2\n",
-       "a/k=one\ntwo\nthree ; kept | a/j=2"},  // inih cuts comments off a value's first line only
+       "a/k=one\ntwo\nthree ; kept | a/j=2"},  // comments are cut off a value's first line only
       {"value continued after a comment line", "[a]\nk = one\n; note\n  two\n", "a/k=one\ntwo"},
       {"line like an entry continues a value", "[a]\nk = 1\n  j = 2\n", "a/k=1\nj = 2"},
       {"line like a section continues a value", "[a]\nk = 1\n  [b]\nj = 2\n",

@@ -25,7 +25,7 @@ void StartUp() {
   SetWaitForRetrace(0);
   OpenWindowAsLeft();
   PlatformInit();
-  UseControls(PlayerSettings.controls);
+  UseControls(PlayerSettings.Controls);
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
   LoadImages();

@@ -33,8 +33,8 @@ std::string Why(const std::string& path, int error) { return path + ": " + std::
 
 // Why a folder couldn't be made; a file in the way is named.
 std::string Why(const FolderFailure& failure) {
-  return failure.notAFolder ? failure.path + " is a file, not a folder"
-                            : Why(failure.path, failure.error);
+  return failure.NotAFolder ? failure.Path + " is a file, not a folder"
+                            : Why(failure.Path, failure.Error);
 }
 
 // The names of the regular files in folder that are not hidden.

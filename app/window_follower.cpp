@@ -13,11 +13,11 @@ int ChangedAt = 0;
 
 WindowShape ShapeOf(const WindowSettings& window) {
   WindowShape shape;
-  shape.width = window.width;
-  shape.height = window.height;
-  shape.maximised = window.maximised ? 1 : 0;
-  shape.fullscreen = window.fullscreen ? 1 : 0;
-  shape.sharp = window.scaling == ScalingStyle::Sharp ? 1 : 0;
+  shape.Width = window.Width;
+  shape.Height = window.Height;
+  shape.Maximised = window.Maximised ? 1 : 0;
+  shape.Fullscreen = window.Fullscreen ? 1 : 0;
+  shape.Sharp = window.Scaling == ScalingStyle::Sharp ? 1 : 0;
   return shape;
 }
 
@@ -27,11 +27,11 @@ bool TakeNewShape() {
   const int changes = GetWindowShape(shape);
   if (changes == SeenChanges) return false;
   SeenChanges = changes;
-  WindowSettings& window = PlayerSettings.window;
-  window.width = shape.width;
-  window.height = shape.height;
-  window.maximised = shape.maximised != 0;
-  window.fullscreen = shape.fullscreen != 0;
+  WindowSettings& window = PlayerSettings.Window;
+  window.Width = shape.Width;
+  window.Height = shape.Height;
+  window.Maximised = shape.Maximised != 0;
+  window.Fullscreen = shape.Fullscreen != 0;
   return true;
 }
 
@@ -41,7 +41,7 @@ void OpenWindowAsLeft() {
   LoadPlayerSettings();
   SeenChanges = 0;
   Unsaved = false;
-  SetWindowShape(ShapeOf(PlayerSettings.window));
+  SetWindowShape(ShapeOf(PlayerSettings.Window));
 }
 
 void FollowWindowShape() {

@@ -87,7 +87,7 @@ class Game {
   }
   std::string Renderer() const {
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(SdlWindow().renderer, &info);
+    SDL_GetRendererInfo(SdlWindow().Renderer, &info);
     const char* driver = SDL_GetCurrentVideoDriver();
     return std::string(info.name ? info.name : "?") + " on " + (driver ? driver : "?");
   }
@@ -162,9 +162,9 @@ BENCHMARK(PlayFrameWith100NotesFalling)->Unit(benchmark::kMicrosecond);
 void PlayFrameReadingKeys(benchmark::State& state, bool onPad) {
   Game::Get();
   struct Binding {
-    PadButton button;
-    int keys[2];
-    int scancode;  // the first key's
+    PadButton Button;
+    int Keys[2];
+    int Scancode;  // the first key's
   };
   Binding bindings[] = {
       {PadL2, {31, 0}, 0},      {PadL1, {32, 0}, 0},      {PadLeft, {33, 203}, 0},
@@ -172,14 +172,14 @@ void PlayFrameReadingKeys(benchmark::State& state, bool onPad) {
       {PadDown, {36, 208}, 0},  {PadR1, {37, 0}, 0},      {PadR2, {38, 0}, 0},
   };
   for (Binding& b : bindings)
-    for (int code = 0; code < SDL_NUM_SCANCODES && !b.scancode; ++code)
-      if (DirectInputKeyFromScancode(code) == b.keys[0]) b.scancode = code;
+    for (int code = 0; code < SDL_NUM_SCANCODES && !b.Scancode; ++code)
+      if (DirectInputKeyFromScancode(code) == b.Keys[0]) b.Scancode = code;
   SDL_Joystick* pad = nullptr;
   if (onPad) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");  // the offscreen window has no focus
     for (const Binding& b : bindings)
-      for (int key : b.keys)
-        if (key) BindButton(b.button, key);
+      for (int key : b.Keys)
+        if (key) BindButton(b.Button, key);
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -203,19 +203,19 @@ void PlayFrameReadingKeys(benchmark::State& state, bool onPad) {
       if (!pad) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = static_cast<SDL_Scancode>(b.scancode);
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(b.Scancode);
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&e);
-      } else if (b.button == PadL2 || b.button == PadR2) {
-        SDL_JoystickSetVirtualAxis(pad, b.button == PadL2 ? 4 : 5, down ? 32767 : -32768);
+      } else if (b.Button == PadL2 || b.Button == PadR2) {
+        SDL_JoystickSetVirtualAxis(pad, b.Button == PadL2 ? 4 : 5, down ? 32767 : -32768);
       } else {
-        SDL_JoystickSetVirtualButton(pad, b.button, down);
+        SDL_JoystickSetVirtualButton(pad, b.Button, down);
       }
     }
     UpdateKeyHoldTable();
     Frame(RunPlayScene);
   }
-  state.SetLabel(Game::Get().Renderer() + (onPad ? ", pads: " + std::to_string(SdlPads().pads.size()) : ""));
+  state.SetLabel(Game::Get().Renderer() + (onPad ? ", pads: " + std::to_string(SdlPads().Pads.size()) : ""));
   if (pad) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(pad)) SDL_JoystickDetachVirtual(i);
@@ -239,12 +239,12 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   WindowShape shape;
   GetWindowShape(shape);
   const WindowShape before = shape;
-  shape.sharp = static_cast<int>(state.range(2));
+  shape.Sharp = static_cast<int>(state.range(2));
   SDL_Rect display{};
   SDL_GetDisplayBounds(0, &display);
-  shape.fullscreen = display.w == width && display.h == height;
+  shape.Fullscreen = display.w == width && display.h == height;
   SetWindowShape(shape);
-  if (!shape.fullscreen) SDL_SetWindowSize(SdlWindow().window, width, height);
+  if (!shape.Fullscreen) SDL_SetWindowSize(SdlWindow().Window, width, height);
   for (int i = 0; i < 10; ++i) {  // the window settles at its size, and is drawn whole
     PumpMessages();
     PresentFrame();
@@ -263,11 +263,11 @@ void PlayFrameScaledIntoWindow(benchmark::State& state) {
   }
   int w = 0;
   int h = 0;
-  SDL_GetWindowSizeInPixels(SdlWindow().window, &w, &h);
-  state.SetLabel(Game::Get().Renderer() + (shape.fullscreen ? ", fullscreen " : ", window ") +
-                 std::to_string(w) + "x" + std::to_string(h) + (shape.sharp ? ", sharp" : ", smooth"));
+  SDL_GetWindowSizeInPixels(SdlWindow().Window, &w, &h);
+  state.SetLabel(Game::Get().Renderer() + (shape.Fullscreen ? ", fullscreen " : ", window ") +
+                 std::to_string(w) + "x" + std::to_string(h) + (shape.Sharp ? ", sharp" : ", smooth"));
   SetWindowShape(before);
-  SDL_SetWindowSize(SdlWindow().window, 640, 480);
+  SDL_SetWindowSize(SdlWindow().Window, 640, 480);
   PumpMessages();
 }
 BENCHMARK(PlayFrameScaledIntoWindow)
@@ -305,7 +305,7 @@ void TenThousandPlayFrames(benchmark::State& state) {
     after = ResidentKilobytes();
   }
   state.counters["rss_growth_kB"] = static_cast<double>(after - before);
-  state.counters["cached_texts"] = static_cast<double>(SdlText().textCache.size());
+  state.counters["cached_texts"] = static_cast<double>(SdlText().TextCache.size());
 }
 BENCHMARK(TenThousandPlayFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -395,7 +395,7 @@ void DrawCachedText(benchmark::State& state) {
     DrawFormatWithFont(430, 50, MakeColor(255, 255, 255), FontSet.CounterFont, "SCORE   : %07d", 12345);
     // The renderer queues its drawing until a present, as a frame has one: so many draws in a
     // row would measure only a growing queue.
-    if (++drawn % 100 == 0) SDL_RenderFlush(SdlWindow().renderer);
+    if (++drawn % 100 == 0) SDL_RenderFlush(SdlWindow().Renderer);
   }
 }
 BENCHMARK(DrawCachedText)->Unit(benchmark::kMicrosecond);

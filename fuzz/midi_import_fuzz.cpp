@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ReadMidiFile(song.string(), midi, error)) return 0;
   for (int drums : {-1, 1}) {
     MidiImportOptions options;
-    options.drums = drums;
+    options.Drums = drums;
     const std::string chart = ImportMidiChart(midi, options, error);
     if (chart.empty()) continue;
     Write(chartPath, chart.data(), chart.size());

@@ -12,11 +12,11 @@ constexpr char Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // One converter per thread and direction: an iconv descriptor keeps state and must not be shared.
 struct Converter {
-  explicit Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  explicit Converter(const char* to, const char* from) : Cd(iconv_open(to, from)) {}
   ~Converter() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    if (Cd != reinterpret_cast<iconv_t>(-1)) iconv_close(Cd);
   }
-  iconv_t cd;
+  iconv_t Cd;
 };
 
 // Converts bytes, putting mark in place of each character of the source that can't be converted
@@ -58,10 +58,10 @@ std::string Convert(iconv_t cd, std::string_view bytes, std::string_view mark, b
 
 std::string Cp932ToUtf8(std::string_view bytes) {
   thread_local Converter converter("UTF-8", "CP932");
-  return Convert(converter.cd, bytes, Replacement, false);
+  return Convert(converter.Cd, bytes, Replacement, false);
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
   thread_local Converter converter("CP932", "UTF-8");
-  return Convert(converter.cd, utf8, "?", true);
+  return Convert(converter.Cd, utf8, "?", true);
 }

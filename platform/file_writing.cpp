@@ -48,15 +48,15 @@ std::string FileToReplace(const std::string& path) {
 
 // A file being written beside the file it becomes, under a hidden name: ".NAME.XXXXXX".
 struct Temporary {
-  std::string path;
-  int fd = -1;
+  std::string Path;
+  int Fd = -1;
 };
 
 bool CreateTemporary(const std::string& target, Temporary& temporary, std::string& error) {
   const size_t name = target.rfind('/') + 1;  // 0 for a bare name
-  temporary.path = target.substr(0, name) + "." + target.substr(name) + ".XXXXXX";
-  temporary.fd = mkostemp(temporary.path.data(), O_CLOEXEC);
-  if (temporary.fd >= 0) return true;
+  temporary.Path = target.substr(0, name) + "." + target.substr(name) + ".XXXXXX";
+  temporary.Fd = mkostemp(temporary.Path.data(), O_CLOEXEC);
+  if (temporary.Fd >= 0) return true;
   error = "can't create a file in " + FolderOf(target) + ": " + ErrorText(errno);
   return false;
 }
@@ -67,18 +67,18 @@ bool CreateTemporary(const std::string& target, Temporary& temporary, std::strin
 bool CloseTemporary(const Temporary& temporary, mode_t mode, std::string& failed) {
   const char* step = nullptr;
   if (failed.empty()) {
-    if (fsync(temporary.fd) != 0) {
+    if (fsync(temporary.Fd) != 0) {
       step = "can't flush ";
-    } else if (fchmod(temporary.fd, mode) != 0) {
+    } else if (fchmod(temporary.Fd, mode) != 0) {
       step = "can't set the mode of ";
     }
-    if (step) failed = step + temporary.path + ": " + ErrorText(errno);
+    if (step) failed = step + temporary.Path + ": " + ErrorText(errno);
   }
-  if (close(temporary.fd) != 0 && failed.empty()) {
-    failed = "can't close " + temporary.path + ": " + ErrorText(errno);
+  if (close(temporary.Fd) != 0 && failed.empty()) {
+    failed = "can't close " + temporary.Path + ": " + ErrorText(errno);
   }
   if (failed.empty()) return true;
-  unlink(temporary.path.c_str());
+  unlink(temporary.Path.c_str());
   return false;
 }
 
@@ -123,16 +123,16 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   Temporary temporary;
   if (!CreateTemporary(target, temporary, error)) return false;
   std::string failed;
-  if (!WriteAll(temporary.fd, bytes)) {
-    failed = "can't write " + temporary.path + ": " + ErrorText(errno);
+  if (!WriteAll(temporary.Fd, bytes)) {
+    failed = "can't write " + temporary.Path + ": " + ErrorText(errno);
   }
   if (!CloseTemporary(temporary, mode, failed)) {
     error = failed;
     return false;
   }
-  if (rename(temporary.path.c_str(), target.c_str()) != 0) {
-    error = "can't rename " + temporary.path + " to " + target + ": " + ErrorText(errno);
-    unlink(temporary.path.c_str());
+  if (rename(temporary.Path.c_str(), target.c_str()) != 0) {
+    error = "can't rename " + temporary.Path + " to " + target + ": " + ErrorText(errno);
+    unlink(temporary.Path.c_str());
     return false;
   }
   FlushFolder(FolderOf(target));
@@ -158,8 +158,8 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       failed = "can't read " + from + ": " + ErrorText(errno);
-    } else if (!WriteAll(temporary.fd, std::string_view(buffer, static_cast<size_t>(got)))) {
-      failed = "can't write " + temporary.path + ": " + ErrorText(errno);
+    } else if (!WriteAll(temporary.Fd, std::string_view(buffer, static_cast<size_t>(got)))) {
+      failed = "can't write " + temporary.Path + ": " + ErrorText(errno);
     }
   }
   close(in);
@@ -168,9 +168,9 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
     return false;
   }
   // A link, unlike a rename, never replaces what stands at to.
-  const bool linked = link(temporary.path.c_str(), to.c_str()) == 0 || errno == EEXIST;
-  if (!linked) error = "can't link " + temporary.path + " to " + to + ": " + ErrorText(errno);
-  unlink(temporary.path.c_str());
+  const bool linked = link(temporary.Path.c_str(), to.c_str()) == 0 || errno == EEXIST;
+  if (!linked) error = "can't link " + temporary.Path + " to " + to + ": " + ErrorText(errno);
+  unlink(temporary.Path.c_str());
   if (linked) FlushFolder(FolderOf(to));
   return linked;
 }

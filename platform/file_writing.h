@@ -7,9 +7,9 @@
 
 // Where MakeFolders stopped.
 struct FolderFailure {
-  std::string path;         // the first folder on the way that couldn't be made
-  bool notAFolder = false;  // something other than a folder stands at path (a file, a dead link)
-  int error = 0;            // else why mkdir failed there (an errno)
+  std::string Path;         // the first folder on the way that couldn't be made
+  bool NotAFolder = false;  // something other than a folder stands at path (a file, a dead link)
+  int Error = 0;            // else why mkdir failed there (an errno)
 };
 
 // Makes folder and the folders it lies in where missing, each 0755 before the umask, from the

@@ -29,11 +29,11 @@ int PresentFrame();                     // shows the back buffer; non-zero once 
 // Alt+Enter switch between the window and borderless desktop fullscreen at any moment; neither
 // key reaches ReadKeyboard.
 struct WindowShape {
-  int width = 640;     // the window's size in screen units when neither maximised nor fullscreen
-  int height = 480;
-  int maximised = 0;
-  int fullscreen = 0;  // borderless, over the whole desktop, the mouse pointer hidden
-  int sharp = 0;       // 1: whole multiples only, nearest neighbour; 0: smooth, any size, filtered
+  int Width = 640;     // the window's size in screen units when neither maximised nor fullscreen
+  int Height = 480;
+  int Maximised = 0;
+  int Fullscreen = 0;  // borderless, over the whole desktop, the mouse pointer hidden
+  int Sharp = 0;       // 1: whole multiples only, nearest neighbour; 0: smooth, any size, filtered
 };
 // Before PlatformInit: how the window opens, its size clamped to the desktop. After: done at once.
 int SetWindowShape(const WindowShape& shape);

@@ -100,7 +100,7 @@ void RunCalibrationScene() {
       if (static_cast<int>(Errors.size()) > CalibrationKeptTaps) Errors.erase(Errors.begin());
     }
     if (KeyHoldTable[KeyEnter] == 1 && static_cast<int>(Errors.size()) >= CalibrationTapsNeeded) {
-      PlayerSettings.controls.soundOffset = std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset);
+      PlayerSettings.Controls.SoundOffset = std::clamp(MedianMs(Errors), MinSoundOffset, MaxSoundOffset);
       return Leave(true);
     }
   }

@@ -8,9 +8,9 @@
 void UseControls(const ControlSettings& controls) {
   ClearButtonBindings();
   for (int lane = 1; lane <= LaneCount; ++lane) {
-    const LaneControls& lanes = controls.lanes[lane - 1];
-    LaneKey[lane - 1] = lanes.key;
-    for (int button : lanes.buttons) BindButton(button, lanes.key);
+    const LaneControls& lanes = controls.Lanes[lane - 1];
+    LaneKey[lane - 1] = lanes.Key;
+    for (int button : lanes.Buttons) BindButton(button, lanes.Key);
   }
   // The menus, from a pad. A lane's button may press a menu key as well: no screen reads both.
   BindButton(PadUp, KeyUp);

@@ -13,8 +13,8 @@ constexpr char FontLoadFailedText[] =
     "\x83\x74\x83\x48\x83\x93\x83\x67\x93\xC7\x8D\x9E\x8E\xB8\x94\x73";
 
 struct ImageRow {
-  int ImageHandles::*field;
-  const char* path;
+  int ImageHandles::*Field;
+  const char* Path;
 };
 
 constexpr ImageRow ImageTable[] = {
@@ -46,8 +46,8 @@ constexpr ImageRow ImageTable[] = {
 };
 
 struct FontRow {
-  int FontHandles::*field;
-  int size;
+  int FontHandles::*Field;
+  int Size;
 };
 
 constexpr FontRow FontTable[] = {
@@ -59,11 +59,11 @@ constexpr FontRow FontTable[] = {
 }  // namespace
 
 void LoadImages() {
-  for (const ImageRow& row : ImageTable) ImageSet.*row.field = LoadImageFile(row.path, 0);
+  for (const ImageRow& row : ImageTable) ImageSet.*row.Field = LoadImageFile(row.Path, 0);
 }
 
 void LoadFonts() {
   if (AddPrivateFontFile(FontFileName) <= 0) ShowMessageBox(FontLoadFailedText, "");
   for (const FontRow& row : FontTable)
-    FontSet.*row.field = CreateFontToHandle(FontFace, row.size, -1, 2, -1, -1, 0, -1);
+    FontSet.*row.Field = CreateFontToHandle(FontFace, row.Size, -1, 2, -1, -1, 0, -1);
 }

@@ -43,7 +43,7 @@ const char* PadLabel(int button) {
 
 std::string PadText(const LaneControls& lane) {
   std::string text;
-  for (int button : lane.buttons) {
+  for (int button : lane.Buttons) {
     if (IsControllerButton(button)) continue;
     const char* label = PadLabel(button);
     if (!text.empty()) text += ' ';
@@ -54,7 +54,7 @@ std::string PadText(const LaneControls& lane) {
 
 std::string ControllerText(const LaneControls& lane) {
   std::string text;
-  for (int button : lane.buttons) {
+  for (int button : lane.Buttons) {
     if (!IsControllerButton(button)) continue;
     if (!text.empty()) text += ' ';
     text += ButtonName(button).substr(7);
@@ -77,15 +77,15 @@ void Save() {
 }
 
 void ChangeWindow(bool scaling) {
-  WindowSettings& window = PlayerSettings.window;
+  WindowSettings& window = PlayerSettings.Window;
   WindowShape shape;
   GetWindowShape(shape);
   if (scaling)
-    window.scaling = window.scaling == ScalingStyle::Sharp ? ScalingStyle::Smooth : ScalingStyle::Sharp;
+    window.Scaling = window.Scaling == ScalingStyle::Sharp ? ScalingStyle::Smooth : ScalingStyle::Sharp;
   else
-    window.fullscreen = shape.fullscreen == 0;
-  shape.fullscreen = window.fullscreen ? 1 : 0;
-  shape.sharp = window.scaling == ScalingStyle::Sharp ? 1 : 0;
+    window.Fullscreen = shape.Fullscreen == 0;
+  shape.Fullscreen = window.Fullscreen ? 1 : 0;
+  shape.Sharp = window.Scaling == ScalingStyle::Sharp ? 1 : 0;
   SetWindowShape(shape);
   Save();
 }
@@ -96,9 +96,9 @@ void Bound(const std::string& refusal) {
     return;
   }
   Message = "Lane " + std::to_string(LaneWaiting) + ": " +
-            LaneText(PlayerSettings.controls.lanes[LaneWaiting - 1]) + ".";
+            LaneText(PlayerSettings.Controls.Lanes[LaneWaiting - 1]) + ".";
   LaneWaiting = 0;
-  UseControls(PlayerSettings.controls);
+  UseControls(PlayerSettings.Controls);
   Save();
 }
 
@@ -111,19 +111,19 @@ void WaitForBinding() {
     return;
   }
   for (int button = 0; button < ButtonCount; ++button) {
-    if (ButtonHoldTable[button] == 1) return Bound(BindLaneButton(PlayerSettings.controls, LaneWaiting, button));
+    if (ButtonHoldTable[button] == 1) return Bound(BindLaneButton(PlayerSettings.Controls, LaneWaiting, button));
   }
   for (int key = 1; key < 256; ++key) {
-    if (KeyHoldTable[key] == 1) return Bound(BindLaneKey(PlayerSettings.controls, LaneWaiting, key));
+    if (KeyHoldTable[key] == 1) return Bound(BindLaneKey(PlayerSettings.Controls, LaneWaiting, key));
   }
 }
 
 void ChangeEntry(int step) {
-  ControlSettings& controls = PlayerSettings.controls;
+  ControlSettings& controls = PlayerSettings.Controls;
   switch (Cursor) {
     case OptionSoundOffset:
       if (step == 0) break;
-      controls.soundOffset = std::clamp(controls.soundOffset + step, MinSoundOffset, MaxSoundOffset);
+      controls.SoundOffset = std::clamp(controls.SoundOffset + step, MinSoundOffset, MaxSoundOffset);
       OffsetUnsaved = true;
       break;
     case OptionScaling: ChangeWindow(true); break;
@@ -141,10 +141,10 @@ void Enter() {
     Message.clear();
     OpenCalibration();
   } else if (Cursor == OptionDefaultControls) {
-    const int offset = PlayerSettings.controls.soundOffset;
-    PlayerSettings.controls = ControlSettings();
-    PlayerSettings.controls.soundOffset = offset;
-    UseControls(PlayerSettings.controls);
+    const int offset = PlayerSettings.Controls.SoundOffset;
+    PlayerSettings.Controls = ControlSettings();
+    PlayerSettings.Controls.SoundOffset = offset;
+    UseControls(PlayerSettings.Controls);
     Message = "Every lane has its default key and buttons.";
     Save();
   } else {
@@ -160,8 +160,8 @@ void Draw() {
   DrawTextWithFont(200, 64, "key", dim, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(330, 64, "pad", dim, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(470, 64, "controller", dim, FontSet.PlayTitleFont, 0, 0);
-  const ControlSettings& controls = PlayerSettings.controls;
-  const WindowSettings& window = PlayerSettings.window;
+  const ControlSettings& controls = PlayerSettings.Controls;
+  const WindowSettings& window = PlayerSettings.Window;
   for (int entry = 0; entry < OptionCount; ++entry) {
     const int y = 84 + 24 * entry;
     const unsigned colour = entry == Cursor ? chosen : white;
@@ -169,20 +169,20 @@ void Draw() {
     if (entry == Cursor) DrawTextWithFont(24, y, ">", chosen, font, 0, 0);
     if (entry < OptionLane1 + LaneCount) {
       const int lane = entry - OptionLane1 + 1;
-      const LaneControls& lanes = controls.lanes[lane - 1];
+      const LaneControls& lanes = controls.Lanes[lane - 1];
       DrawFormatWithFont(44, y, colour, font, "Lane %d", lane);
       const bool waiting = lane == LaneWaiting;
-      DrawFormatWithFont(200, y, colour, font, "%s", waiting ? "..." : KeyName(lanes.key).c_str());
+      DrawFormatWithFont(200, y, colour, font, "%s", waiting ? "..." : KeyName(lanes.Key).c_str());
       DrawFormatWithFont(330, y, colour, font, "%s", PadText(lanes).c_str());
       DrawFormatWithFont(470, y, colour, font, "%s", ControllerText(lanes).c_str());
       continue;
     }
     std::string label, value;
     switch (entry) {
-      case OptionSoundOffset: label = "Sound offset"; value = OffsetText(controls.soundOffset); break;
+      case OptionSoundOffset: label = "Sound offset"; value = OffsetText(controls.SoundOffset); break;
       case OptionCalibrate: label = "Calibrate"; value = "Enter: tap to the clicks"; break;
-      case OptionScaling: label = "Scaling"; value = window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth"; break;
-      case OptionFullscreen: label = "Fullscreen"; value = window.fullscreen ? "on" : "off"; break;
+      case OptionScaling: label = "Scaling"; value = window.Scaling == ScalingStyle::Sharp ? "sharp" : "smooth"; break;
+      case OptionFullscreen: label = "Fullscreen"; value = window.Fullscreen ? "on" : "off"; break;
       default: label = "Defaults"; value = "Enter: every lane's key and buttons"; break;
     }
     DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
@@ -202,7 +202,7 @@ void OpenOptions() {
 }
 
 void ReturnFromCalibration(bool offsetTaken) {
-  Message = offsetTaken ? "The sound offset is now " + OffsetText(PlayerSettings.controls.soundOffset) + "."
+  Message = offsetTaken ? "The sound offset is now " + OffsetText(PlayerSettings.Controls.SoundOffset) + "."
                         : std::string();
   if (offsetTaken) Save();
   SceneId = SceneOptions;

@@ -16,9 +16,9 @@ namespace {
 constexpr int KeyBarX[9] = {12, 57, 102, 147, 192, 237, 282, 327, 373};
 
 struct KeyLabel {
-  const char* text;  // code page 932
-  int x;
-  int y;
+  const char* Text;  // code page 932
+  int X;
+  int Y;
 };
 
 constexpr KeyLabel KeyLabels[] = {
@@ -79,5 +79,5 @@ void DrawPlayDisplay() {
     if (KeyHoldTable[LaneKey[lane - 1]] >= 1) DrawImage(KeyBarX[lane - 1], 373, ImageSet.KeyBar, 1);
 
   for (const KeyLabel& label : KeyLabels)
-    DrawTextWithFont(label.x, label.y, label.text, white, FontSet.MainFont, 0, 0);
+    DrawTextWithFont(label.X, label.Y, label.Text, white, FontSet.MainFont, 0, 0);
 }

@@ -38,7 +38,7 @@ bool SpawnsNow(int slot) {
 }  // namespace
 
 double SoundStartAfter(int musicDelay) {
-  const int offset = PlayerSettings.controls.soundOffset;
+  const int offset = PlayerSettings.Controls.SoundOffset;
   // Without an offset a delay below 0 stands as the chart has it: the sound starts in the first
   // frame, from its start.
   if (offset == 0) return musicDelay;
@@ -90,7 +90,7 @@ void RunPlayScene() {
   if (SoundStopped(song.SoundHandle) && !MusicStarted && elapsed > startAfter) {
     // A sound the offset made due before the play began starts at once, from where it would be
     // by now.
-    if (startAfter < 0 && PlayerSettings.controls.soundOffset != 0)
+    if (startAfter < 0 && PlayerSettings.Controls.SoundOffset != 0)
       StartSoundFrom(song.SoundHandle, static_cast<int>(elapsed - startAfter));
     else
       StartSound(song.SoundHandle, 1, 1);

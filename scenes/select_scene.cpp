@@ -21,10 +21,10 @@ bool Pressed(int key) { return KeyHoldTable[key] == 1; }
 
 // The wheel's rows around the current song c: offset from c, brightness, box position.
 struct WheelRow {
-  int offset;
-  int brightness;
-  int boxX;
-  int boxY;
+  int Offset;
+  int Brightness;
+  int BoxX;
+  int BoxY;
 };
 constexpr WheelRow WheelRows[] = {
     {-2, 100, 387, 137}, {-1, 150, 356, 177}, {0, 255, 322, 217}, {1, 150, 356, 257}, {2, 100, 387, 297},
@@ -79,13 +79,13 @@ void UpdateSongWheel() {
 
   const int c = SongCursor;
   for (const WheelRow& row : WheelRows) {
-    const int song = c + row.offset;
+    const int song = c + row.Offset;
     // The centre box is drawn even with no songs at all, showing the unfilled first record.
     const bool inCatalogue = song >= 0 && song < SongCatalogue.SongCount;
-    if (!inCatalogue && row.offset != 0) continue;
-    SetBrightness(row.brightness, row.brightness, row.brightness);
-    DrawImage(row.boxX, row.boxY, ImageSet.SongBox, 1);
-    DrawFormatWithFont(row.boxX + 20, row.boxY + 7, MakeColor(255, 240, 200), FontSet.MainFont, "%s",
+    if (!inCatalogue && row.Offset != 0) continue;
+    SetBrightness(row.Brightness, row.Brightness, row.Brightness);
+    DrawImage(row.BoxX, row.BoxY, ImageSet.SongBox, 1);
+    DrawFormatWithFont(row.BoxX + 20, row.BoxY + 7, MakeColor(255, 240, 200), FontSet.MainFont, "%s",
                        SongCatalogue.Records[song].Title.c_str());
   }
   SetBrightness(255, 255, 255);

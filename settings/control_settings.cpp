@@ -11,8 +11,8 @@
 namespace {
 
 struct KeyNameEntry {
-  int key;
-  const char* name;
+  int Key;
+  const char* Name;
 };
 
 // The keys a lane can be bound to, and the game's own, by DirectInput code; each is named after
@@ -66,13 +66,13 @@ std::string_view Trimmed(std::string_view text) {
 // The lane (1 to 9) other than lane whose controls hold the key, or the button; 0 for none.
 int OtherLaneWithKey(const ControlSettings& controls, int lane, int key) {
   for (int other = 1; other <= LaneCount; ++other)
-    if (other != lane && controls.lanes[other - 1].key == key) return other;
+    if (other != lane && controls.Lanes[other - 1].Key == key) return other;
   return 0;
 }
 
 int OtherLaneWithButton(const ControlSettings& controls, int lane, int button) {
   for (int other = 1; other <= LaneCount; ++other) {
-    const std::vector<int>& buttons = controls.lanes[other - 1].buttons;
+    const std::vector<int>& buttons = controls.Lanes[other - 1].Buttons;
     if (other != lane && std::find(buttons.begin(), buttons.end(), button) != buttons.end())
       return other;
   }
@@ -85,26 +85,26 @@ LaneControls DefaultLaneControls(int lane) {
   static constexpr int PadButtons[LaneCount] = {PadL2, PadL1, PadLeft, PadUp, PadRight,
                                                 PadNorth, PadEast, PadR1, PadR2};
   LaneControls controls;
-  controls.key = DefaultLaneKeys[lane - 1];
-  controls.buttons = {PadButtons[lane - 1]};
-  if (lane == 5) controls.buttons.push_back(PadWest);
-  controls.buttons.push_back(ControllerButton(lane));
+  controls.Key = DefaultLaneKeys[lane - 1];
+  controls.Buttons = {PadButtons[lane - 1]};
+  if (lane == 5) controls.Buttons.push_back(PadWest);
+  controls.Buttons.push_back(ControllerButton(lane));
   return controls;
 }
 
 ControlSettings::ControlSettings() {
-  for (int lane = 1; lane <= LaneCount; ++lane) lanes[lane - 1] = DefaultLaneControls(lane);
+  for (int lane = 1; lane <= LaneCount; ++lane) Lanes[lane - 1] = DefaultLaneControls(lane);
 }
 
 std::string KeyName(int key) {
   for (const KeyNameEntry& entry : KeyNames)
-    if (entry.key == key) return entry.name;
+    if (entry.Key == key) return entry.Name;
   return "";
 }
 
 int KeyFromName(const std::string& name) {
   for (const KeyNameEntry& entry : KeyNames)
-    if (SameLetterCaseAside(name, entry.name)) return entry.key;
+    if (SameLetterCaseAside(name, entry.Name)) return entry.Key;
   return 0;
 }
 
@@ -157,7 +157,7 @@ std::string BindLaneKey(ControlSettings& controls, int lane, int key) {
   if (IsReservedKey(key)) return name + " is the game's own key";
   if (const int other = OtherLaneWithKey(controls, lane, key))
     return name + " is lane " + std::to_string(other) + "'s key";
-  controls.lanes[lane - 1].key = key;
+  controls.Lanes[lane - 1].Key = key;
   return "";
 }
 
@@ -169,15 +169,15 @@ std::string BindLaneButton(ControlSettings& controls, int lane, int button) {
   if (const int other = OtherLaneWithButton(controls, lane, button))
     return name + " is lane " + std::to_string(other) + "'s button";
   // The lane's buttons of the other kind stay.
-  std::vector<int>& buttons = controls.lanes[lane - 1].buttons;
+  std::vector<int>& buttons = controls.Lanes[lane - 1].Buttons;
   std::erase_if(buttons, [&](int b) { return IsControllerButton(b) == IsControllerButton(button); });
   buttons.insert(buttons.begin(), button);
   return "";
 }
 
 std::string LaneText(const LaneControls& lane) {
-  std::string text = KeyName(lane.key);
-  for (int button : lane.buttons) {
+  std::string text = KeyName(lane.Key);
+  for (int button : lane.Buttons) {
     const std::string name = ButtonName(button);
     if (name.empty()) continue;
     if (!text.empty()) text += ", ";
@@ -194,21 +194,21 @@ bool ReadLaneText(const std::string& text, LaneControls& lane) {
     const std::string item(Trimmed(rest.substr(0, comma)));
     if (item.empty()) return false;
     if (const int key = KeyFromName(item)) {
-      if (read.key != 0 || IsReservedKey(key)) return false;
-      read.key = key;
+      if (read.Key != 0 || IsReservedKey(key)) return false;
+      read.Key = key;
     } else {
       const int button = ButtonFromName(item);
       if (button < 0 || IsReservedButton(button) ||
-          static_cast<int>(read.buttons.size()) == MaxLaneButtons ||
-          std::find(read.buttons.begin(), read.buttons.end(), button) != read.buttons.end())
+          static_cast<int>(read.Buttons.size()) == MaxLaneButtons ||
+          std::find(read.Buttons.begin(), read.Buttons.end(), button) != read.Buttons.end())
         return false;
-      read.buttons.push_back(button);
+      read.Buttons.push_back(button);
     }
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
   // A pad's buttons press the lane's key: a lane has one.
-  if (read.key == 0) return false;
+  if (read.Key == 0) return false;
   lane = read;
   return true;
 }
@@ -220,17 +220,17 @@ std::vector<int> ResetSharedControls(ControlSettings& controls) {
     again = false;
     std::vector<int> shared;
     for (int lane = 1; lane <= LaneCount; ++lane) {
-      const LaneControls& controlsOfLane = controls.lanes[lane - 1];
-      bool shares = controlsOfLane.key != 0 && OtherLaneWithKey(controls, lane, controlsOfLane.key);
-      for (int button : controlsOfLane.buttons) shares |= OtherLaneWithButton(controls, lane, button) != 0;
+      const LaneControls& controlsOfLane = controls.Lanes[lane - 1];
+      bool shares = controlsOfLane.Key != 0 && OtherLaneWithKey(controls, lane, controlsOfLane.Key);
+      for (int button : controlsOfLane.Buttons) shares |= OtherLaneWithButton(controls, lane, button) != 0;
       if (shares) shared.push_back(lane);
     }
     for (int lane : shared) {
       const LaneControls defaults = DefaultLaneControls(lane);
-      if (controls.lanes[lane - 1].key == defaults.key &&
-          controls.lanes[lane - 1].buttons == defaults.buttons)
+      if (controls.Lanes[lane - 1].Key == defaults.Key &&
+          controls.Lanes[lane - 1].Buttons == defaults.Buttons)
         continue;
-      controls.lanes[lane - 1] = defaults;
+      controls.Lanes[lane - 1] = defaults;
       if (std::find(reset.begin(), reset.end(), lane) == reset.end()) reset.push_back(lane);
       again = true;
     }
@@ -241,6 +241,6 @@ std::vector<int> ResetSharedControls(ControlSettings& controls) {
 
 int LaneOfKey(const ControlSettings& controls, int key) {
   for (int lane = 1; lane <= LaneCount; ++lane)
-    if (controls.lanes[lane - 1].key == key) return lane;
+    if (controls.Lanes[lane - 1].Key == key) return lane;
   return 0;
 }

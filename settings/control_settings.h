@@ -12,8 +12,8 @@
 constexpr int MaxLaneButtons = 4;
 
 struct LaneControls {
-  int key = 0;               // DirectInput key code
-  std::vector<int> buttons;  // pad buttons and controller buttons, at most MaxLaneButtons
+  int Key = 0;               // DirectInput key code
+  std::vector<int> Buttons;  // pad buttons and controller buttons, at most MaxLaneButtons
 };
 
 // The sound offset's range in milliseconds; positive starts a song's sound earlier.
@@ -21,8 +21,8 @@ constexpr int MinSoundOffset = -300;
 constexpr int MaxSoundOffset = 300;
 
 struct ControlSettings {
-  std::array<LaneControls, LaneCount> lanes;  // by lane - 1
-  int soundOffset = 0;
+  std::array<LaneControls, LaneCount> Lanes;  // by lane - 1
+  int SoundOffset = 0;
   ControlSettings();  // S D F G Space H J K L; the pad as the play screen labels it; buttons 1 to 9
 };
 

@@ -36,7 +36,7 @@ bool IsWritable(const IniEntry& entry) {
     }
     return false;
   };
-  const std::string_view section = entry.section, key = entry.key, value = entry.value;
+  const std::string_view section = entry.Section, key = entry.Key, value = entry.Value;
   if (section.find_first_of(std::string_view("]\n\r\0", 4)) != std::string_view::npos ||
       hasCommentAfterSpace(section)) {
     return false;
@@ -78,7 +78,7 @@ int ReadIniText(std::string_view text, std::vector<IniEntry>& entries) {
     const std::string_view content = Trim(line);
     if (content.empty() || content.front() == ';' || content.front() == '#') continue;
     if (continues && IsSpace(line.front())) {
-      entries.back().value.append("\n").append(content);
+      entries.back().Value.append("\n").append(content);
       continue;
     }
     if (content.front() == '[') {
@@ -93,7 +93,7 @@ int ReadIniText(std::string_view text, std::vector<IniEntry>& entries) {
       const std::string_view value = content.substr(equals + 1);
       entries.push_back({section, std::string(Trim(content.substr(0, equals))),
                          std::string(Trim(value.substr(0, EndOf(value, ""))))});
-      continues = !entries.back().key.empty();
+      continues = !entries.back().Key.empty();
       continue;
     }
     if (firstBad == 0) firstBad = number;
@@ -104,15 +104,15 @@ int ReadIniText(std::string_view text, std::vector<IniEntry>& entries) {
 std::string IniText(const std::vector<IniEntry>& entries) {
   std::vector<std::string_view> sections = {""};
   for (const IniEntry& entry : entries) {
-    if (std::find(sections.begin(), sections.end(), entry.section) == sections.end()) {
-      sections.push_back(entry.section);
+    if (std::find(sections.begin(), sections.end(), entry.Section) == sections.end()) {
+      sections.push_back(entry.Section);
     }
   }
   std::string text;
   for (const std::string_view section : sections) {
     std::string lines;
     for (const IniEntry& entry : entries) {
-      if (entry.section == section && IsWritable(entry)) AppendEntry(lines, entry.key, entry.value);
+      if (entry.Section == section && IsWritable(entry)) AppendEntry(lines, entry.Key, entry.Value);
     }
     if (lines.empty()) continue;
     if (!section.empty()) text.append(text.empty() ? "[" : "\n[").append(section).append("]\n");

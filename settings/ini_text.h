@@ -8,9 +8,9 @@
 
 // One key = value line of the file, with its continuation lines, under its section.
 struct IniEntry {
-  std::string section;  // "" before any section line
-  std::string key;
-  std::string value;    // a continued value's lines joined with '\n'
+  std::string Section;  // "" before any section line
+  std::string Key;
+  std::string Value;    // a continued value's lines joined with '\n'
 };
 
 // Appends the entries of text to entries, in the text's order. Lines end at '\n'; a byte order

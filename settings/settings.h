@@ -12,22 +12,22 @@ enum class ScalingStyle { Smooth, Sharp };
 
 // [window]: the window as it was last left.
 struct WindowSettings {
-  int width = 640;          // the window's size when neither maximised nor fullscreen
-  int height = 480;
-  bool maximised = false;
-  bool fullscreen = false;  // borderless desktop fullscreen
-  ScalingStyle scaling = ScalingStyle::Smooth;
+  int Width = 640;          // the window's size when neither maximised nor fullscreen
+  int Height = 480;
+  bool Maximised = false;
+  bool Fullscreen = false;  // borderless desktop fullscreen
+  ScalingStyle Scaling = ScalingStyle::Smooth;
 };
 
 // One key = value line of the file, under its section.
 using SettingsEntry = IniEntry;
 
 struct Settings {
-  WindowSettings window;
+  WindowSettings Window;
   // Every entry of the file as read, in the file's order; WriteSettings keeps the ones it doesn't
   // know (other sections, other keys) and writes the known ones with the values above.
-  std::vector<SettingsEntry> entries;
-  ControlSettings controls;  // [controls] lane1 to lane9, and [sound] offset
+  std::vector<SettingsEntry> Entries;
+  ControlSettings Controls;  // [controls] lane1 to lane9, and [sound] offset
 };
 
 // The game's settings, read at start-up.

@@ -166,7 +166,7 @@ int IndexOf(std::string_view key, const char* const (&keys)[N]) {
 }
 
 bool IsKnownKey(const IniEntry& entry) {
-  const std::string_view section = entry.section, key = entry.key;
+  const std::string_view section = entry.Section, key = entry.Key;
   if (SameLetterCaseAside(section, "window")) return IndexOf(key, WindowKeys) >= 0;
   if (SameLetterCaseAside(section, "controls")) return IndexOf(key, LaneKeys) >= 0;
   return SameLetterCaseAside(section, "sound") && SameLetterCaseAside(key, "offset");
@@ -174,26 +174,26 @@ bool IsKnownKey(const IniEntry& entry) {
 
 // One known key's value into settings; false where the value is not one the key takes.
 bool ReadKnownValue(const IniEntry& entry, Settings& settings) {
-  const std::string_view key = entry.key;
-  WindowSettings& window = settings.window;
+  const std::string_view key = entry.Key;
+  WindowSettings& window = settings.Window;
   if (const int lane = IndexOf(key, LaneKeys); lane >= 0)
-    return ReadLaneText(entry.value, settings.controls.lanes[lane]);
+    return ReadLaneText(entry.Value, settings.Controls.Lanes[lane]);
   if (SameLetterCaseAside(key, "offset")) {
     long long offset;
-    if (!ParseInteger(entry.value, offset)) return false;
-    settings.controls.soundOffset =
+    if (!ParseInteger(entry.Value, offset)) return false;
+    settings.Controls.SoundOffset =
         static_cast<int>(std::clamp<long long>(offset, MinSoundOffset, MaxSoundOffset));
     return true;
   }
   if (SameLetterCaseAside(key, "width")) {
-    return ParseSize(entry.value, MinWindowWidth, window.width);
+    return ParseSize(entry.Value, MinWindowWidth, window.Width);
   }
   if (SameLetterCaseAside(key, "height")) {
-    return ParseSize(entry.value, MinWindowHeight, window.height);
+    return ParseSize(entry.Value, MinWindowHeight, window.Height);
   }
-  if (SameLetterCaseAside(key, "maximised")) return ParseBool(entry.value, window.maximised);
-  if (SameLetterCaseAside(key, "fullscreen")) return ParseBool(entry.value, window.fullscreen);
-  return ParseScaling(entry.value, window.scaling);
+  if (SameLetterCaseAside(key, "maximised")) return ParseBool(entry.Value, window.Maximised);
+  if (SameLetterCaseAside(key, "fullscreen")) return ParseBool(entry.Value, window.Fullscreen);
+  return ParseScaling(entry.Value, window.Scaling);
 }
 
 // ---- Writing ----
@@ -204,22 +204,22 @@ bool ReadKnownValue(const IniEntry& entry, Settings& settings) {
 // of its entries.
 std::string SettingsText(const Settings& settings) {
   std::vector<IniEntry> lines;
-  for (const IniEntry& entry : settings.entries) {
-    if (entry.section.empty()) lines.push_back(entry);
+  for (const IniEntry& entry : settings.Entries) {
+    if (entry.Section.empty()) lines.push_back(entry);
   }
-  const WindowSettings& window = settings.window;
-  lines.push_back({"window", "width", std::to_string(window.width)});
-  lines.push_back({"window", "height", std::to_string(window.height)});
-  lines.push_back({"window", "maximised", window.maximised ? "true" : "false"});
-  lines.push_back({"window", "fullscreen", window.fullscreen ? "true" : "false"});
-  lines.push_back({"window", "scaling", window.scaling == ScalingStyle::Sharp ? "sharp" : "smooth"});
+  const WindowSettings& window = settings.Window;
+  lines.push_back({"window", "width", std::to_string(window.Width)});
+  lines.push_back({"window", "height", std::to_string(window.Height)});
+  lines.push_back({"window", "maximised", window.Maximised ? "true" : "false"});
+  lines.push_back({"window", "fullscreen", window.Fullscreen ? "true" : "false"});
+  lines.push_back({"window", "scaling", window.Scaling == ScalingStyle::Sharp ? "sharp" : "smooth"});
   for (int lane = 0; lane < LaneCount; ++lane)
-    lines.push_back({"controls", LaneKeys[lane], LaneText(settings.controls.lanes[lane])});
-  lines.push_back({"sound", "offset", std::to_string(settings.controls.soundOffset)});
-  for (const IniEntry& entry : settings.entries) {
-    if (entry.section.empty()) continue;
-    if (const char* known = KnownSection(entry.section)) {
-      if (!IsKnownKey(entry)) lines.push_back({known, entry.key, entry.value});
+    lines.push_back({"controls", LaneKeys[lane], LaneText(settings.Controls.Lanes[lane])});
+  lines.push_back({"sound", "offset", std::to_string(settings.Controls.SoundOffset)});
+  for (const IniEntry& entry : settings.Entries) {
+    if (entry.Section.empty()) continue;
+    if (const char* known = KnownSection(entry.Section)) {
+      if (!IsKnownKey(entry)) lines.push_back({known, entry.Key, entry.Value});
     } else {
       lines.push_back(entry);
     }
@@ -230,9 +230,9 @@ std::string SettingsText(const Settings& settings) {
 // Why the settings' folder can't be made, as the player has always been told: a file standing
 // higher up on the way is mkdir's own "Not a directory" for the folder.
 std::string FolderError(const std::string& folder, const FolderFailure& failure) {
-  if (failure.notAFolder && failure.path == folder) return folder + " is not a folder";
-  return "can't create " + (failure.notAFolder ? folder : failure.path) + ": " +
-         ErrorText(failure.notAFolder ? ENOTDIR : failure.error);
+  if (failure.NotAFolder && failure.Path == folder) return folder + " is not a folder";
+  return "can't create " + (failure.NotAFolder ? folder : failure.Path) + ": " +
+         ErrorText(failure.NotAFolder ? ENOTDIR : failure.Error);
 }
 
 }  // namespace
@@ -250,7 +250,7 @@ bool ReadSettings(const std::string& path, Settings& settings) {
     return false;
   }
 
-  if (const int line = ReadIniText(bytes, settings.entries); line != 0) {
+  if (const int line = ReadIniText(bytes, settings.Entries); line != 0) {
     settings = Settings{};
     RefuseFile(path, "is not INI: line " + std::to_string(line) +
                          " is neither a section, an entry nor a comment");
@@ -261,17 +261,17 @@ bool ReadSettings(const std::string& path, Settings& settings) {
   // not valid, with the first of each key.
   std::string ignored;
   std::vector<std::string_view> ignoredKeys;
-  for (const IniEntry& entry : settings.entries) {
+  for (const IniEntry& entry : settings.Entries) {
     if (!IsKnownKey(entry) || ReadKnownValue(entry, settings)) continue;
-    const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.key); };
+    const auto same = [&](std::string_view key) { return SameLetterCaseAside(key, entry.Key); };
     if (std::find_if(ignoredKeys.begin(), ignoredKeys.end(), same) != ignoredKeys.end()) continue;
-    ignoredKeys.push_back(entry.key);
-    ignored += (ignored.empty() ? "" : ", ") + entry.key;
-    ignored += " = \"" + OneLine(entry.value, 40) + "\"";
+    ignoredKeys.push_back(entry.Key);
+    ignored += (ignored.empty() ? "" : ", ") + entry.Key;
+    ignored += " = \"" + OneLine(entry.Value, 40) + "\"";
   }
   if (!ignored.empty()) ignored = "ignored invalid values: " + ignored;
   // A key or button of two lanes: both lanes take their default controls.
-  const std::vector<int> reset = ResetSharedControls(settings.controls);
+  const std::vector<int> reset = ResetSharedControls(settings.Controls);
   if (!reset.empty()) {
     ignored += ignored.empty() ? "lanes " : "; lanes ";
     for (size_t i = 0; i < reset.size(); ++i) ignored += (i ? ", " : "") + std::to_string(reset[i]);

@@ -44,7 +44,7 @@ void ReadSection(SongRecord& record, Difficulty difficulty, const char* endMarke
       int lane;
       fields = std::sscanf(line.c_str(), "%lf,%d", &time, &lane);
     }
-    if (details) details->entries[difficulty].push_back({lineNumber, fields});
+    if (details) details->Entries[difficulty].push_back({lineNumber, fields});
   }
 }
 
@@ -80,7 +80,7 @@ void ReadChartFile(SongRecord& record, const std::string& path, ChartReadDetails
   ReadSection(record, Advanced, "EXTREME", section, lineNumber, details);
   ReadSection(record, Extreme, nullptr, section, lineNumber, details);
   if (details) {
-    details->opened = record.ChartStream.Opened();
-    details->foundBasic = foundBasic;
+    details->Opened = record.ChartStream.Opened();
+    details->FoundBasic = foundBasic;
   }
 }

@@ -7,13 +7,13 @@
 
 // What a chart author may want to know of a read, beyond what the record holds.
 struct ChartReadDetails {
-  bool opened = false;
-  bool foundBasic = false;
+  bool Opened = false;
+  bool FoundBasic = false;
   struct Entry {
-    int line;           // 1-based line of the file
-    int fieldsScanned;  // 2: time and lane; 1: time only (lane 0); 0 or less: neither
+    int Line;           // 1-based line of the file
+    int FieldsScanned;  // 2: time and lane; 1: time only (lane 0); 0 or less: neither
   };
-  std::vector<Entry> entries[3];  // every entry of each section, also those past MaxChartNotes
+  std::vector<Entry> Entries[3];  // every entry of each section, also those past MaxChartNotes
 };
 
 // Fills Title, Levels, MusicDelay, ChartTimes, ChartLanes and ChartCounts from the chart file of

@@ -53,7 +53,7 @@ TEST_F(CalibrationTest, CalibrationOffersTheMedianOfTheTapsAndEnterTakesIt) {
   EXPECT_EQ(35, MedianMs(CalibrationErrors())) << "34 and 35 in the middle";
   Frame({KeyEnter});
   EXPECT_EQ(SceneOptions, SceneId);
-  EXPECT_EQ(35, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ(35, PlayerSettings.Controls.SoundOffset);
   EXPECT_EQ("offset = 35", FileLine("offset"));
   EXPECT_EQ("StopSound(1001)", FakeLog("StopSound"));
 }
@@ -68,7 +68,7 @@ TEST_F(CalibrationTest, CalibrationWithoutItsMetronomeSaysSoAndGoesBack) {
   EXPECT_TRUE(CalibrationErrors().empty());
   Press(KeyBackspace);
   EXPECT_EQ(SceneOptions, SceneId);
-  EXPECT_EQ(0, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ(0, PlayerSettings.Controls.SoundOffset);
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {
 
 TEST_F(CatalogueTest, TitleFitsTheLargestSizeAtMost261PixelsWide) {
   struct Case {
-    const char* name;
-    int widthAt45;  // the width grows by widthAt45 / 45 a size, rounded down
-    int size;
+    const char* Name;
+    int WidthAt45;  // the width grows by widthAt45 / 45 a size, rounded down
+    int Size;
   };
   const Case cases[] = {
       {"exactly 261 at 45 fits", 261, 45},
@@ -156,14 +156,14 @@ TEST_F(CatalogueTest, TitleFitsTheLargestSizeAtMost261PixelsWide) {
   };
   for (const Case& c : cases) {
     FakeSetMeasure([&](const std::string&, int size) {
-      return static_cast<int>(static_cast<long long>(c.widthAt45) * size / 45);
+      return static_cast<int>(static_cast<long long>(c.WidthAt45) * size / 45);
     });
     SongRecord record;
     record.Title = "Title";
     FitTitleFont(record);
-    EXPECT_EQ(c.size, record.TitleFontSize) << c.name;
-    EXPECT_EQ(static_cast<int>(static_cast<long long>(c.widthAt45) * c.size / 45), record.TitleWidth)
-        << c.name;
+    EXPECT_EQ(c.Size, record.TitleFontSize) << c.Name;
+    EXPECT_EQ(static_cast<int>(static_cast<long long>(c.WidthAt45) * c.Size / 45), record.TitleWidth)
+        << c.Name;
   }
   FakeSetMeasure(nullptr);
   SongRecord empty;

@@ -52,9 +52,9 @@ class ChartReaderTest : public ::testing::Test {
 };
 
 struct Case {
-  const char* name;
-  std::string file;
-  std::string reads;
+  const char* Name;
+  std::string File;
+  std::string Reads;
 };
 
 const std::string Head = "Song\n1 5 9\n1200\n";
@@ -107,8 +107,8 @@ TEST_F(ChartReaderTest, ReadsWhatTheGameHasAlwaysRead) {
       {"empty file", "", "[] 0 0 0 / 0 | | |"},
   };
   for (const Case& c : cases) {
-    Write("song.txt", c.file);
-    EXPECT_EQ(c.reads, Read("song")) << c.name;
+    Write("song.txt", c.File);
+    EXPECT_EQ(c.Reads, Read("song")) << c.Name;
   }
 }
 
@@ -138,10 +138,10 @@ TEST_F(ChartReaderTest, KeepsTheFirst600EntriesOfASection) {
   EXPECT_EQ(599, record->ChartTimes[Basic][599]);
   EXPECT_EQ(1, record->ChartCounts[Advanced]) << "the dropped lines are still read";
   EXPECT_EQ(1, record->ChartCounts[Extreme]);
-  EXPECT_EQ(700u, details.entries[Basic].size());
-  EXPECT_EQ(704, details.entries[Basic].back().line);
-  EXPECT_EQ(706, details.entries[Advanced][0].line);
-  EXPECT_TRUE(details.foundBasic);
+  EXPECT_EQ(700u, details.Entries[Basic].size());
+  EXPECT_EQ(704, details.Entries[Basic].back().Line);
+  EXPECT_EQ(706, details.Entries[Advanced][0].Line);
+  EXPECT_TRUE(details.FoundBasic);
 }
 
 TEST_F(ChartReaderTest, DetailsTellLinesAndWhatEachScanFound) {
@@ -149,15 +149,15 @@ TEST_F(ChartReaderTest, DetailsTellLinesAndWhatEachScanFound) {
   auto record = std::make_unique<SongRecord>();
   ChartReadDetails details;
   ReadChartFile(*record, "txt/d.txt", &details);
-  ASSERT_EQ(3u, details.entries[Basic].size());
-  EXPECT_EQ(6, details.entries[Basic][0].line);
-  EXPECT_EQ(2, details.entries[Basic][0].fieldsScanned);
-  EXPECT_EQ(1, details.entries[Basic][1].fieldsScanned);
-  EXPECT_GE(0, details.entries[Basic][2].fieldsScanned);
-  EXPECT_EQ(11, details.entries[Extreme][0].line);
+  ASSERT_EQ(3u, details.Entries[Basic].size());
+  EXPECT_EQ(6, details.Entries[Basic][0].Line);
+  EXPECT_EQ(2, details.Entries[Basic][0].FieldsScanned);
+  EXPECT_EQ(1, details.Entries[Basic][1].FieldsScanned);
+  EXPECT_GE(0, details.Entries[Basic][2].FieldsScanned);
+  EXPECT_EQ(11, details.Entries[Extreme][0].Line);
   ChartReadDetails none;
   ReadChartFile(*record, "txt/none.txt", &none);
-  EXPECT_FALSE(none.opened);
+  EXPECT_FALSE(none.Opened);
 }
 
 TEST_F(ChartReaderTest, HugeFilesAndEndlessLinesStayBounded) {

@@ -26,24 +26,24 @@ namespace fs = std::filesystem;
 // ---- A strict JSON reader, so that the tests see what any JSON reader would see. ----
 
 struct Json {
-  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-  bool boolean = false;
-  std::string text;  // a string's value, or a number exactly as written
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  enum Kind { Null, Bool, Number, String, Array, Object } Kind = Null;
+  bool Boolean = false;
+  std::string Text;  // a string's value, or a number exactly as written
+  std::vector<Json> Items;
+  std::vector<std::pair<std::string, Json>> Members;
 
   const Json& operator[](const std::string& key) const {
-    for (const auto& [name, value] : members) {
+    for (const auto& [name, value] : Members) {
       if (name == key) return value;
     }
     throw std::runtime_error("no member " + key);
   }
-  const Json& operator[](size_t i) const { return items.at(i); }
-  double Value() const { return std::strtod(text.c_str(), nullptr); }
-  int Int() const { return std::atoi(text.c_str()); }
+  const Json& operator[](size_t i) const { return Items.at(i); }
+  double Value() const { return std::strtod(Text.c_str(), nullptr); }
+  int Int() const { return std::atoi(Text.c_str()); }
   std::vector<std::string> Keys() const {
     std::vector<std::string> keys;
-    for (const auto& member : members) keys.push_back(member.first);
+    for (const auto& member : Members) keys.push_back(member.first);
     return keys;
   }
 };
@@ -92,7 +92,7 @@ class JsonReader {
     if (i_ >= s_.size()) Fail("end of text");
     const char c = s_[i_];
     if (c == '{') {
-      v.kind = Json::Object;
+      v.Kind = Json::Object;
       ++i_;
       if (Take('}')) return v;
       do {
@@ -100,26 +100,26 @@ class JsonReader {
         if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a key");
         std::string key = StringValue();
         Expect(':');
-        v.members.emplace_back(key, Value());
+        v.Members.emplace_back(key, Value());
       } while (Take(','));
       Expect('}');
     } else if (c == '[') {
-      v.kind = Json::Array;
+      v.Kind = Json::Array;
       ++i_;
       if (Take(']')) return v;
-      do v.items.push_back(Value());
+      do v.Items.push_back(Value());
       while (Take(','));
       Expect(']');
     } else if (c == '"') {
-      v.kind = Json::String;
-      v.text = StringValue();
+      v.Kind = Json::String;
+      v.Text = StringValue();
     } else if (Word("true") || Word("false")) {
-      v.kind = Json::Bool;
-      v.boolean = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
+      v.Kind = Json::Bool;
+      v.Boolean = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
     } else if (Word("null")) {
-      v.kind = Json::Null;
+      v.Kind = Json::Null;
     } else {
-      v.kind = Json::Number;
+      v.Kind = Json::Number;
       const size_t from = i_;
       if (s_[i_] == '-') ++i_;
       if (i_ < s_.size() && s_[i_] == '0') {
@@ -133,7 +133,7 @@ class JsonReader {
         if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
         if (Digits() == 0) Fail("no exponent digits");
       }
-      v.text = s_.substr(from, i_ - from);
+      v.Text = s_.substr(from, i_ - from);
     }
     return v;
   }
@@ -278,7 +278,7 @@ Json InspectText(const std::string& chart) {
 
 std::vector<std::string> Strings(const Json& array) {
   std::vector<std::string> strings;
-  for (const Json& item : array.items) strings.push_back(item.text);
+  for (const Json& item : array.Items) strings.push_back(item.Text);
   return strings;
 }
 
@@ -295,9 +295,9 @@ std::string Numbered(int count, double first, double step, int lane) {
 const char* const Header = "Song\n1 2 3\n0\nBASIC\n";  // the Basic notes start on line 5
 
 struct WarningCase {
-  const char* name;
-  std::string chart;
-  std::vector<std::string> expected;  // each warning contains its fragment, in this order
+  const char* Name;
+  std::string Chart;
+  std::vector<std::string> Expected;  // each warning contains its fragment, in this order
 };
 
 TEST(ChartWarnings, OneSentencePerFindingWithDifficultyAndLine) {
@@ -362,20 +362,20 @@ TEST(ChartWarnings, OneSentencePerFindingWithDifficultyAndLine) {
       {"exactly 600 notes", std::string(Header) + Numbered(600, 1, 0.5, 4), {}},
   };
   for (const WarningCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string> warnings = Strings(InspectText(c.chart)["warnings"]);
-    ASSERT_EQ(c.expected.size(), warnings.size()) << testing::PrintToString(warnings);
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::string> warnings = Strings(InspectText(c.Chart)["warnings"]);
+    ASSERT_EQ(c.Expected.size(), warnings.size()) << testing::PrintToString(warnings);
     for (size_t i = 0; i < warnings.size(); ++i) {
-      EXPECT_NE(std::string::npos, warnings[i].find(c.expected[i])) << warnings[i];
+      EXPECT_NE(std::string::npos, warnings[i].find(c.Expected[i])) << warnings[i];
     }
   }
 }
 
 TEST(ChartWarnings, MusicDelayBelowZeroOrOverAMinuteOnLine3) {
   struct DelayCase {
-    std::string chart;
-    int delay;                          // as the game reads it
-    std::vector<std::string> expected;  // each warning starts with its fragment, in this order
+    std::string Chart;
+    int Delay;                          // as the game reads it
+    std::vector<std::string> Expected;  // each warning starts with its fragment, in this order
   };
   const auto chart = [](const char* delay) {
     return "Song\n1 2 3\n" + std::string(delay) + "\nBASIC\n1,1\n";
@@ -390,13 +390,13 @@ TEST(ChartWarnings, MusicDelayBelowZeroOrOverAMinuteOnLine3) {
       {"Song\n70000", 70000, {"line 3: the music delay 70000 ms is over", "no line from line 4"}},
   };
   for (const DelayCase& c : cases) {
-    SCOPED_TRACE(c.chart);
-    const Json json = InspectText(c.chart);
-    EXPECT_EQ(std::to_string(c.delay), json["music_delay"].text);
+    SCOPED_TRACE(c.Chart);
+    const Json json = InspectText(c.Chart);
+    EXPECT_EQ(std::to_string(c.Delay), json["music_delay"].Text);
     const std::vector<std::string> warnings = Strings(json["warnings"]);
-    ASSERT_EQ(c.expected.size(), warnings.size()) << testing::PrintToString(warnings);
+    ASSERT_EQ(c.Expected.size(), warnings.size()) << testing::PrintToString(warnings);
     for (size_t i = 0; i < warnings.size(); ++i)
-      EXPECT_EQ(0u, warnings[i].find(c.expected[i])) << warnings[i];
+      EXPECT_EQ(0u, warnings[i].find(c.Expected[i])) << warnings[i];
   }
 }
 
@@ -409,14 +409,14 @@ TEST(InspectChart, ListsExactlyTheEntriesTheGameKeeps) {
             json.Keys());
   EXPECT_EQ((std::vector<std::string>{"basic", "advanced", "extreme"}), json["notes"].Keys());
   const Json& levels = json["levels"];
-  ASSERT_EQ(3u, levels.items.size());
+  ASSERT_EQ(3u, levels.Items.size());
   EXPECT_EQ(3, levels[0].Int());
   EXPECT_EQ(6, levels[1].Int());
   EXPECT_EQ(9, levels[2].Int());
-  EXPECT_EQ("250", json["music_delay"].text);
+  EXPECT_EQ("250", json["music_delay"].Text);
 
   const Json& basic = json["notes"]["basic"];
-  ASSERT_EQ(3u, basic.items.size());
+  ASSERT_EQ(3u, basic.Items.size());
   const double times[] = {1.5, 0, 2.5};
   const int lanes[] = {3, 0, 0};
   for (int i = 0; i < 3; ++i) {
@@ -424,10 +424,10 @@ TEST(InspectChart, ListsExactlyTheEntriesTheGameKeeps) {
     EXPECT_EQ(lanes[i], basic[i][1].Int()) << i;
   }
   const Json& advanced = json["notes"]["advanced"];
-  ASSERT_EQ(600u, advanced.items.size());
+  ASSERT_EQ(600u, advanced.Items.size());
   EXPECT_EQ(609, advanced[599][0].Value());
-  EXPECT_EQ(Json::Array, json["notes"]["extreme"].kind);
-  EXPECT_TRUE(json["notes"]["extreme"].items.empty());
+  EXPECT_EQ(Json::Array, json["notes"]["extreme"].Kind);
+  EXPECT_TRUE(json["notes"]["extreme"].Items.empty());
 }
 
 TEST(InspectChart, FileThatCannotBeOpenedReadsAsAnEmptySong) {
@@ -436,11 +436,11 @@ TEST(InspectChart, FileThatCannotBeOpenedReadsAsAnEmptySong) {
   for (const fs::path& path : {folder.Path() / "missing.txt", folder.Path() / "folder.txt"}) {
     SCOPED_TRACE(path);
     const Json json = ParseJson(InspectChartJson(path.string()));
-    EXPECT_EQ("", json["title"].text);
-    EXPECT_EQ("", json["title_hex"].text);
-    for (const Json& level : json["levels"].items) EXPECT_EQ("0", level.text);
-    EXPECT_EQ("0", json["music_delay"].text);
-    for (const auto& [name, notes] : json["notes"].members) EXPECT_TRUE(notes.items.empty());
+    EXPECT_EQ("", json["title"].Text);
+    EXPECT_EQ("", json["title_hex"].Text);
+    for (const Json& level : json["levels"].Items) EXPECT_EQ("0", level.Text);
+    EXPECT_EQ("0", json["music_delay"].Text);
+    for (const auto& [name, notes] : json["notes"].Members) EXPECT_TRUE(notes.Items.empty());
     const std::vector<std::string> warnings = Strings(json["warnings"]);
     ASSERT_EQ(1u, warnings.size());
     EXPECT_NE(std::string::npos, warnings[0].find("can't be opened"));
@@ -448,10 +448,10 @@ TEST(InspectChart, FileThatCannotBeOpenedReadsAsAnEmptySong) {
 }
 
 struct TitleCase {
-  const char* name;
-  std::string bytes;  // the chart's first line
-  std::string utf8;
-  std::string hex;
+  const char* Name;
+  std::string Bytes;  // the chart's first line
+  std::string Utf8;
+  std::string Hex;
 };
 
 TEST(InspectChart, TitleIsDecodedFromCp932AndEscapedWithItsBytesInHex) {
@@ -466,17 +466,17 @@ TEST(InspectChart, TitleIsDecodedFromCp932AndEscapedWithItsBytesInHex) {
       {"empty", "", "", ""},
   };
   for (const TitleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Json json = InspectText(c.bytes + "\n1 1 1\n0\nBASIC\n");
-    EXPECT_EQ(c.utf8, json["title"].text);
-    EXPECT_EQ(c.hex, json["title_hex"].text);
+    SCOPED_TRACE(c.Name);
+    const Json json = InspectText(c.Bytes + "\n1 1 1\n0\nBASIC\n");
+    EXPECT_EQ(c.Utf8, json["title"].Text);
+    EXPECT_EQ(c.Hex, json["title_hex"].Text);
   }
 }
 
 TEST(InspectChart, TimesReadBackToTheSameDoubleInTheirShortestForm) {
   struct TimeCase {
-    const char* written;  // as in the chart
-    const char* printed;  // as in the JSON
+    const char* Written;  // as in the chart
+    const char* Printed;  // as in the JSON
   };
   const TimeCase cases[] = {
       {"5", "5"},
@@ -495,20 +495,20 @@ TEST(InspectChart, TimesReadBackToTheSameDoubleInTheirShortestForm) {
       {"-nan", "\"nan\""},
   };
   std::string notes;
-  for (const TimeCase& c : cases) notes += std::string(c.written) + ",1\n";
+  for (const TimeCase& c : cases) notes += std::string(c.Written) + ",1\n";
   const Json json = InspectText(std::string(Header) + notes);
   const Json& basic = json["notes"]["basic"];
-  ASSERT_EQ(std::size(cases), basic.items.size());
+  ASSERT_EQ(std::size(cases), basic.Items.size());
   for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].written);
+    SCOPED_TRACE(cases[i].Written);
     const Json& time = basic[i][0];
-    const double expected = std::strtod(cases[i].written, nullptr);
-    if (time.kind == Json::String) {
-      EXPECT_EQ(cases[i].printed, "\"" + time.text + "\"");
+    const double expected = std::strtod(cases[i].Written, nullptr);
+    if (time.Kind == Json::String) {
+      EXPECT_EQ(cases[i].Printed, "\"" + time.Text + "\"");
       EXPECT_FALSE(std::isfinite(expected));
       continue;
     }
-    EXPECT_EQ(cases[i].printed, time.text);
+    EXPECT_EQ(cases[i].Printed, time.Text);
     const double read = time.Value();
     EXPECT_EQ(0, std::memcmp(&expected, &read, sizeof read)) << "read back as " << read;
   }
@@ -551,31 +551,31 @@ TEST(ListSongs, SongsInSelectOrderAtMostThirtyWithTheirMusic) {
   fs::create_symlink(game.Path() / "music/a00.mp3", game.Path() / "music/a02.mp3");
 
   const Json list = ParseJson(ListSongsJson(game.Path().string()));
-  ASSERT_EQ(Json::Array, list.kind);
-  ASSERT_EQ(30u, list.items.size());
+  ASSERT_EQ(Json::Array, list.Kind);
+  ASSERT_EQ(30u, list.Items.size());
   const Json& first = list[0];
   EXPECT_EQ((std::vector<std::string>{"index", "file", "base_name", "title", "levels", "counts",
                                       "music", "music_found"}),
             first.Keys());
-  EXPECT_EQ("A.txt", first["file"].text);
-  EXPECT_EQ("A", first["base_name"].text);
-  EXPECT_EQ("テ", first["title"].text);
-  EXPECT_EQ("4", first["levels"][0].text);
-  EXPECT_EQ("music/A.mp3", first["music"].text);
-  EXPECT_TRUE(first["music_found"].boolean);
+  EXPECT_EQ("A.txt", first["file"].Text);
+  EXPECT_EQ("A", first["base_name"].Text);
+  EXPECT_EQ("テ", first["title"].Text);
+  EXPECT_EQ("4", first["levels"][0].Text);
+  EXPECT_EQ("music/A.mp3", first["music"].Text);
+  EXPECT_TRUE(first["music_found"].Boolean);
   for (int i = 1; i < 30; ++i) {
     SCOPED_TRACE(i);
     const Json& song = list[i];
     char name[16];
     std::snprintf(name, sizeof name, "a%02d", i - 1);
     EXPECT_EQ(i, song["index"].Int());
-    EXPECT_EQ(std::string(name) + ".txt", song["file"].text);
-    EXPECT_EQ("Title " + std::to_string(i - 1), song["title"].text);
+    EXPECT_EQ(std::string(name) + ".txt", song["file"].Text);
+    EXPECT_EQ("Title " + std::to_string(i - 1), song["title"].Text);
     const std::vector<int> counts = {song["counts"][0].Int(), song["counts"][1].Int(),
                                      song["counts"][2].Int()};
     EXPECT_EQ((std::vector<int>{1, 2, 0}), counts);
-    EXPECT_EQ(Json::Bool, song["music_found"].kind);
-    EXPECT_EQ(i == 1 || i == 3, song["music_found"].boolean);
+    EXPECT_EQ(Json::Bool, song["music_found"].Kind);
+    EXPECT_EQ(i == 1 || i == 3, song["music_found"].Boolean);
   }
 }
 
@@ -588,7 +588,7 @@ TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
   game.Write("music/\x8B\xC8.mp3", "");
 
   const Json list = ParseJson(ListSongsJson(game.Path().string() + "/"));
-  ASSERT_EQ(4u, list.items.size());
+  ASSERT_EQ(4u, list.Items.size());
   const std::vector<std::vector<std::string>> expected = {
       {"ab", "ab", "from ab.txt", "music/ab.mp3"},
       {"ab.txt", "ab", "from ab.txt", "music/ab.mp3"},
@@ -597,11 +597,11 @@ TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i][0], list[i]["file"].text);
-    EXPECT_EQ(expected[i][1], list[i]["base_name"].text);
-    EXPECT_EQ(expected[i][2], list[i]["title"].text);
-    EXPECT_EQ(expected[i][3], list[i]["music"].text);
-    EXPECT_EQ(i == 3, list[i]["music_found"].boolean);
+    EXPECT_EQ(expected[i][0], list[i]["file"].Text);
+    EXPECT_EQ(expected[i][1], list[i]["base_name"].Text);
+    EXPECT_EQ(expected[i][2], list[i]["title"].Text);
+    EXPECT_EQ(expected[i][3], list[i]["music"].Text);
+    EXPECT_EQ(i == 3, list[i]["music_found"].Boolean);
   }
 }
 
@@ -609,8 +609,8 @@ TEST(ListSongs, EmptyChartFolderIsAnEmptyList) {
   TempFolder game;
   fs::create_directories(game.Path() / "txt");
   const Json list = ParseJson(ListSongsJson(game.Path().string()));
-  EXPECT_EQ(Json::Array, list.kind);
-  EXPECT_TRUE(list.items.empty());
+  EXPECT_EQ(Json::Array, list.Kind);
+  EXPECT_TRUE(list.Items.empty());
 }
 
 // ---- the printed documents, byte for byte, as scripts and diffs see them ----
@@ -623,7 +623,7 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
   TempFolder empty;
   fs::create_directories(empty.Path() / "txt");
   AutoplayOptions shortSong;
-  shortSong.lengthSeconds = 0.3;
+  shortSong.LengthSeconds = 0.3;
 
   const std::pair<std::string, std::string> cases[] = {  // printed, expected
       {InspectChartJson(chart),
@@ -686,8 +686,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
 // ---- the built tool ----
 
 struct ToolRun {
-  int code;
-  std::string out;
+  int Code;
+  std::string Out;
 };
 
 // Runs a shell command: its exit code and standard output.
@@ -720,23 +720,23 @@ TEST(ChartTool, ExitCodes) {
         " import-midi s.mid --levels 1,2,1001", " import-midi s.mid --pitches 40"}) {
     SCOPED_TRACE(arguments);
     const ToolRun quiet = RunCommand(cd + arguments + " 2>/dev/null");
-    EXPECT_EQ(2, quiet.code);
-    EXPECT_EQ("", quiet.out);
-    EXPECT_NE(std::string::npos, RunCommand(cd + arguments + " 2>&1").out.find("usage"));
+    EXPECT_EQ(2, quiet.Code);
+    EXPECT_EQ("", quiet.Out);
+    EXPECT_NE(std::string::npos, RunCommand(cd + arguments + " 2>&1").Out.find("usage"));
   }
 
   const ToolRun missing = RunCommand(cd + " list 2>/dev/null");  // no txt folder here
-  EXPECT_EQ(1, missing.code);
-  EXPECT_EQ("ファイル一覧を取得できませんでした\n", missing.out);
+  EXPECT_EQ(1, missing.Code);
+  EXPECT_EQ("ファイル一覧を取得できませんでした\n", missing.Out);
 
   const ToolRun unopenable = RunCommand(cd + " inspect nothing.txt 2>/dev/null");
-  EXPECT_EQ(0, unopenable.code);
-  EXPECT_EQ(1u, Strings(ParseJson(unopenable.out)["warnings"]).size());
+  EXPECT_EQ(0, unopenable.Code);
+  EXPECT_EQ(1u, Strings(ParseJson(unopenable.Out)["warnings"]).size());
 
   folder.Write("txt/s.txt", "S\n");
   const ToolRun list = RunCommand(cd + " list 2>/dev/null");
-  EXPECT_EQ(0, list.code);
-  EXPECT_EQ("s.txt", ParseJson(list.out)[0]["file"].text);
+  EXPECT_EQ(0, list.Code);
+  EXPECT_EQ("s.txt", ParseJson(list.Out)[0]["file"].Text);
 #endif
 }
 
@@ -746,8 +746,8 @@ TEST(ChartTool, HelpAndVersionOnStandardOutput) {
 #else
   const std::string tool = std::string("'") + KORUNDEL_CHART_TOOL + "'";
   struct HelpCase {
-    const char* arguments;
-    std::vector<std::string> shown;  // each somewhere in the help
+    const char* Arguments;
+    std::vector<std::string> Shown;  // each somewhere in the help
   };
   const HelpCase cases[] = {
       {" --help", {"inspect", "list", "autoplay", "import-midi", "--version"}},
@@ -757,15 +757,15 @@ TEST(ChartTool, HelpAndVersionOnStandardOutput) {
         "--gaps", "--levels"}},
   };
   for (const HelpCase& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const ToolRun help = RunCommand(tool + c.arguments + " 2>/dev/null");
-    EXPECT_EQ(0, help.code);
-    for (const std::string& shown : c.shown) EXPECT_NE(std::string::npos, help.out.find(shown)) << shown;
-    EXPECT_EQ("", RunCommand(tool + c.arguments + " 2>&1 >/dev/null").out);
+    SCOPED_TRACE(c.Arguments);
+    const ToolRun help = RunCommand(tool + c.Arguments + " 2>/dev/null");
+    EXPECT_EQ(0, help.Code);
+    for (const std::string& shown : c.Shown) EXPECT_NE(std::string::npos, help.Out.find(shown)) << shown;
+    EXPECT_EQ("", RunCommand(tool + c.Arguments + " 2>&1 >/dev/null").Out);
   }
   const ToolRun version = RunCommand(tool + " --version");
-  EXPECT_EQ(0, version.code);
-  EXPECT_EQ("korundel-chart " KORUNDEL_VERSION "\n", version.out);
+  EXPECT_EQ(0, version.Code);
+  EXPECT_EQ("korundel-chart " KORUNDEL_VERSION "\n", version.Out);
 #endif
 }
 
@@ -779,8 +779,8 @@ Json Autoplay(const std::string& chart, const AutoplayOptions& options) {
 // Each note as "slot lane spawned_at result at".
 std::vector<std::string> Fates(const Json& play) {
   std::vector<std::string> fates;
-  const auto text = [](const Json& value) { return value.kind == Json::Null ? "null" : value.text; };
-  for (const Json& note : play["notes"].items)
+  const auto text = [](const Json& value) { return value.Kind == Json::Null ? "null" : value.Text; };
+  for (const Json& note : play["notes"].Items)
     fates.push_back(text(note["slot"]) + " " + text(note["lane"]) + " " + text(note["spawned_at"]) +
                     " " + text(note["result"]) + " " + text(note["at"]));
   return fates;
@@ -794,15 +794,15 @@ TEST(Autoplay, PerfectTimingPressesTheMiddleOfEachWindow) {
                                       "3 3 null NEVER null"}),
             Fates(play));
   EXPECT_EQ(2 * 250000, play["score"].Int());
-  EXPECT_EQ("B", play["rank"].text);
+  EXPECT_EQ("B", play["rank"].Text);
   EXPECT_EQ(1, play["miss"].Int());
   EXPECT_EQ(164, play["frames"].Int()) << "the play ends once every note has settled";
 }
 
 TEST(Autoplay, GivenPressesAreTheOnlyOnes) {
   AutoplayOptions options;
-  options.pressGiven = true;
-  options.presses = {{1, 92}, {2, 95}, {1, 200}};  // GOOD; a lane with no note; after the end
+  options.PressGiven = true;
+  options.Presses = {{1, 92}, {2, 95}, {1, 200}};  // GOOD; a lane with no note; after the end
   const Json play = Autoplay("T\n1 2 3\n0\nBASIC\n0,1\n0.2,4\n", options);
   EXPECT_EQ((std::vector<std::string>{"0 1 1 GOOD 92", "1 4 13 MISS 114"}), Fates(play));
   EXPECT_EQ(350000, play["score"].Int());
@@ -811,8 +811,8 @@ TEST(Autoplay, GivenPressesAreTheOnlyOnes) {
 
 TEST(Autoplay, SongLengthEndsThePlayAndDropsFallingNotes) {
   AutoplayOptions options;
-  options.difficulty = Extreme;
-  options.lengthSeconds = 0.5;  // the sound starts in play frame 2 and has ended by frame 32
+  options.Difficulty = Extreme;
+  options.LengthSeconds = 0.5;  // the sound starts in play frame 2 and has ended by frame 32
   const Json play = Autoplay("T\n1 2 3\n0\nBASIC\nADVANCED\nEXTREME\n0,5\n10,5\n", options);
   EXPECT_EQ(32, play["frames"].Int());
   EXPECT_EQ((std::vector<std::string>{"0 5 1 DROPPED null", "1 5 null NEVER null"}), Fates(play));
@@ -821,7 +821,7 @@ TEST(Autoplay, SongLengthEndsThePlayAndDropsFallingNotes) {
 
 TEST(Autoplay, ChartWithoutNotesStillPlaysItsSound) {
   const Json play = Autoplay("T\n1 2 3\n250\n", {});
-  EXPECT_EQ(0u, play["notes"].items.size());
+  EXPECT_EQ(0u, play["notes"].Items.size());
   // The sound starts once more than 250 ms have passed, in play frame 17; with every note
   // settled it counts as ended from the next frame.
   EXPECT_EQ(18, play["frames"].Int());
@@ -832,7 +832,7 @@ TEST(Autoplay, EveryPlayStopsAtTenHours) {
   // spawns in frame 2,159,401 and is pressed 94 frames later, just inside the limit; the one at
   // 40000 s would spawn past it.
   AutoplayOptions options;
-  options.lengthSeconds = AutoplayMaxSeconds;
+  options.LengthSeconds = AutoplayMaxSeconds;
   const Json play = Autoplay("T\n1 2 3\n0\nBASIC\n0,1\n35990,2\n40000,3\n", options);
   EXPECT_EQ(AutoplayMaxFrames, play["frames"].Int());
   EXPECT_EQ((std::vector<std::string>{"0 1 1 PERFECT 95", "1 2 2159401 PERFECT 2159495",
@@ -851,12 +851,12 @@ TEST(Autoplay, LengthOverTenHoursIsRefused) {
                               folder.Write("chart.txt", "T\n1 2 3\n0\nBASIC\n0,1\n") +
                               "' basic --length 36001";
   const ToolRun out = RunCommand(command + " 2>/dev/null");
-  EXPECT_EQ(2, out.code);
-  EXPECT_EQ("", out.out);
+  EXPECT_EQ(2, out.Code);
+  EXPECT_EQ("", out.Out);
   const ToolRun message = RunCommand(command + " 2>&1 >/dev/null");
   EXPECT_EQ("korundel-chart: --length 36001 is too long: autoplay plays at most 36000 seconds "
             "(ten hours)\n",
-            message.out);
+            message.Out);
 #endif
 }
 
@@ -877,8 +877,8 @@ TEST(Autoplay, TheSoundOffsetStartsTheSongEarlierOrLaterAndSoEndsThePlay) {
         "chart.txt", "T\n1 2 3\n" + std::to_string(c.delay) + "\nBASIC\n0,1\n");
     const ToolRun run = RunCommand(std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" + chart +
                                    "' basic --length 2 --offset " + std::to_string(c.offset));
-    ASSERT_EQ(0, run.code) << c.offset;
-    const Json play = ParseJson(run.out);
+    ASSERT_EQ(0, run.Code) << c.offset;
+    const Json play = ParseJson(run.Out);
     EXPECT_EQ(c.frames, play["frames"].Int()) << c.delay << " " << c.offset;
     EXPECT_EQ(1000000, play["score"].Int()) << c.delay << " " << c.offset;
   }
@@ -886,8 +886,8 @@ TEST(Autoplay, TheSoundOffsetStartsTheSongEarlierOrLaterAndSoEndsThePlay) {
     const ToolRun run = RunCommand(std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
                                    folder.Write("chart.txt", "T\n1 2 3\n0\n") +
                                    "' basic --offset '" + bad + "' 2>&1");
-    EXPECT_EQ(2, run.code) << bad;
-    EXPECT_EQ("korundel-chart: --offset takes milliseconds from -300 to 300\n", run.out) << bad;
+    EXPECT_EQ(2, run.Code) << bad;
+    EXPECT_EQ("korundel-chart: --offset takes milliseconds from -300 to 300\n", run.Out) << bad;
   }
 #endif
 }
@@ -905,7 +905,7 @@ TEST(ListSongs, ChartsAndMusicNamedInAnotherLetterCaseAreFound) {
   fs::create_directories(game.Path() / "music/Third.mp3");  // a folder is no music
 
   const Json list = ParseJson(ListSongsJson(game.Path().string()));
-  ASSERT_EQ(3u, list.items.size());
+  ASSERT_EQ(3u, list.Items.size());
   const std::vector<std::vector<std::string>> expected = {
       {"other.txt", "Other title", "music/OTHER.mp3", "true"},
       {"Song.TXT", "Song title", "music/Song.MP3", "true"},
@@ -913,13 +913,13 @@ TEST(ListSongs, ChartsAndMusicNamedInAnotherLetterCaseAreFound) {
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i][0], list[i]["file"].text);
-    EXPECT_EQ(expected[i][1], list[i]["title"].text);
-    EXPECT_EQ(expected[i][2], list[i]["music"].text);
-    EXPECT_EQ(expected[i][3] == "true", list[i]["music_found"].boolean);
+    EXPECT_EQ(expected[i][0], list[i]["file"].Text);
+    EXPECT_EQ(expected[i][1], list[i]["title"].Text);
+    EXPECT_EQ(expected[i][2], list[i]["music"].Text);
+    EXPECT_EQ(expected[i][3] == "true", list[i]["music_found"].Boolean);
   }
-  EXPECT_EQ("1", list[1]["counts"][0].text);
-  EXPECT_EQ("6", list[0]["levels"][2].text);
+  EXPECT_EQ("1", list[1]["counts"][0].Text);
+  EXPECT_EQ("6", list[0]["levels"][2].Text);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 // Every lane's line, "S, pad L2, button 1 | D, ...".
 std::string Describe(const ControlSettings& controls) {
   std::string text;
-  for (const LaneControls& lane : controls.lanes) text += (text.empty() ? "" : " | ") + LaneText(lane);
+  for (const LaneControls& lane : controls.Lanes) text += (text.empty() ? "" : " | ") + LaneText(lane);
   return text;
 }
 
@@ -27,12 +27,12 @@ const std::string DefaultLanes =
     "J, pad circle, button 7 | K, pad R1, button 8 | L, pad R2, button 9";
 
 struct BindCase {
-  const char* name;
-  int lane;
-  bool button;  // else a key
-  int code;
-  const char* refusal;  // "" when bound
-  const char* laneAfter;
+  const char* Name;
+  int Lane;
+  bool Button;  // else a key
+  int Code;
+  const char* Refusal;  // "" when bound
+  const char* LaneAfter;
 };
 
 TEST(Controls, BindingALaneTakesFreeKeysAndButtonsAndRefusesTheRest) {
@@ -62,15 +62,15 @@ TEST(Controls, BindingALaneTakesFreeKeysAndButtonsAndRefusesTheRest) {
   };
   for (const BindCase& c : cases) {
     ControlSettings controls;
-    const std::string refusal = c.button ? BindLaneButton(controls, c.lane, c.code)
-                                         : BindLaneKey(controls, c.lane, c.code);
-    EXPECT_EQ(c.refusal, refusal) << c.name;
-    if (c.lane <= LaneCount) {
-      EXPECT_EQ(c.laneAfter, LaneText(controls.lanes[c.lane - 1])) << c.name;
+    const std::string refusal = c.Button ? BindLaneButton(controls, c.Lane, c.Code)
+                                         : BindLaneKey(controls, c.Lane, c.Code);
+    EXPECT_EQ(c.Refusal, refusal) << c.Name;
+    if (c.Lane <= LaneCount) {
+      EXPECT_EQ(c.LaneAfter, LaneText(controls.Lanes[c.Lane - 1])) << c.Name;
     }
     // Nothing else moves, and no two lanes ever share a key or a button.
     ControlSettings checked = controls;
-    EXPECT_TRUE(ResetSharedControls(checked).empty()) << c.name;
+    EXPECT_TRUE(ResetSharedControls(checked).empty()) << c.Name;
   }
 }
 
@@ -122,27 +122,27 @@ class ControlsFileTest : public ::testing::Test {
 
 TEST_F(ControlsFileTest, BoundControlsAndTheOffsetSurviveAWriteAndARead) {
   Settings settings;
-  ASSERT_EQ("", BindLaneKey(settings.controls, 1, 0x1E));
-  ASSERT_EQ("", BindLaneKey(settings.controls, 2, 0x1F));  // S, free once lane 1 has A
-  ASSERT_EQ("", BindLaneButton(settings.controls, 5, PadSouth));
-  ASSERT_EQ("", BindLaneButton(settings.controls, 9, ControllerButton(32)));
-  settings.controls.soundOffset = -45;
+  ASSERT_EQ("", BindLaneKey(settings.Controls, 1, 0x1E));
+  ASSERT_EQ("", BindLaneKey(settings.Controls, 2, 0x1F));  // S, free once lane 1 has A
+  ASSERT_EQ("", BindLaneButton(settings.Controls, 5, PadSouth));
+  ASSERT_EQ("", BindLaneButton(settings.Controls, 9, ControllerButton(32)));
+  settings.Controls.SoundOffset = -45;
   std::string error;
   ASSERT_TRUE(WriteSettings(path_, settings, error)) << error;
   Settings read;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(ReadSettings(path_, read));
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
-  EXPECT_EQ(Describe(settings.controls), Describe(read.controls));
-  EXPECT_EQ(-45, read.controls.soundOffset);
+  EXPECT_EQ(Describe(settings.Controls), Describe(read.Controls));
+  EXPECT_EQ(-45, read.Controls.SoundOffset);
 }
 
 struct FileCase {
-  const char* name;
-  const char* bytes;
-  std::string lanes;
-  int offset;
-  bool message;  // one line on standard error
+  const char* Name;
+  const char* Bytes;
+  std::string Lanes;
+  int Offset;
+  bool Message;  // one line on standard error
 };
 
 TEST_F(ControlsFileTest, BadBindingsFallBackToTheDefaultsOfTheirLanes) {
@@ -174,10 +174,10 @@ TEST_F(ControlsFileTest, BadBindingsFallBackToTheDefaultsOfTheirLanes) {
   };
   for (const FileCase& c : cases) {
     std::string err;
-    const Settings read = Read(c.bytes, err);
-    EXPECT_EQ(c.lanes, Describe(read.controls)) << c.name;
-    EXPECT_EQ(c.offset, read.controls.soundOffset) << c.name;
-    EXPECT_EQ(c.message ? 1 : 0, std::count(err.begin(), err.end(), '\n')) << c.name << ": " << err;
+    const Settings read = Read(c.Bytes, err);
+    EXPECT_EQ(c.Lanes, Describe(read.Controls)) << c.Name;
+    EXPECT_EQ(c.Offset, read.Controls.SoundOffset) << c.Name;
+    EXPECT_EQ(c.Message ? 1 : 0, std::count(err.begin(), err.end(), '\n')) << c.Name << ": " << err;
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(ControlsFileTest, LanesSharingAKeyGoBackUntilNoneShare) {
   // too. One line says which lanes.
   std::string err;
   const Settings read = Read("[controls]\nlane1 = D\nlane2 = D\nlane3 = S\n", err);
-  EXPECT_EQ(DefaultLanes, Describe(read.controls));
+  EXPECT_EQ(DefaultLanes, Describe(read.Controls));
   EXPECT_NE(std::string::npos, err.find("lanes 1, 2, 3 shared a key or button")) << err;
   EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
 }

@@ -7,9 +7,9 @@
 namespace {
 
 struct Case {
-  const char* name;
-  std::string cp932;
-  std::string utf8;
+  const char* Name;
+  std::string Cp932;
+  std::string Utf8;
 };
 
 TEST(Cp932ToUtf8, ConvertsTheGamesTextsAndReplacesWhatIsNoCharacter) {
@@ -30,7 +30,7 @@ TEST(Cp932ToUtf8, ConvertsTheGamesTextsAndReplacesWhatIsNoCharacter) {
       {"invalid between valid", "\x82\xA0\xFD\x82\xA2", "あ\xEF\xBF\xBDい"},
       {"nul inside", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.utf8, Cp932ToUtf8(c.cp932)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(c.Utf8, Cp932ToUtf8(c.Cp932)) << c.Name;
 }
 
 TEST(Cp932ToUtf8, LongTextCrossesTheConversionBuffer) {

@@ -13,14 +13,14 @@
 namespace {
 
 struct Case {
-  const char* name;
-  int scancode;
-  int dik;
+  const char* Name;
+  int Scancode;
+  int Dik;
 };
 
 void ExpectAll(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(DirectInputKeyFromScancode(c.scancode), c.dik) << c.name;
+    EXPECT_EQ(DirectInputKeyFromScancode(c.Scancode), c.Dik) << c.Name;
   }
 }
 

@@ -62,7 +62,7 @@ TEST(FakePlatform, ChangeWindowModeZeroIsFullscreenAndOneAWindow) {
   for (const int windowed : {0, 1}) {
     ChangeWindowMode(windowed);
     GetWindowShape(shape);
-    EXPECT_EQ(windowed == 0, shape.fullscreen == 1) << windowed;
+    EXPECT_EQ(windowed == 0, shape.Fullscreen == 1) << windowed;
   }
 }
 

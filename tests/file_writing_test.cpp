@@ -136,12 +136,12 @@ TEST_F(FileWritingTest, ACopyIsWholeAndNeverReplacesWhatStandsThere) {
 
 TEST_F(FileWritingTest, FoldersAreMadeWithTheirParents) {
   FolderFailure failure;
-  ASSERT_TRUE(MakeFolders(Path("a/b/c"), failure)) << failure.path;
+  ASSERT_TRUE(MakeFolders(Path("a/b/c"), failure)) << failure.Path;
   EXPECT_TRUE(fs::is_directory(Path("a/b/c")));
   // Made already: nothing to do, also through a link to a folder.
   ASSERT_EQ(0, symlink("a/b", Path("link").c_str()));
-  EXPECT_TRUE(MakeFolders(Path("a/b/c"), failure)) << failure.path;
-  EXPECT_TRUE(MakeFolders(Path("link/c/d"), failure)) << failure.path;
+  EXPECT_TRUE(MakeFolders(Path("a/b/c"), failure)) << failure.Path;
+  EXPECT_TRUE(MakeFolders(Path("link/c/d"), failure)) << failure.Path;
   EXPECT_TRUE(fs::is_directory(Path("a/b/c/d")));
 }
 
@@ -164,8 +164,8 @@ TEST_F(FileWritingTest, WhatStandsWhereAFolderShouldBeIsNamedAndLeftAlone) {
     }
     FolderFailure failure;
     EXPECT_FALSE(MakeFolders(Path(c.folder), failure)) << c.name;
-    EXPECT_EQ(Path("a"), failure.path) << c.name;
-    EXPECT_TRUE(failure.notAFolder) << c.name;
+    EXPECT_EQ(Path("a"), failure.Path) << c.name;
+    EXPECT_TRUE(failure.NotAFolder) << c.name;
     EXPECT_EQ("a", Listing()) << c.name;
     if (!c.link) {
       EXPECT_EQ("mine", Read("a")) << c.name;
@@ -175,9 +175,9 @@ TEST_F(FileWritingTest, WhatStandsWhereAFolderShouldBeIsNamedAndLeftAlone) {
   // new folder, not even from root.
   FolderFailure failure;
   EXPECT_FALSE(MakeFolders("/sys/korundel-test/inner", failure));
-  EXPECT_EQ("/sys/korundel-test", failure.path);
-  EXPECT_FALSE(failure.notAFolder);
-  EXPECT_NE(0, failure.error);
+  EXPECT_EQ("/sys/korundel-test", failure.Path);
+  EXPECT_FALSE(failure.NotAFolder);
+  EXPECT_NE(0, failure.Error);
 }
 
 TEST(FolderOf, IsTheFolderAPathLiesIn) {

@@ -112,7 +112,7 @@ TEST(PlayerSongFolder, AFileInTheWayIsNamedAndLeftAlone) {
 
 #ifdef KORUNDEL_GAME
 struct GameRun {
-  int code;
+  int Code;
   std::string out, err;
 };
 
@@ -151,7 +151,7 @@ TEST(GameCommandLine, PrintsRefusesAndNamesWhatCantBePlayed) {
   };
   for (const auto& c : cases) {
     const GameRun run = RunGame(c.arguments, root.path());
-    EXPECT_EQ(c.code, run.code) << c.arguments;
+    EXPECT_EQ(c.code, run.Code) << c.arguments;
     if (*c.out) {
       EXPECT_NE(std::string::npos, run.out.find(c.out)) << c.arguments << ": " << run.out;
     } else {
@@ -165,7 +165,7 @@ TEST(GameCommandLine, MineWithAFileWhereItsFolderShouldBeSaysSoAndEnds) {
   TempRoot root;
   Write(root / "data/korundel", "the player's own file");
   const GameRun run = RunGame("--mine", root.path(), "XDG_DATA_HOME='" + root / "data" + "'");
-  EXPECT_EQ(1, run.code);
+  EXPECT_EQ(1, run.Code);
   EXPECT_EQ("korundel: can't make your song folder " + root / "data/korundel" + ": " +
                 root / "data/korundel" + " is a file, not a folder\n",
             run.err);
@@ -176,7 +176,7 @@ TEST(GameCommandLine, MineWhereNoFolderCanBeMadeSaysSoAndEnds) {
   // /sys takes no new folder, not even from root.
   TempRoot root;
   const GameRun run = RunGame("--mine", root.path(), "XDG_DATA_HOME=/sys");
-  EXPECT_EQ(1, run.code);
+  EXPECT_EQ(1, run.Code);
   EXPECT_EQ(0u, run.err.find("korundel: can't make your song folder /sys/korundel: /sys/korundel: "))
       << run.err;
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;

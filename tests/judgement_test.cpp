@@ -18,11 +18,11 @@ void NoteAt(int y, int n) {
 
 TEST_F(JudgementTest, WindowsAndPointsByHeightAndNoteCount) {
   struct Case {
-    int y;
-    int notes;
-    int points;
-    int perfect;
-    int good;
+    int Y;
+    int Notes;
+    int Points;
+    int Perfect;
+    int Good;
   };
   const Case cases[] = {
       {356, 3, 0, 0, 0},       {360, 3, 233333, 0, 1}, {368, 3, 233333, 0, 1},
@@ -33,13 +33,13 @@ TEST_F(JudgementTest, WindowsAndPointsByHeightAndNoteCount) {
   };
   for (const Case& c : cases) {
     SetUp();
-    NoteAt(c.y, c.notes);
+    NoteAt(c.Y, c.Notes);
     JudgeNote(0, 4);
-    EXPECT_EQ(c.points, PlayState.Score) << "y " << c.y << ", " << c.notes << " notes";
-    EXPECT_EQ(c.perfect, PlayState.PerfectCount) << c.y;
-    EXPECT_EQ(c.good, PlayState.GoodCount) << c.y;
-    EXPECT_EQ(c.points ? 0 : 1, PlayState.NoteActive[0]) << "an ungraded note keeps falling";
-    EXPECT_EQ(c.perfect ? 1 : c.good ? 2 : 0, PlayState.LaneMark[3]);
+    EXPECT_EQ(c.Points, PlayState.Score) << "y " << c.Y << ", " << c.Notes << " notes";
+    EXPECT_EQ(c.Perfect, PlayState.PerfectCount) << c.Y;
+    EXPECT_EQ(c.Good, PlayState.GoodCount) << c.Y;
+    EXPECT_EQ(c.Points ? 0 : 1, PlayState.NoteActive[0]) << "an ungraded note keeps falling";
+    EXPECT_EQ(c.Perfect ? 1 : c.Good ? 2 : 0, PlayState.LaneMark[3]);
   }
 }
 

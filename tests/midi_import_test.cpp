@@ -56,11 +56,11 @@ TEST_F(MidiImportTest, ReadsTracksNamesAndTimesThroughTempoChanges) {
                                    Track({Name("Lead"), On(2 * Ppq, 60), Off(3 * Ppq, 60), On(6 * Ppq, 64),
                                           {6 * Ppq, std::string{char(0x90), char(0), char(0)}},  // vel 0
                                           Off(7 * Ppq, 64)})}));
-  ASSERT_EQ(2u, midi.tracks.size());
-  EXPECT_EQ("Lead", midi.tracks[1].name);
-  ASSERT_EQ(2u, midi.tracks[1].notes.size()) << "a note-on of velocity 0 is a note-off";
-  EXPECT_DOUBLE_EQ(1.0, midi.tracks[1].notes[0].seconds);
-  EXPECT_DOUBLE_EQ(2.0 + 2 * 1.0, midi.tracks[1].notes[1].seconds) << "4 beats at 120, 2 at 60";
+  ASSERT_EQ(2u, midi.Tracks.size());
+  EXPECT_EQ("Lead", midi.Tracks[1].Name);
+  ASSERT_EQ(2u, midi.Tracks[1].Notes.size()) << "a note-on of velocity 0 is a note-off";
+  EXPECT_DOUBLE_EQ(1.0, midi.Tracks[1].Notes[0].Seconds);
+  EXPECT_DOUBLE_EQ(2.0 + 2 * 1.0, midi.Tracks[1].Notes[1].Seconds) << "4 beats at 120, 2 at 60";
   EXPECT_DOUBLE_EQ(1.0, midi.SecondsPerBeatAt(5));
 }
 
@@ -85,7 +85,7 @@ TEST_F(MidiImportTest, BrokenFilesAreRefusedWithAReason) {
 
 TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
   MidiImportOptions options;
-  options.title = "夜桜 Test";
+  options.Title = "夜桜 Test";
   const std::string chart = Import(Song({Lead()}), options);
   std::vector<std::string> warnings;
   auto record = ReadBack(chart, warnings);
@@ -94,18 +94,18 @@ TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
   EXPECT_EQ(1546, record->MusicDelay);
   EXPECT_DOUBLE_EQ(0.5, record->ChartTimes[Extreme][0]) << "the first note, a beat in at 120 BPM";
 
-  options.leadInMs = 40;  // MIDI time 0 lies 40 ms into the MP3
+  options.LeadInMs = 40;  // MIDI time 0 lies 40 ms into the MP3
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(1506, record->MusicDelay);
   EXPECT_DOUBLE_EQ(0.5, record->ChartTimes[Extreme][0]);
 
-  options.leadInMs = 0;
-  options.onsetMs = 540;  // the first note (MIDI 0.5 s) is heard 540 ms into the MP3
+  options.LeadInMs = 0;
+  options.OnsetMs = 540;  // the first note (MIDI 0.5 s) is heard 540 ms into the MP3
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(1506, record->MusicDelay);
 
-  options.onsetMs = -1;
-  options.leadInMs = 2000;  // longer than the delay can absorb: the notes move instead
+  options.OnsetMs = -1;
+  options.LeadInMs = 2000;  // longer than the delay can absorb: the notes move instead
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(0, record->MusicDelay);
   EXPECT_NEAR(0.5 + 2.0 + 0.0083 + 0.012 - 1.5667, record->ChartTimes[Extreme][0], 0.001);
@@ -113,9 +113,9 @@ TEST_F(MidiImportTest, NotesArriveAtTheMiddleOfTheirPerfectWindow) {
 
 TEST_F(MidiImportTest, GivenGapsSetTheLeastSpacingOfEachDifficulty) {
   MidiImportOptions gaps;
-  gaps.gapBeats[Basic] = 1;
-  gaps.gapBeats[Advanced] = 0.5;
-  gaps.gapBeats[Extreme] = 0.25;
+  gaps.GapBeats[Basic] = 1;
+  gaps.GapBeats[Advanced] = 0.5;
+  gaps.GapBeats[Extreme] = 0.25;
   std::vector<std::string> warnings;
   auto record = ReadBack(Import(Song({Lead()}), gaps), warnings);
   EXPECT_EQ(std::vector<std::string>{}, warnings);
@@ -134,12 +134,12 @@ TEST_F(MidiImportTest, GivenGapsSetTheLeastSpacingOfEachDifficulty) {
   EXPECT_EQ(9, record->ChartLanes[Extreme][7]);
 
   MidiImportOptions options = gaps;
-  options.levels[Extreme] = 10;
+  options.Levels[Extreme] = 10;
   record = ReadBack(Import(Song({Lead()}), options), warnings);
   EXPECT_EQ(10, record->Levels[Extreme]);
 
   // Gaps that leave more notes than the game keeps are refused, not cut short.
-  options.gapBeats[Extreme] = 0.25;
+  options.GapBeats[Extreme] = 0.25;
   std::string error;
   EXPECT_EQ("", ImportMidiChart(Read(Song({Lead(Ppq, 200)})), options, error));
   EXPECT_EQ("more than 600 notes at one difficulty: raise its --gaps value", error);
@@ -151,16 +151,16 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
             Track({Name("Lead"), On(Ppq, 60), On(Ppq, 67), Off(2 * Ppq, 60), Off(2 * Ppq, 67),
                    On(2 * Ppq, 62), On(3 * Ppq, 90)})});
   MidiImportOptions options;
-  options.highestPitch = 80;
+  options.HighestPitch = 80;
   std::vector<std::string> warnings;
   auto record = ReadBack(Import(song, options), warnings);
   ASSERT_EQ(2, record->ChartCounts[Extreme]) << "the drum and the note above 80 are left out";
   EXPECT_EQ(9, record->ChartLanes[Extreme][0]) << "67 over 60";
-  options.tracks = {"1"};
-  options.highestPitch = 127;
+  options.Tracks = {"1"};
+  options.HighestPitch = 127;
   record = ReadBack(Import(song, options), warnings);
   EXPECT_EQ(1, record->ChartCounts[Extreme]) << "track 1 is the drums";
-  options.tracks = {"Strings"};
+  options.Tracks = {"Strings"};
   std::string error;
   EXPECT_EQ("", ImportMidiChart(Read(song), options, error));
   EXPECT_EQ("no notes in the chosen tracks and pitches", error);
@@ -168,12 +168,12 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   // A track name in Shift-JIS is shown, and can be chosen, as UTF-8 text.
   const std::string named = Song({Track({Name(Utf8ToCp932("旋律")), On(Ppq, 60), Off(2 * Ppq, 60)}),
                                   Track({Name("\x1B[2JBass"), On(Ppq, 80), Off(2 * Ppq, 80)})});
-  options.tracks = {"旋律"};
+  options.Tracks = {"旋律"};
   std::vector<std::string> report;
   EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
   ASSERT_FALSE(report.empty());
   EXPECT_EQ("melody from track 1 \"旋律\" (--track)", report[0]);
-  options.tracks = {};
+  options.Tracks = {};
   report.clear();
   EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
   ASSERT_FALSE(report.empty());
@@ -188,8 +188,8 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   std::vector<Event> tempo = {Name("Tempo")};
   for (uint32_t i = 0; i < 200000; ++i) tempo.push_back(Tempo(10 * i, i % 2 ? 60 : 120));
   struct Moment {
-    uint32_t tick;
-    double seconds;
+    uint32_t Tick;
+    double Seconds;
   };
   const Moment moments[] = {
       {0, 0},                        // at the first change
@@ -202,8 +202,8 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   };
   std::vector<Event> lead = {Name("Lead")};
   for (const Moment& m : moments) {
-    lead.push_back(On(m.tick, 60));
-    lead.push_back(Off(m.tick + 1, 60));
+    lead.push_back(On(m.Tick, 60));
+    lead.push_back(Off(m.Tick + 1, 60));
   }
   const Event bass = Repeated(2000200, 30, 1000000);
   const std::string path =
@@ -228,13 +228,13 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   MidiFile midi;
   std::string error;
   ASSERT_TRUE(ReadMidiFile(path, midi, error)) << error;
-  ASSERT_EQ(3u, midi.tracks.size());
-  ASSERT_EQ(std::size(moments), midi.tracks[1].notes.size());
+  ASSERT_EQ(3u, midi.Tracks.size());
+  ASSERT_EQ(std::size(moments), midi.Tracks[1].Notes.size());
   for (size_t i = 0; i < std::size(moments); ++i)
-    EXPECT_NEAR(moments[i].seconds, midi.tracks[1].notes[i].seconds, 1e-6)
-        << "tick " << moments[i].tick;
-  ASSERT_EQ(1000000u, midi.tracks[2].notes.size());
-  EXPECT_NEAR(3125 + 1000199.0 / 480, midi.tracks[2].notes.back().seconds, 1e-6);
+    EXPECT_NEAR(moments[i].Seconds, midi.Tracks[1].Notes[i].Seconds, 1e-6)
+        << "tick " << moments[i].Tick;
+  ASSERT_EQ(1000000u, midi.Tracks[2].Notes.size());
+  EXPECT_NEAR(3125 + 1000199.0 / 480, midi.Tracks[2].Notes.back().Seconds, 1e-6);
   EXPECT_EQ(0.5, midi.SecondsPerBeatAt(5.0 / Ppq));
   EXPECT_EQ(1.0, midi.SecondsPerBeatAt(10.0 / Ppq)) << "a change counts from its own beat on";
   EXPECT_EQ(1.0, midi.SecondsPerBeatAt(2000100.0 / Ppq));

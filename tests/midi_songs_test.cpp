@@ -27,37 +27,37 @@ constexpr uint32_t Eighth = Ppq / 2;
 constexpr uint32_t Sixteenth = Ppq / 4;
 
 struct Note {
-  uint32_t tick;
-  uint32_t length;
-  int pitch;
+  uint32_t Tick;
+  uint32_t Length;
+  int Pitch;
 };
 
 struct Part {
-  std::string name;
-  int channel;
-  std::vector<Note> notes;
+  std::string Name;
+  int Channel;
+  std::vector<Note> Notes;
 };
 
 // In tick order; on one tick a note stops before the next starts.
 void SortByTick(std::vector<Event>& events) {
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    const bool aOff = (a.bytes[0] & 0xF0) == 0x80, bOff = (b.bytes[0] & 0xF0) == 0x80;
-    return a.tick != b.tick ? a.tick < b.tick : aOff > bOff;
+    const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
+    return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;
   });
 }
 
 std::vector<Event> EventsOf(const Part& part) {
   std::vector<Event> events;
-  for (const Note& n : part.notes) {
-    events.push_back(On(n.tick, n.pitch, part.channel));
-    events.push_back(Off(n.tick + n.length, n.pitch, part.channel));
+  for (const Note& n : part.Notes) {
+    events.push_back(On(n.Tick, n.Pitch, part.Channel));
+    events.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
   }
   SortByTick(events);
   return events;
 }
 
 std::string TrackOf(const Part& part, bool runningStatus = false) {
-  std::vector<Event> events = {Name(part.name)};
+  std::vector<Event> events = {Name(part.Name)};
   for (Event& e : EventsOf(part)) events.push_back(std::move(e));
   return Track(events, runningStatus);
 }
@@ -112,14 +112,14 @@ std::vector<Note> Beat(int from, int to) {
 // A band of melody, piano, bass and drums for bars bars at a tempo (changes: (bar, BPM)). The
 // drums play from the first bar; the others come in at bar 2.
 struct Band {
-  std::vector<std::pair<int, int>> tempos = {{0, 120}};
-  int bars = 52;
-  std::vector<Part> parts;
+  std::vector<std::pair<int, int>> Tempos = {{0, 120}};
+  int Bars = 52;
+  std::vector<Part> Parts;
 };
 
 Band Arrangement(int bars, std::vector<std::pair<int, int>> tempos = {{0, 120}}) {
   Band band{tempos, bars, {}};
-  band.parts = {{"Melody", 1, Tune(2, bars)},
+  band.Parts = {{"Melody", 1, Tune(2, bars)},
                 {"Piano", 2, Chords(2, bars)},
                 {"Bass", 3, Bass(2, bars)},
                 {"Drums", 10, Beat(0, bars)}};
@@ -128,28 +128,28 @@ Band Arrangement(int bars, std::vector<std::pair<int, int>> tempos = {{0, 120}})
 
 std::string Conductor(const Band& band) {
   std::vector<Event> events = {Name("Song")};
-  for (const auto& [bar, bpm] : band.tempos) events.push_back(Tempo(bar * Bar, bpm));
+  for (const auto& [bar, bpm] : band.Tempos) events.push_back(Tempo(bar * Bar, bpm));
   return Track(events);
 }
 
 std::string FormatOne(const Band& band, bool runningStatus = false) {
   std::vector<std::string> tracks = {Conductor(band)};
-  for (const Part& part : band.parts) tracks.push_back(TrackOf(part, runningStatus));
+  for (const Part& part : band.Parts) tracks.push_back(TrackOf(part, runningStatus));
   return Song(tracks);
 }
 
 // Every part's notes and the tempo changes in one track.
 std::string FormatZero(const Band& band) {
   std::vector<Event> events;
-  for (const auto& [bar, bpm] : band.tempos) events.push_back(Tempo(bar * Bar, bpm));
-  for (const Part& part : band.parts)
+  for (const auto& [bar, bpm] : band.Tempos) events.push_back(Tempo(bar * Bar, bpm));
+  for (const Part& part : band.Parts)
     for (Event& e : EventsOf(part)) events.push_back(std::move(e));
   SortByTick(events);
   return Song({Track(events, true)}, 0);
 }
 
 struct ToolRun {
-  int exit = -1;
+  int Exit = -1;
   std::string out, err;
 };
 
@@ -170,7 +170,7 @@ class MidiSongsTest : public ChartImportFolder {
     const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + song + "' " +
                                     options + " > '" + out.string() + "' 2> '" + err.string() + "'").c_str());
     ToolRun run;
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = Slurp(out);
     run.err = Slurp(err);
     return run;
@@ -179,28 +179,28 @@ class MidiSongsTest : public ChartImportFolder {
 
 TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
   Band split = Arrangement(52);
-  split.parts[0] = {"Flute", 1, Tune(2, 28)};
-  split.parts.insert(split.parts.begin() + 1, Part{"Violin", 4, Tune(28, 52)});
+  split.Parts[0] = {"Flute", 1, Tune(2, 28)};
+  split.Parts.insert(split.Parts.begin() + 1, Part{"Violin", 4, Tune(28, 52)});
 
   Band crowded = Arrangement(52);  // 30 tracks
   for (int i = 0; i < 10; ++i)  // a few bell strokes above the melody
-    crowded.parts.push_back(
+    crowded.Parts.push_back(
         {"Bell " + std::to_string(i), 5, {{(4 + 4u * i) * Bar, Ppq, 100}, {(5 + 4u * i) * Bar, Ppq, 98}}});
   for (int i = 0; i < 10; ++i)
-    crowded.parts.push_back({"Strings " + std::to_string(i), 6 + i % 3, Chords(2 + i, 52)});
-  crowded.parts.push_back({"Shaker", 10, {}});
-  for (int bar = 0; bar < 52; ++bar) crowded.parts.back().notes.push_back({bar * Bar + Sixteenth, 30, 70});
-  crowded.parts.push_back({"Toms", 10, {{8 * Bar, Ppq, 45}, {8 * Bar + Ppq, Ppq, 47}}});
-  for (int i = 0; i < 3; ++i) crowded.parts.push_back({"Empty " + std::to_string(i), 1, {}});
+    crowded.Parts.push_back({"Strings " + std::to_string(i), 6 + i % 3, Chords(2 + i, 52)});
+  crowded.Parts.push_back({"Shaker", 10, {}});
+  for (int bar = 0; bar < 52; ++bar) crowded.Parts.back().Notes.push_back({bar * Bar + Sixteenth, 30, 70});
+  crowded.Parts.push_back({"Toms", 10, {{8 * Bar, Ppq, 45}, {8 * Bar + Ppq, Ppq, 47}}});
+  for (int i = 0; i < 3; ++i) crowded.Parts.push_back({"Empty " + std::to_string(i), 1, {}});
 
   const Band drumsOnly{{{0, 120}}, 52, {{"Drums", 10, Beat(0, 52)}}};
 
   struct Case {
-    const char* name;
-    std::string file;
-    std::string options;
-    std::string taken;  // what standard error says was taken
-    bool atTargets;     // short enough and dense enough to meet every target
+    const char* Name;
+    std::string File;
+    std::string Options;
+    std::string Taken;  // what standard error says was taken
+    bool AtTargets;     // short enough and dense enough to meet every target
   };
   const Case cases[] = {
       {"format 1", FormatOne(Arrangement(52)), "", "melody from track 2 \"Melody\" (on top", true},
@@ -219,10 +219,10 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
       {"drums only, with --drums", FormatOne(drumsOnly), "--drums", "drums from MIDI channel 10", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ToolRun run = Import(c.file, c.options);
-    ASSERT_EQ(0, run.exit) << run.err;
-    EXPECT_NE(std::string::npos, run.err.find(c.taken)) << run.err;
+    SCOPED_TRACE(c.Name);
+    const ToolRun run = Import(c.File, c.Options);
+    ASSERT_EQ(0, run.Exit) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.Taken)) << run.err;
     std::vector<std::string> warnings;
     const auto record = ReadBack(run.out, warnings);
     EXPECT_EQ(std::vector<std::string>{}, warnings);
@@ -237,16 +237,16 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
     const double span = record->ChartTimes[Extreme][counts[Extreme] - 1] - record->ChartTimes[Extreme][0];
     for (int d = Basic; d <= Extreme; ++d) {
       EXPECT_LE(counts[d] / span, TargetNotesPerSecond[d] * 1.01) << "difficulty " << d;
-      if (c.atTargets) {
+      if (c.AtTargets) {
         EXPECT_GE(counts[d] / span, TargetNotesPerSecond[d] * 0.9) << "difficulty " << d;
       }
       // The drums open every one of these songs, so the chart starts with them.
       EXPECT_LT(record->ChartTimes[d][0], 2.0) << "difficulty " << d;
     }
-    if (c.name == std::string("a melody split over two tracks")) {
+    if (c.Name == std::string("a melody split over two tracks")) {
       EXPECT_NE(std::string::npos, run.err.find(" and track 3 \"Violin\" (on top")) << run.err;
     }
-    if (c.name == std::string("30 tracks")) {
+    if (c.Name == std::string("30 tracks")) {
       EXPECT_NE(std::string::npos, run.err.find("tracks 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 (too few notes)"))
           << "the bells, though above the melody: " << run.err;
     }
@@ -258,7 +258,7 @@ TEST_F(MidiSongsTest, DrumsOpenTheChartOnTheirOwnLanesWhenTheyStartFirst) {
   std::vector<std::string> warnings;
   // By default: the drums play two bars (4 s) before the melody.
   ToolRun run = Import(song);
-  ASSERT_EQ(0, run.exit) << run.err;
+  ASSERT_EQ(0, run.Exit) << run.err;
   EXPECT_NE(std::string::npos, run.err.find("the melody starts at 4.0 s, the drums at 0.0 s")) << run.err;
   auto record = ReadBack(run.out, warnings);
   for (int d = Basic; d <= Extreme; ++d)
@@ -274,7 +274,7 @@ TEST_F(MidiSongsTest, DrumsOpenTheChartOnTheirOwnLanesWhenTheyStartFirst) {
   EXPECT_EQ(0u, bars.find("EXTREME\n0.000,7\n0.250,9\n0.500,8\n0.750,9\n1.000,7\n")) << bars.substr(0, 200);
 
   run = Import(song, "--no-drums");
-  ASSERT_EQ(0, run.exit) << run.err;
+  ASSERT_EQ(0, run.Exit) << run.err;
   EXPECT_NE(std::string::npos, run.err.find("drums left out (--no-drums)")) << run.err;
   record = ReadBack(run.out, warnings);
   EXPECT_DOUBLE_EQ(4.0, record->ChartTimes[Extreme][0]) << "the melody's first note";
@@ -284,7 +284,7 @@ TEST_F(MidiSongsTest, DrumsOpenTheChartOnTheirOwnLanesWhenTheyStartFirst) {
 
   // A melody that starts with the drums leaves them out unless asked.
   Band together = Arrangement(52);
-  together.parts[3].notes = Beat(2, 52);
+  together.Parts[3].Notes = Beat(2, 52);
   run = Import(FormatOne(together));
   EXPECT_NE(std::string::npos, run.err.find("drums left out: the melody starts with them")) << run.err;
   run = Import(FormatOne(together), "--drums");
@@ -297,8 +297,8 @@ TEST_F(MidiSongsTest, DrumsOpenTheChartOnTheirOwnLanesWhenTheyStartFirst) {
 // half notes all stay.
 TEST_F(MidiSongsTest, TheDensestPassagesThinFirstDownToTheirStrongBeats) {
   Part tune{"Lead", 1, {}};
-  for (int i = 0; i < 16; ++i) tune.notes.push_back({i * 2u * Ppq, 2 * Ppq, 60 + i % 8});
-  for (int i = 0; i < 128; ++i) tune.notes.push_back({8 * Bar + i * Sixteenth, Sixteenth, 72 + i % 5});
+  for (int i = 0; i < 16; ++i) tune.Notes.push_back({i * 2u * Ppq, 2 * Ppq, 60 + i % 8});
+  for (int i = 0; i < 128; ++i) tune.Notes.push_back({8 * Bar + i * Sixteenth, Sixteenth, 72 + i % 5});
   MidiFile midi;
   std::string error;
   ASSERT_TRUE(ReadMidiFile(Write("runs.mid", Song({TrackOf(tune)})), midi, error)) << error;
@@ -334,11 +334,11 @@ TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {
   const std::string band = FormatOne(Arrangement(52));
   const Band drumsOnly{{{0, 120}}, 52, {{"Drums", 10, Beat(0, 52)}}};
   std::string hugeDeltas;
-  for (int i = 0; i < 200; ++i) hugeDeltas += Varint(0x0FFFFFFF) + On(0, 60).bytes + Varint(10) + Off(0, 60).bytes;
+  for (int i = 0; i < 200; ++i) hugeDeltas += Varint(0x0FFFFFFF) + On(0, 60).Bytes + Varint(10) + Off(0, 60).Bytes;
   hugeDeltas += Varint(0) + "\xFF\x2F" + std::string(1, '\0');
   // A tempo change every tick, 64 MB of them.
   std::string tempos;
-  const std::string tempo = Varint(1) + Tempo(0, 120).bytes;
+  const std::string tempo = Varint(1) + Tempo(0, 120).Bytes;
   tempos.reserve(64 << 20);
   while (tempos.size() + tempo.size() < (64u << 20) - 64) tempos += tempo;
 
@@ -364,7 +364,7 @@ TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run = Import(c.file, c.options);
-    EXPECT_EQ(1, run.exit);
+    EXPECT_EQ(1, run.Exit);
     EXPECT_EQ("", run.out);
     EXPECT_EQ("korundel-chart: " + c.error + "\n", run.err);
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct Event {
-  uint32_t tick;
-  std::string bytes;
+  uint32_t Tick;
+  std::string Bytes;
 };
 
 constexpr int Ppq = 480;
@@ -31,12 +31,12 @@ inline std::string Track(const std::vector<Event>& events, bool runningStatus = 
   uint32_t last = 0;
   char status = 0;
   for (const Event& e : events) {
-    data += Varint(e.tick - last);
-    const bool channelEvent = (e.bytes[0] & 0xF0) != 0xF0;
-    if (runningStatus && channelEvent && e.bytes[0] == status) data += e.bytes.substr(1);
-    else data += e.bytes;
-    status = channelEvent ? e.bytes[0] : 0;
-    last = e.tick;
+    data += Varint(e.Tick - last);
+    const bool channelEvent = (e.Bytes[0] & 0xF0) != 0xF0;
+    if (runningStatus && channelEvent && e.Bytes[0] == status) data += e.Bytes.substr(1);
+    else data += e.Bytes;
+    status = channelEvent ? e.Bytes[0] : 0;
+    last = e.Tick;
   }
   data += Varint(0) + "\xFF\x2F" + std::string(1, '\0');
   return "MTrk" + Big(uint32_t(data.size()), 4) + data;
@@ -54,7 +54,7 @@ inline Event Off(uint32_t tick, int pitch, int channel = 1) {
 }
 // count notes of one pitch, a tick apart from tick on, written as one event in running status.
 inline Event Repeated(uint32_t tick, int pitch, int count) {
-  std::string bytes = On(tick, pitch).bytes;
+  std::string bytes = On(tick, pitch).Bytes;
   for (int i = 1; i < count; ++i) bytes += std::string{char(1), char(pitch), char(100)};
   return {tick, bytes};
 }

@@ -29,7 +29,7 @@ class OptionsFixture : public ::testing::Test {
 
   void TearDown() override {
     PlayerSettings = Settings();
-    UseControls(PlayerSettings.controls);
+    UseControls(PlayerSettings.Controls);
   }
 
   // One frame with exactly these keys and buttons down; true while the game goes on.

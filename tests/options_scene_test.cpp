@@ -71,7 +71,7 @@ TEST_F(OptionsTest, ALaneTakesTheNextKeyPressedAndRefusesAnotherLanesKey) {
 
   // The next start plays with A in lane 3.
   PlayerSettings = Settings();
-  UseControls(PlayerSettings.controls);
+  UseControls(PlayerSettings.Controls);
   FakeReset();
   StartUp();
   EXPECT_EQ(KeyA, LaneKey[2]);
@@ -119,18 +119,18 @@ TEST_F(OptionsTest, TheOffsetStepsWithRepeatsAndIsWrittenWhenTheKeyIsLetGo) {
   OpenOptionsFromTitle();
   MoveTo(OptionSoundOffset);
   Press(KeyRight);
-  EXPECT_EQ(1, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ(1, PlayerSettings.Controls.SoundOffset);
   EXPECT_EQ("offset = 1", FileLine("offset"));
   // Held for 40 frames: a step at once, then every third frame from the 30th.
   for (int frame = 0; frame < 40; ++frame) Frame({KeyRight});
-  EXPECT_EQ(1 + 5, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ(1 + 5, PlayerSettings.Controls.SoundOffset);
   EXPECT_EQ("offset = 1", FileLine("offset")) << "not while the key is held";
   Frame();
   EXPECT_EQ("offset = 6", FileLine("offset"));
-  PlayerSettings.controls.soundOffset = MinSoundOffset + 1;
+  PlayerSettings.Controls.SoundOffset = MinSoundOffset + 1;
   Press(KeyLeft);
   Press(KeyLeft);
-  EXPECT_EQ(MinSoundOffset, PlayerSettings.controls.soundOffset);
+  EXPECT_EQ(MinSoundOffset, PlayerSettings.Controls.SoundOffset);
 }
 
 TEST_F(OptionsTest, ScalingAndFullscreenChangeTheWindowAtOnce) {
@@ -150,7 +150,7 @@ TEST_F(OptionsTest, DefaultControlsPutEveryLaneBackAndKeepTheOffset) {
   OpenOptionsFromTitle();
   Press(KeyEnter);
   Press(KeyA);
-  PlayerSettings.controls.soundOffset = 25;
+  PlayerSettings.Controls.SoundOffset = 25;
   MoveTo(OptionDefaultControls);
   Press(KeyEnter);
   EXPECT_EQ(KeyS, LaneKey[0]);

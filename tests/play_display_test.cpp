@@ -48,9 +48,9 @@ TEST_F(PlayDisplayTest, ScoreShowsSevenDigits) {
 
 TEST_F(PlayDisplayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
   struct Case {
-    int difficulty;
-    int level;
-    std::string drawn;
+    int Difficulty;
+    int Level;
+    std::string Drawn;
   };
   const Case cases[] = {
       {Basic, 3, "DrawImage(470,310,18,1) DrawFormatWithFont(511,336,7ECEF4,2005,3)"},
@@ -59,12 +59,12 @@ TEST_F(PlayDisplayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
       {Extreme, 10, "DrawImage(470,310,20,1) DrawFormatWithFont(505,343,E72E28,2006,10)"},
   };
   for (const Case& c : cases) {
-    PlayDifficulty = DifficultyCursor = c.difficulty;
-    PlayLevel = c.level;
+    PlayDifficulty = DifficultyCursor = c.Difficulty;
+    PlayLevel = c.Level;
     FakeClearLog();
     DrawPlayDisplay();
     const auto& calls = FakeCalls();
-    EXPECT_EQ(c.drawn, calls[8] + " " + calls[9]) << c.difficulty << "/" << c.level;
+    EXPECT_EQ(c.Drawn, calls[8] + " " + calls[9]) << c.Difficulty << "/" << c.Level;
   }
   (void)LevelFont;
   (void)LevelTenFont;

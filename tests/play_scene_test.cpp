@@ -157,10 +157,10 @@ TEST_F(PlaySceneTest, DelayOfZeroOrLessStartsInTheFirstFramesThatAllowIt) {
 }
 
 struct OffsetCase {
-  int delay;
-  int offset;
-  int startFrame;     // the play frame that starts the sound; its clock reads 1000 (n - 1) / 60
-  const char* start;  // the call
+  int Delay;
+  int Offset;
+  int StartFrame;     // the play frame that starts the sound; its clock reads 1000 (n - 1) / 60
+  const char* Start;  // the call
 };
 
 TEST_F(PlaySceneTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPassesTheDelay) {
@@ -177,18 +177,18 @@ TEST_F(PlaySceneTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPa
   };
   for (const OffsetCase& c : cases) {
     SetUp();
-    Song().MusicDelay = c.delay;
-    PlayerSettings.controls.soundOffset = c.offset;
+    Song().MusicDelay = c.Delay;
+    PlayerSettings.Controls.SoundOffset = c.Offset;
     Chart({{0.0, 1}});
     std::string start;
     while (start.empty() && frame_ < 100) {
       Frame();
       start = FakeLog("StartSound");
     }
-    EXPECT_EQ(c.startFrame, frame_) << c.delay << " " << c.offset;
-    EXPECT_EQ(c.start, start) << c.delay << " " << c.offset;
+    EXPECT_EQ(c.StartFrame, frame_) << c.Delay << " " << c.Offset;
+    EXPECT_EQ(c.Start, start) << c.Delay << " " << c.Offset;
   }
-  PlayerSettings.controls.soundOffset = 0;
+  PlayerSettings.Controls.SoundOffset = 0;
 }
 
 TEST_F(PlaySceneTest, SongWithoutSoundEndsOnceItsDelayHasPassed) {

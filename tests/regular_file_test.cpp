@@ -54,10 +54,10 @@ std::string Opened(const std::string& path) {
 }
 
 struct LookupCase {
-  const char* name;
-  std::vector<std::string> entries;
-  const char* wanted;
-  const char* found;  // what FindFile gives
+  const char* Name;
+  std::vector<std::string> Entries;
+  const char* Wanted;
+  const char* Found;  // what FindFile gives
 };
 
 TEST(FindFile, NamesDifferingInLetterCaseOnly) {
@@ -95,10 +95,10 @@ TEST(FindFile, NamesDifferingInLetterCaseOnly) {
        "music/LINK.mp3"},
   };
   for (const LookupCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TempGameFolder folder;
-    Make(c.entries);
-    EXPECT_EQ(c.found, FindFile(c.wanted));
+    Make(c.Entries);
+    EXPECT_EQ(c.Found, FindFile(c.Wanted));
   }
 }
 
@@ -136,7 +136,7 @@ TEST(SdlLoadersFindFiles, SoundPictureAndFontNamedInAnotherCase) {
   EXPECT_GT(LoadSoundFile("music/other.mp3", 3, -1), 0);
   EXPECT_EQ(0, DrawImage(0, 0, LoadImageFile("img/big/title2.png", 0), 1));
   EXPECT_GE(AddPrivateFontFile("wlcmaru20044u.ttf"), 1);
-  EXPECT_EQ(fs::canonical("WLCMARU20044U.TTF").string(), SdlText().appFontFile);
+  EXPECT_EQ(fs::canonical("WLCMARU20044U.TTF").string(), SdlText().AppFontFile);
   RemoveFontFile("wlcmaru20044u.ttf");
   PlatformEnd();
 }

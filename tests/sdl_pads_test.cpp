@@ -17,8 +17,8 @@ namespace {
 
 // A virtual device as a test holds it: its joystick, to move its buttons and axes.
 struct Device {
-  SDL_Joystick* joystick = nullptr;
-  SDL_JoystickID id = -1;
+  SDL_Joystick* Joystick = nullptr;
+  SDL_JoystickID Id = -1;
 };
 
 class SdlPadsTest : public ::testing::Test {
@@ -29,7 +29,7 @@ class SdlPadsTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ClearButtonBindings();
     ASSERT_EQ(0, Start());
-    clockBefore_ = SdlClock().stoodStillMs;
+    clockBefore_ = SdlClock().StoodStillMs;
   }
 
   static int Start() {
@@ -41,7 +41,7 @@ class SdlPadsTest : public ::testing::Test {
 
   void TearDown() override {
     PlatformEnd();  // closes the test's own joysticks too
-    SdlClock().stoodStillMs = clockBefore_;
+    SdlClock().StoodStillMs = clockBefore_;
     ClearButtonBindings();
     unsetenv("SDL_AUDIODRIVER");
   }
@@ -62,8 +62,8 @@ class SdlPadsTest : public ::testing::Test {
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     EXPECT_GE(index, 0) << SDL_GetError();
     Device device;
-    device.joystick = SDL_JoystickOpen(index);
-    device.id = SDL_JoystickInstanceID(device.joystick);
+    device.Joystick = SDL_JoystickOpen(index);
+    device.Id = SDL_JoystickInstanceID(device.Joystick);
     return device;
   }
 
@@ -76,20 +76,20 @@ class SdlPadsTest : public ::testing::Test {
 
   static void Detach(Device& device) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
-      if (SDL_JoystickGetDeviceInstanceID(i) == device.id) SDL_JoystickDetachVirtual(i);
-    SDL_JoystickClose(device.joystick);
+      if (SDL_JoystickGetDeviceInstanceID(i) == device.Id) SDL_JoystickDetachVirtual(i);
+    SDL_JoystickClose(device.Joystick);
     device = Device();
   }
 
   static void Set(const Device& device, int button, bool down) {
-    ASSERT_EQ(0, SDL_JoystickSetVirtualButton(device.joystick, button, down ? 1 : 0)) << SDL_GetError();
+    ASSERT_EQ(0, SDL_JoystickSetVirtualButton(device.Joystick, button, down ? 1 : 0)) << SDL_GetError();
   }
 
   // A trigger pulled that far, 0 to 1, as the game pad's layout reads it.
   static void Pull(const Device& device, SDL_GameControllerAxis trigger, double pull) {
     // The joystick's whole range becomes the trigger's 0 to 32767.
     const int value = static_cast<int>(pull * 65535) - 32768;
-    ASSERT_EQ(0, SDL_JoystickSetVirtualAxis(device.joystick, trigger, static_cast<Sint16>(value)));
+    ASSERT_EQ(0, SDL_JoystickSetVirtualAxis(device.Joystick, trigger, static_cast<Sint16>(value)));
   }
 
   // The devices report what they have now: events that wait for the game's next read.
@@ -116,7 +116,7 @@ class SdlPadsTest : public ::testing::Test {
   }
 
   // The game's clock moves on by that many milliseconds at once.
-  static void LetTheClockRun(long long ms) { SdlClock().stoodStillMs -= ms; }
+  static void LetTheClockRun(long long ms) { SdlClock().StoodStillMs -= ms; }
 
   static bool EventsWaiting() { return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE; }
 
@@ -141,10 +141,10 @@ TEST_F(SdlPadsTest, TheVirtualGamePadHasALayoutAndTheArcadeStickNone) {
 
 TEST_F(SdlPadsTest, EveryGamePadButtonReadsAsItsKeyAndTheTriggersPastHalfWay) {
   struct Case {
-    const char* name;
-    int button;
-    double pull;  // a trigger: how far it is pulled; a button: unused
-    bool down;
+    const char* Name;
+    int Button;
+    double Pull;  // a trigger: how far it is pulled; a button: unused
+    bool Down;
   };
   const Case cases[] = {
       {"south", PadSouth, 0, true},           {"east", PadEast, 0, true},
@@ -166,17 +166,17 @@ TEST_F(SdlPadsTest, EveryGamePadButtonReadsAsItsKeyAndTheTriggersPastHalfWay) {
   const Device pad = AttachGamePad();
   Keys();
   for (const Case& c : cases) {
-    const bool trigger = c.button == PadL2 || c.button == PadR2;
-    const auto axis = c.button == PadL2 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-    if (trigger) Pull(pad, axis, c.pull);
-    else Set(pad, c.button, true);
-    const std::string key = c.down ? std::to_string(100 + c.button) : "";
-    EXPECT_EQ(key, Keys()) << c.name;
-    EXPECT_EQ(c.down ? std::to_string(c.button) : "", Buttons()) << c.name;
+    const bool trigger = c.Button == PadL2 || c.Button == PadR2;
+    const auto axis = c.Button == PadL2 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    if (trigger) Pull(pad, axis, c.Pull);
+    else Set(pad, c.Button, true);
+    const std::string key = c.Down ? std::to_string(100 + c.Button) : "";
+    EXPECT_EQ(key, Keys()) << c.Name;
+    EXPECT_EQ(c.Down ? std::to_string(c.Button) : "", Buttons()) << c.Name;
     if (trigger) Pull(pad, axis, 0);
-    else Set(pad, c.button, false);
-    EXPECT_EQ("", Keys()) << c.name << ": released";
-    EXPECT_EQ("", Buttons()) << c.name << ": released";
+    else Set(pad, c.Button, false);
+    EXPECT_EQ("", Keys()) << c.Name << ": released";
+    EXPECT_EQ("", Buttons()) << c.Name << ": released";
   }
 }
 
@@ -208,14 +208,14 @@ TEST_F(SdlPadsTest, ATremblingTriggerDoesNotChatter) {
   const Device pad = AttachGamePad();
   Buttons();
   struct Step {
-    double pull;
-    const char* reads;
+    double Pull;
+    const char* Reads;
   };
   const Step steps[] = {{0.45, ""}, {0.55, "21"}, {0.45, "21"}, {0.52, "21"}, {0.42, "21"},
                         {0.30, ""},  {0.45, ""},   {0.60, "21"}, {0.0, ""}};
   for (const Step& step : steps) {
-    Pull(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, step.pull);
-    EXPECT_EQ(step.reads, Buttons()) << "pulled " << step.pull;
+    Pull(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, step.Pull);
+    EXPECT_EQ(step.Reads, Buttons()) << "pulled " << step.Pull;
   }
 }
 
@@ -313,8 +313,8 @@ TEST_F(SdlPadsTest, AControllerWithoutALayoutReadsItsFirst32ButtonsAndNoMore) {
     EXPECT_EQ("", Buttons()) << c.name << ": released";
   }
   // Its axes are not read.
-  SDL_JoystickSetVirtualAxis(wide.joystick, 0, 32767);
-  SDL_JoystickSetVirtualAxis(wide.joystick, 1, -32768);
+  SDL_JoystickSetVirtualAxis(wide.Joystick, 0, 32767);
+  SDL_JoystickSetVirtualAxis(wide.Joystick, 1, -32768);
   EXPECT_EQ("", Buttons());
 }
 
@@ -344,7 +344,7 @@ TEST_F(SdlPadsTest, PluggingAndPullingDuringAPlayReleasesWhatThePadHeld) {
   EXPECT_EQ("", Keys());
   EXPECT_EQ("0", Buttons()) << "pressed since the buttons were last read";
   EXPECT_EQ("", Buttons());
-  EXPECT_TRUE(SdlPads().pads.empty());
+  EXPECT_TRUE(SdlPads().Pads.empty());
 }
 
 TEST_F(SdlPadsTest, TwoPadsAtOnceEachCount) {
@@ -380,14 +380,14 @@ TEST_F(SdlPadsTest, AFloodOfEventsIsHandledAFramesShareAtATime) {
   for (int i = 0; i < 100000; ++i) {
     SDL_Event e;
     SDL_zero(e);
-    const SDL_JoystickID stranger = flood.id + 1000 + i;  // no device's
+    const SDL_JoystickID stranger = flood.Id + 1000 + i;  // no device's
     switch (i % 6) {
       case 0: e.type = SDL_JOYBUTTONDOWN; e.jbutton.which = stranger; e.jbutton.button = 0; break;
-      case 1: e.type = SDL_JOYBUTTONDOWN; e.jbutton.which = flood.id; e.jbutton.button = 200; break;
-      case 2: e.type = SDL_CONTROLLERBUTTONDOWN; e.cbutton.which = flood.id; e.cbutton.button = 3; break;
+      case 1: e.type = SDL_JOYBUTTONDOWN; e.jbutton.which = flood.Id; e.jbutton.button = 200; break;
+      case 2: e.type = SDL_CONTROLLERBUTTONDOWN; e.cbutton.which = flood.Id; e.cbutton.button = 3; break;
       case 3:
         e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.which = flood.id;
+        e.caxis.which = flood.Id;
         e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
         e.caxis.value = 32767;
         break;
@@ -456,17 +456,17 @@ TEST_F(SdlPadsTest, EventsLostToAFullQueueLeaveNoKeyDown) {
       Detach(stick);
     }
     Keys();
-    EXPECT_TRUE(SdlPads().pads.empty()) << c.name;
+    EXPECT_TRUE(SdlPads().Pads.empty()) << c.name;
   }
 }
 
 // With no sound device a song lasts its own length on the game's clock: started part way in, it
 // lasts what is left of it.
 TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
-  ASSERT_TRUE(SdlSound().soundClockedByGame) << "the dummy audio driver";
+  ASSERT_TRUE(SdlSound().SoundClockedByGame) << "the dummy audio driver";
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds)->Music;
   const int length = static_cast<int>(Mix_MusicDuration(music) * 1000);
   ASSERT_NEAR(3000, length, 100);
   struct Case {
@@ -496,7 +496,7 @@ TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
 TEST_F(SdlPadsTest, ASongStartedPartWayInPlaysFromThere) {
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds)->Music;
   ASSERT_EQ(0, StartSoundFrom(sound, 1000));
   Mix_PauseMusic();  // where it is stays put
   EXPECT_GE(Mix_GetMusicPosition(music), 0.999);

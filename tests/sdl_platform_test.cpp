@@ -78,7 +78,7 @@ class SdlPlatformTest : public ::testing::Test {
   static SDL_Color Pixel(int x, int y) {
     Uint32 p = 0;
     SDL_Rect r{x, y, 1, 1};
-    SDL_RenderReadPixels(SdlWindow().renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
+    SDL_RenderReadPixels(SdlWindow().Renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
     return SDL_Color{Uint8(p >> 16), Uint8(p >> 8), Uint8(p), 255};
   }
 
@@ -94,8 +94,8 @@ class SdlPlatformTest : public ::testing::Test {
   }
 
   static TTF_Font* FontOf(int font) {
-    const int index = SlotIndex(HandleKind::Font, font, SdlText().fonts.size());
-    return index < 0 ? nullptr : SdlText().fonts[index]->font;
+    const int index = SlotIndex(HandleKind::Font, font, SdlText().Fonts.size());
+    return index < 0 ? nullptr : SdlText().Fonts[index]->Font;
   }
 
   static std::string FamilyOf(int font) {
@@ -382,8 +382,8 @@ TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) 
     SetAsyncLoading(0);
     ASSERT_EQ(0, PlatformInit());
     if (!face.empty()) {
-      SdlText().defaultFontFile = face;
-      SdlText().defaultFontFileChosen = true;
+      SdlText().DefaultFontFile = face;
+      SdlText().DefaultFontFileChosen = true;
     }
     SetAsyncLoading(1);
     std::vector<int> fonts;
@@ -504,16 +504,16 @@ TEST_F(SdlPlatformTest, HonouredValuesDoWhatTheySay) {
   // 0: borderless fullscreen, after PlatformInit as before it; 1: a window again.
   WindowShape shape;
   EXPECT_EQ(0, ChangeWindowMode(0));
-  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(0, ChangeWindowMode(1));
-  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
   PlatformEnd();
   ChangeWindowMode(0);
   ASSERT_EQ(0, PlatformInit());
-  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
   GetWindowShape(shape);
-  EXPECT_EQ(1, shape.fullscreen);
-  EXPECT_EQ(640, shape.width) << "the rest of the shape as it was";
+  EXPECT_EQ(1, shape.Fullscreen);
+  EXPECT_EQ(640, shape.Width) << "the rest of the shape as it was";
 }
 
 TEST_F(SdlPlatformTest, RemoveFontFileForgetsOnlyTheFileAdded) {
@@ -575,11 +575,11 @@ TEST_F(SdlPlatformTest, NeverFocusedWindowNeverBlocks) {
 
 TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
   struct Case {
-    const char* name;
-    Uint8 leave;
-    Uint32 wakeType;
-    Uint8 wakeEvent;
-    int result;
+    const char* Name;
+    Uint8 Leave;
+    Uint32 WakeType;
+    Uint8 WakeEvent;
+    int Result;
   };
   const Case cases[] = {
       {"focus back", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, 0},
@@ -591,8 +591,8 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
     PlatformEnd();
     ASSERT_EQ(0, PlatformInit());
     Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
-    EXPECT_EQ(0, PumpMessages()) << c.name;
-    Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, c.leave);
+    EXPECT_EQ(0, PumpMessages()) << c.Name;
+    Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, c.Leave);
     bool woken = false;
     std::thread waker([&] {
       // The mouse moving or clicking over the window, or a key, wake nothing: the keys may be
@@ -604,12 +604,12 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
       Push(SDL_KEYDOWN, SDL_SCANCODE_S);
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
       woken = true;
-      Push(c.wakeType, SDL_SCANCODE_A, c.wakeEvent);
+      Push(c.WakeType, SDL_SCANCODE_A, c.WakeEvent);
     });
     const int result = PumpMessages();
     waker.join();
-    EXPECT_TRUE(woken) << c.name << ": returned before the window was active again";
-    EXPECT_EQ(c.result, result) << c.name;
+    EXPECT_TRUE(woken) << c.Name << ": returned before the window was active again";
+    EXPECT_EQ(c.Result, result) << c.Name;
   }
   EXPECT_NE(0, PresentFrame()) << "closed";
 }
@@ -617,7 +617,7 @@ TEST_F(SdlPlatformTest, InactiveWindowWaitsForFocusRestoreOrShowAlone) {
 TEST_F(SdlPlatformTest, WhileTheGameStandsStillItsClockAndItsSongStandStill) {
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
-  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)->music;
+  Mix_Music* music = ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds)->Music;
   Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
   ASSERT_EQ(0, PumpMessages());
   const int started = NowMilliseconds();
@@ -706,7 +706,7 @@ void PushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, Uint8 r
 
 // A pixel of the window itself, as it was last presented.
 SDL_Color WindowPixel(int x, int y) {
-  SDL_Surface* window = SDL_GetWindowSurface(SdlWindow().window);
+  SDL_Surface* window = SDL_GetWindowSurface(SdlWindow().Window);
   Uint32 p = 0;
   std::memcpy(&p, static_cast<Uint8*>(window->pixels) + y * window->pitch + x * 4, 4);
   SDL_Color c{};
@@ -748,9 +748,9 @@ TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
   auto present = [&](int w, int h, int sharp) {
     WindowShape shape;
     GetWindowShape(shape);
-    shape.sharp = sharp;
+    shape.Sharp = sharp;
     SetWindowShape(shape);
-    SDL_SetWindowSize(SdlWindow().window, w, h);
+    SDL_SetWindowSize(SdlWindow().Window, w, h);
     PumpMessages();
     // A window of a new size is drawn whole within eight frames: a band more in each.
     for (int frame = 0; frame < 8; ++frame) {
@@ -799,18 +799,18 @@ TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE, 1);  // held: repeats do nothing
   ASSERT_EQ(0, ReadKeyboard(keys));
   EXPECT_EQ(0, keys[0x57]) << "F11";
-  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(SDL_DISABLE, SDL_ShowCursor(SDL_QUERY)) << "the pointer shows in fullscreen";
   EXPECT_EQ(changes + 1, GetWindowShape(shape));
-  EXPECT_EQ(1, shape.fullscreen);
-  EXPECT_EQ(640, shape.width) << "the window's own size is kept for the way back";
+  EXPECT_EQ(1, shape.Fullscreen);
+  EXPECT_EQ(640, shape.Width) << "the window's own size is kept for the way back";
   PushKey(SDL_KEYUP, SDL_SCANCODE_F11);
 
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ReadKeyboard(keys);
   EXPECT_EQ(0, keys[28]) << "the Enter of Alt+Enter";
-  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(SDL_ENABLE, SDL_ShowCursor(SDL_QUERY));
   PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
   PushKey(SDL_KEYUP, SDL_SCANCODE_LALT);
@@ -819,5 +819,5 @@ TEST_F(SdlPlatformTest, FullscreenKeysSwitchOnceAndNeverReachTheGame) {
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
   ReadKeyboard(keys);
   EXPECT_EQ(1, keys[28]) << "Enter alone is the game's";
-  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(SdlWindow().Window) & SDL_WINDOW_FULLSCREEN);
 }

@@ -119,9 +119,9 @@ TEST_F(SelectTest, TitleIsDrawnBeforeTheMoveInTheColourBeforeTheChange) {
 
 TEST_F(SelectTest, LeftAndRightStepRoundWithTheirPrecedence) {
   struct Case {
-    int from;
-    std::initializer_list<int> keys;
-    int to;
+    int From;
+    std::initializer_list<int> Keys;
+    int To;
   };
   const Case cases[] = {
       {Basic, {KeyRight}, Advanced},          {Advanced, {KeyRight}, Extreme},
@@ -132,13 +132,13 @@ TEST_F(SelectTest, LeftAndRightStepRoundWithTheirPrecedence) {
   };
   for (const Case& c : cases) {
     SelectFrame();
-    DifficultyCursor = c.from;
-    SelectFrame(c.keys);
-    EXPECT_EQ(c.to, DifficultyCursor) << c.from;
-    EXPECT_EQ(c.to, PlayDifficulty) << c.from;
-    EXPECT_EQ(SongCatalogue.Records[0].Levels[c.to], PlayLevel);
+    DifficultyCursor = c.From;
+    SelectFrame(c.Keys);
+    EXPECT_EQ(c.To, DifficultyCursor) << c.From;
+    EXPECT_EQ(c.To, PlayDifficulty) << c.From;
+    EXPECT_EQ(SongCatalogue.Records[0].Levels[c.To], PlayLevel);
     const int markerX[] = {24, 113, 208};
-    EXPECT_EQ("DrawImage(" + std::to_string(markerX[c.to]) + ",300,6,1)", FakeCalls().back());
+    EXPECT_EQ("DrawImage(" + std::to_string(markerX[c.To]) + ",300,6,1)", FakeCalls().back());
   }
 }
 

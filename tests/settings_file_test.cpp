@@ -24,8 +24,8 @@ namespace {
 
 Settings SettingsOf(const WindowSettings& window, std::vector<SettingsEntry> entries = {}) {
   Settings settings;
-  settings.window = window;
-  settings.entries = std::move(entries);
+  settings.Window = window;
+  settings.Entries = std::move(entries);
   return settings;
 }
 
@@ -77,16 +77,16 @@ std::string Listing(const std::string& folder) {
 
 // "800x600 maximised fullscreen sharp", the flags only where set.
 std::string Describe(const WindowSettings& window) {
-  return std::to_string(window.width) + "x" + std::to_string(window.height) +
-         (window.maximised ? " maximised" : "") + (window.fullscreen ? " fullscreen" : "") +
-         (window.scaling == ScalingStyle::Sharp ? " sharp" : " smooth");
+  return std::to_string(window.Width) + "x" + std::to_string(window.Height) +
+         (window.Maximised ? " maximised" : "") + (window.Fullscreen ? " fullscreen" : "") +
+         (window.Scaling == ScalingStyle::Sharp ? " sharp" : " smooth");
 }
 
 // "section/key=value | ...", in order.
 std::string Describe(const std::vector<SettingsEntry>& entries) {
   std::string text;
   for (const SettingsEntry& e : entries) {
-    text += (text.empty() ? "" : " | ") + e.section + "/" + e.key + "=" + e.value;
+    text += (text.empty() ? "" : " | ") + e.Section + "/" + e.Key + "=" + e.Value;
   }
   return text;
 }
@@ -94,8 +94,8 @@ std::string Describe(const std::vector<SettingsEntry>& entries) {
 // Settings unlike the defaults in every field, to see a read replace them all.
 Settings Dirty() {
   Settings settings;
-  settings.window = {1000, 700, true, true, ScalingStyle::Sharp};
-  settings.entries = {{"stale", "key", "value"}};
+  settings.Window = {1000, 700, true, true, ScalingStyle::Sharp};
+  settings.Entries = {{"stale", "key", "value"}};
   return settings;
 }
 
@@ -103,15 +103,15 @@ const char* const Defaults = "640x480 smooth";
 
 // ---- Reading ----
 
-enum class Make { Nothing, NoFolder, EmptyPath, File, Folder, Fifo, Link, Unreadable, Sparse };
+enum class FileKind { Nothing, NoFolder, EmptyPath, File, Folder, Fifo, Link, Unreadable, Sparse };
 
 struct ReadCase {
-  const char* name;
-  Make make;
-  std::string bytes;  // a file's contents, or a link's target
-  const char* window;
-  bool result;
-  bool message;  // one line on standard error
+  const char* Name;
+  FileKind Make;
+  std::string Bytes;  // a file's contents, or a link's target
+  const char* Window;
+  bool Result;
+  bool Message;  // one line on standard error
 };
 
 // A line of 51 times 199 bytes, the text a common INI parser's 200-byte line buffer holds,
@@ -128,90 +128,90 @@ std::string FileOfSize(size_t size) {
 
 TEST(ReadSettings, HostileAndOddFilesGiveTheDefaultsWithoutBlocking) {
   const ReadCase cases[] = {
-      {"missing file", Make::Nothing, "", Defaults, true, false},
-      {"missing folder", Make::NoFolder, "", Defaults, true, false},
-      {"empty path", Make::EmptyPath, "", Defaults, true, false},
-      {"link to nothing", Make::Link, "nowhere", Defaults, true, false},
-      {"empty file", Make::File, "", Defaults, true, false},
-      {"good file", Make::File,
+      {"missing file", FileKind::Nothing, "", Defaults, true, false},
+      {"missing folder", FileKind::NoFolder, "", Defaults, true, false},
+      {"empty path", FileKind::EmptyPath, "", Defaults, true, false},
+      {"link to nothing", FileKind::Link, "nowhere", Defaults, true, false},
+      {"empty file", FileKind::File, "", Defaults, true, false},
+      {"good file", FileKind::File,
        "[window]\nwidth = 800\nheight = 600\nmaximised = true\nfullscreen = false\n"
        "scaling = sharp\n",
        "800x600 maximised sharp", true, false},
-      {"binary", Make::File, "\x89PNG\r\n\x1a\n\xff\xfe\x01\x02=\n", Defaults, false, true},
-      {"NUL byte", Make::File, std::string("[window]\nwidth = 800\0\n", 22), Defaults, false,
+      {"binary", FileKind::File, "\x89PNG\r\n\x1a\n\xff\xfe\x01\x02=\n", Defaults, false, true},
+      {"NUL byte", FileKind::File, std::string("[window]\nwidth = 800\0\n", 22), Defaults, false,
        true},
-      {"section line without ]", Make::File, "[window\nwidth = 800\n", Defaults, false, true},
-      {"line with no =", Make::File, "[window]\nwidth = 800\nfullscreen\n", Defaults, false, true},
-      {"folder", Make::Folder, "", Defaults, false, true},
-      {"FIFO", Make::Fifo, "", Defaults, false, true},
-      {"link to /dev/zero", Make::Link, "/dev/zero", Defaults, false, true},
-      {"unreadable", Make::Unreadable, "[window]\nwidth = 800\n", Defaults, false, true},
-      {"100 MB", Make::Sparse, "", Defaults, false, true},
-      {"64 KiB", Make::File, FileOfSize(64 * 1024), "800x480 smooth", true, false},
-      {"64 KiB and a byte", Make::File, FileOfSize(64 * 1024 + 1), Defaults, false, true},
-      {"line of 10,000 characters", Make::File, "[window]\n" + LongLine + "height = 600\n",
+      {"section line without ]", FileKind::File, "[window\nwidth = 800\n", Defaults, false, true},
+      {"line with no =", FileKind::File, "[window]\nwidth = 800\nfullscreen\n", Defaults, false, true},
+      {"folder", FileKind::Folder, "", Defaults, false, true},
+      {"FIFO", FileKind::Fifo, "", Defaults, false, true},
+      {"link to /dev/zero", FileKind::Link, "/dev/zero", Defaults, false, true},
+      {"unreadable", FileKind::Unreadable, "[window]\nwidth = 800\n", Defaults, false, true},
+      {"100 MB", FileKind::Sparse, "", Defaults, false, true},
+      {"64 KiB", FileKind::File, FileOfSize(64 * 1024), "800x480 smooth", true, false},
+      {"64 KiB and a byte", FileKind::File, FileOfSize(64 * 1024 + 1), Defaults, false, true},
+      {"line of 10,000 characters", FileKind::File, "[window]\n" + LongLine + "height = 600\n",
        "640x600 smooth", true, false},
-      {"0 x 0", Make::File, "[window]\nwidth = 0\nheight = 0\n", "320x240 smooth", true, false},
-      {"100000 x 100000", Make::File, "[window]\nwidth = 100000\nheight = 100000\n",
+      {"0 x 0", FileKind::File, "[window]\nwidth = 0\nheight = 0\n", "320x240 smooth", true, false},
+      {"100000 x 100000", FileKind::File, "[window]\nwidth = 100000\nheight = 100000\n",
        "16384x16384 smooth", true, false},
-      {"negative and past 64 bits", Make::File,
+      {"negative and past 64 bits", FileKind::File,
        "[window]\nwidth = -5\nheight = 99999999999999999999999\n", "320x16384 smooth", true,
        false},
-      {"signs and spaces", Make::File, "[window]\nwidth =   +1024   \nheight=-99999999999999\n",
+      {"signs and spaces", FileKind::File, "[window]\nwidth =   +1024   \nheight=-99999999999999\n",
        "1024x240 smooth", true, false},
-      {"bad value for each key", Make::File,
+      {"bad value for each key", FileKind::File,
        "[window]\nwidth = abc\nheight = 12px\nmaximised = maybe\nfullscreen =\n"
        "scaling = blurry\n",
        Defaults, true, true},
-      {"bad value among good ones", Make::File,
+      {"bad value among good ones", FileKind::File,
        "[window]\nwidth = 1024\nheight = 7 68\nscaling = sharp\n", "1024x480 sharp", true, true},
-      {"known key on two lines", Make::File, "[window]\nwidth = 800\n  900\n", Defaults, true,
+      {"known key on two lines", FileKind::File, "[window]\nwidth = 800\n  900\n", Defaults, true,
        true},
-      {"the last valid value counts", Make::File,
+      {"the last valid value counts", FileKind::File,
        "[window]\nwidth = 800\nwidth = 900\nwidth = wide\n", "900x480 smooth", true, true},
-      {"booleans in words and digits", Make::File,
+      {"booleans in words and digits", FileKind::File,
        "[window]\nmaximised = 1\nfullscreen = on\nmaximised = YES\n",
        "640x480 maximised fullscreen smooth", true, false},
-      {"false in words and digits", Make::File,
+      {"false in words and digits", FileKind::File,
        "[window]\nmaximised = true\nmaximised = off\nfullscreen = yes\nfullscreen = 0\n",
        Defaults, true, false},
-      {"letter case", Make::File,
+      {"letter case", FileKind::File,
        "[WINDOW]\nWidth = 1024\nHEIGHT = 768\nMaximised = Yes\nFullScreen = ON\n"
        "Scaling = SHARP\n",
        "1024x768 maximised fullscreen sharp", true, false},
-      {"known keys in other sections", Make::File,
+      {"known keys in other sections", FileKind::File,
        "width = 800\n[display]\nwidth = 900\n[window]\nheight = 600\n", "640x600 smooth", true,
        false},
-      {"byte order mark", Make::File, "\xEF\xBB\xBF[window]\nwidth = 800\n", "800x480 smooth",
+      {"byte order mark", FileKind::File, "\xEF\xBB\xBF[window]\nwidth = 800\n", "800x480 smooth",
        true, false},
-      {"CRLF", Make::File, "[window]\r\nwidth = 800\r\nfullscreen = yes\r\n\r\n",
+      {"CRLF", FileKind::File, "[window]\r\nwidth = 800\r\nfullscreen = yes\r\n\r\n",
        "800x480 fullscreen smooth", true, false},
-      {"comments", Make::File,
+      {"comments", FileKind::File,
        "; the window\n# as it was\n[window] ; last left\nwidth = 800 ; wider\nscaling = sharp\n",
        "800x480 sharp", true, false},
-      {"# is no comment after a value", Make::File, "[window]\nscaling = sharp # crisp\n",
+      {"# is no comment after a value", FileKind::File, "[window]\nscaling = sharp # crisp\n",
        Defaults, true, true},
   };
   for (const ReadCase& c : cases) {
-    if (c.make == Make::Unreadable && geteuid() == 0) continue;  // root reads it all the same
+    if (c.Make == FileKind::Unreadable && geteuid() == 0) continue;  // root reads it all the same
     TempFolder folder;
     std::string path = folder / "settings.ini";
-    switch (c.make) {
-      case Make::Nothing: break;
-      case Make::NoFolder: path = folder / "korundel/settings.ini"; break;
-      case Make::EmptyPath: path = ""; break;
-      case Make::File: WriteFile(path, c.bytes); break;
-      case Make::Folder: ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << c.name; break;
-      case Make::Fifo: ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << c.name; break;
-      case Make::Link: ASSERT_EQ(0, symlink(c.bytes.c_str(), path.c_str())) << c.name; break;
-      case Make::Unreadable:
-        WriteFile(path, c.bytes);
-        ASSERT_EQ(0, chmod(path.c_str(), 0)) << c.name;
+    switch (c.Make) {
+      case FileKind::Nothing: break;
+      case FileKind::NoFolder: path = folder / "korundel/settings.ini"; break;
+      case FileKind::EmptyPath: path = ""; break;
+      case FileKind::File: WriteFile(path, c.Bytes); break;
+      case FileKind::Folder: ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << c.Name; break;
+      case FileKind::Fifo: ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << c.Name; break;
+      case FileKind::Link: ASSERT_EQ(0, symlink(c.Bytes.c_str(), path.c_str())) << c.Name; break;
+      case FileKind::Unreadable:
+        WriteFile(path, c.Bytes);
+        ASSERT_EQ(0, chmod(path.c_str(), 0)) << c.Name;
         break;
-      case Make::Sparse: {
+      case FileKind::Sparse: {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_LE(0, fd) << c.name;
-        EXPECT_EQ(0, ftruncate(fd, 100 << 20)) << c.name;
+        ASSERT_LE(0, fd) << c.Name;
+        EXPECT_EQ(0, ftruncate(fd, 100 << 20)) << c.Name;
         close(fd);
         break;
       }
@@ -221,25 +221,25 @@ TEST(ReadSettings, HostileAndOddFilesGiveTheDefaultsWithoutBlocking) {
     const bool result = ReadSettings(path, settings);
     const std::string message = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(c.result, result) << c.name;
-    EXPECT_EQ(c.window, Describe(settings.window)) << c.name;
+    EXPECT_EQ(c.Result, result) << c.Name;
+    EXPECT_EQ(c.Window, Describe(settings.Window)) << c.Name;
     if (!result) {
-      EXPECT_EQ("", Describe(settings.entries)) << c.name;
+      EXPECT_EQ("", Describe(settings.Entries)) << c.Name;
     }
-    if (c.message) {
-      EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << c.name << ": " << message;
-      EXPECT_TRUE(message.starts_with("korundel: ")) << c.name << ": " << message;
-      EXPECT_NE(std::string::npos, message.find(path)) << c.name << ": " << message;
+    if (c.Message) {
+      EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << c.Name << ": " << message;
+      EXPECT_TRUE(message.starts_with("korundel: ")) << c.Name << ": " << message;
+      EXPECT_NE(std::string::npos, message.find(path)) << c.Name << ": " << message;
     } else {
-      EXPECT_EQ("", message) << c.name;
+      EXPECT_EQ("", message) << c.Name;
     }
   }
 }
 
 struct EntriesCase {
-  const char* name;
-  std::string text;
-  std::string entries;
+  const char* Name;
+  std::string Text;
+  std::string Entries;
 };
 
 // A line that begins with white space after an entry continues its value, joined with '\n'.
@@ -266,10 +266,10 @@ TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
   };
   for (const EntriesCase& c : cases) {
     TempFolder folder;
-    WriteFile(folder / "settings.ini", c.text);
+    WriteFile(folder / "settings.ini", c.Text);
     Settings settings;
-    EXPECT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.name;
-    EXPECT_EQ(c.entries, Describe(settings.entries)) << c.name;
+    EXPECT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.Name;
+    EXPECT_EQ(c.Entries, Describe(settings.Entries)) << c.Name;
   }
 }
 
@@ -311,7 +311,7 @@ TEST(WriteSettings, WindowReadsBackAsWritten) {
     ASSERT_TRUE(WriteSettings(folder / "settings.ini", SettingsOf(window), error)) << error;
     Settings read;
     EXPECT_TRUE(ReadSettings(folder / "settings.ini", read));
-    EXPECT_EQ(Describe(window), Describe(read.window));
+    EXPECT_EQ(Describe(window), Describe(read.Window));
   }
 }
 
@@ -326,8 +326,8 @@ TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
             "[audio]\nmuted = no\n");
   Settings settings;
   ASSERT_TRUE(ReadSettings(path, settings));
-  settings.window.width = 1024;
-  settings.window.scaling = ScalingStyle::Sharp;
+  settings.Window.Width = 1024;
+  settings.Window.Scaling = ScalingStyle::Sharp;
   std::string error;
   ASSERT_TRUE(WriteSettings(path, settings, error)) << error;
   const std::string written =
@@ -343,20 +343,20 @@ TEST(WriteSettings, KeepsTheOtherEntriesAndWritesKnownKeysOnce) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(ReadSettings(path, again));
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
-  EXPECT_EQ(Describe(settings.window), Describe(again.window));
+  EXPECT_EQ(Describe(settings.Window), Describe(again.Window));
   EXPECT_EQ("/top=1 | window/width=1024 | window/height=480 | window/maximised=false | "
             "window/fullscreen=true | window/scaling=sharp | window/colour=red | "
             "window/shape=round | " + DefaultControlsEntries +
             " | audio/volume=7 | audio/=nameless | audio/note=a\nb | audio/muted=no",
-            Describe(again.entries));
+            Describe(again.Entries));
   ASSERT_TRUE(WriteSettings(path, again, error)) << error;
   EXPECT_EQ(written, FileBytes(path));
 }
 
 struct EntryCase {
-  const char* name;
-  SettingsEntry entry;
-  bool kept;  // else it is left out of the file, which stays readable
+  const char* Name;
+  SettingsEntry Entry;
+  bool Kept;  // else it is left out of the file, which stays readable
 };
 
 TEST(WriteSettings, WritesOnlyEntriesThatReadBackTheSame) {
@@ -382,17 +382,17 @@ TEST(WriteSettings, WritesOnlyEntriesThatReadBackTheSame) {
     const std::string path = folder / "settings.ini";
     const SettingsEntry after{"z", "after", "1"};
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, SettingsOf({}, {c.entry, after}), error)) << c.name << ": " << error;
+    ASSERT_TRUE(WriteSettings(path, SettingsOf({}, {c.Entry, after}), error)) << c.Name << ": " << error;
     Settings read;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(ReadSettings(path, read)) << c.name;
-    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.name;
-    std::erase_if(read.entries, [](const SettingsEntry& e) {
-      return e.section == "window" || e.section == "controls" || e.section == "sound";
+    EXPECT_TRUE(ReadSettings(path, read)) << c.Name;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.Name;
+    std::erase_if(read.Entries, [](const SettingsEntry& e) {
+      return e.Section == "window" || e.Section == "controls" || e.Section == "sound";
     });
-    EXPECT_EQ(Describe(c.kept ? std::vector{c.entry, after} : std::vector{after}),
-              Describe(read.entries))
-        << c.name;
+    EXPECT_EQ(Describe(c.Kept ? std::vector{c.Entry, after} : std::vector{after}),
+              Describe(read.Entries))
+        << c.Name;
   }
 }
 
@@ -403,14 +403,14 @@ TEST(WriteSettings, MakesTheMissingFolders) {
   ASSERT_TRUE(WriteSettings(path, SettingsOf({800, 600}), error)) << error;
   Settings read;
   EXPECT_TRUE(ReadSettings(path, read));
-  EXPECT_EQ("800x600 smooth", Describe(read.window));
+  EXPECT_EQ("800x600 smooth", Describe(read.Window));
   EXPECT_EQ("settings.ini", Listing(folder / "config/korundel"));
 }
 
 struct ModeCase {
-  const char* name;
-  std::optional<mode_t> old;
-  mode_t mode;
+  const char* Name;
+  std::optional<mode_t> Old;
+  mode_t Mode;
 };
 
 TEST(WriteSettings, ReplacesTheFileKeepingItsMode) {
@@ -422,17 +422,17 @@ TEST(WriteSettings, ReplacesTheFileKeepingItsMode) {
   for (const ModeCase& c : cases) {
     TempFolder folder;
     const std::string path = folder / "settings.ini";
-    if (c.old) {
+    if (c.Old) {
       WriteFile(path, "old");
-      ASSERT_EQ(0, chmod(path.c_str(), *c.old)) << c.name;
+      ASSERT_EQ(0, chmod(path.c_str(), *c.Old)) << c.Name;
     }
     std::string error;
-    ASSERT_TRUE(WriteSettings(path, SettingsOf({800, 600}), error)) << c.name << ": " << error;
+    ASSERT_TRUE(WriteSettings(path, SettingsOf({800, 600}), error)) << c.Name << ": " << error;
     struct stat st;
-    ASSERT_EQ(0, stat(path.c_str(), &st)) << c.name;
-    EXPECT_EQ(c.mode, st.st_mode & 07777) << c.name;
-    EXPECT_TRUE(FileBytes(path).starts_with("[window]\nwidth = 800\n")) << c.name;
-    EXPECT_EQ("settings.ini", Listing(folder / "")) << c.name;
+    ASSERT_EQ(0, stat(path.c_str(), &st)) << c.Name;
+    EXPECT_EQ(c.Mode, st.st_mode & 07777) << c.Name;
+    EXPECT_TRUE(FileBytes(path).starts_with("[window]\nwidth = 800\n")) << c.Name;
+    EXPECT_EQ("settings.ini", Listing(folder / "")) << c.Name;
   }
 }
 
@@ -455,15 +455,15 @@ TEST(WriteSettings, ALinkedFileStaysLinked) {
   EXPECT_EQ(0600u, st.st_mode & 07777);
   Settings read;
   EXPECT_TRUE(ReadSettings(target, read));
-  EXPECT_EQ("1024x768 smooth", Describe(read.window));
+  EXPECT_EQ("1024x768 smooth", Describe(read.Window));
   EXPECT_EQ("korundel.ini", Listing(folder / "dotfiles"));
   EXPECT_EQ("settings.ini", Listing(folder / "config"));
 }
 
 struct FailureCase {
-  const char* name;
-  const char* path;  // in the temporary folder
-  const char* error;  // what error holds
+  const char* Name;
+  const char* Path;  // in the temporary folder
+  const char* Error;  // what error holds
 };
 
 // Each case's folder holds "file" (a regular file), "settings.ini" (the old settings) and
@@ -476,35 +476,35 @@ TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
       {"read-only folder", "settings.ini", "can't create a file in"},
   };
   for (const FailureCase& c : cases) {
-    const bool readOnly = std::string(c.name) == "read-only folder";
+    const bool readOnly = std::string(c.Name) == "read-only folder";
     if (readOnly && geteuid() == 0) continue;  // root writes there all the same
     TempFolder folder;
     const std::string old = "[window]\nwidth = 800\nmystery = 42\n";
     WriteFile(folder / "file", "not a folder");
     WriteFile(folder / "settings.ini", old);
-    ASSERT_EQ(0, mkdir((folder / "taken").c_str(), 0755)) << c.name;
+    ASSERT_EQ(0, mkdir((folder / "taken").c_str(), 0755)) << c.Name;
     WriteFile(folder / "taken/x", "x");
     if (readOnly) {
-      ASSERT_EQ(0, chmod((folder / "").c_str(), 0500)) << c.name;
+      ASSERT_EQ(0, chmod((folder / "").c_str(), 0500)) << c.Name;
     }
 
     std::string error;
-    EXPECT_FALSE(WriteSettings(folder / c.path, SettingsOf({1024, 768}), error)) << c.name;
-    EXPECT_NE(std::string::npos, error.find(c.error)) << c.name << ": " << error;
-    EXPECT_EQ(old, FileBytes(folder / "settings.ini")) << c.name;
-    EXPECT_EQ("not a folder", FileBytes(folder / "file")) << c.name;
-    EXPECT_EQ("file settings.ini taken", Listing(folder / "")) << c.name;
-    EXPECT_EQ("x", Listing(folder / "taken")) << c.name;
+    EXPECT_FALSE(WriteSettings(folder / c.Path, SettingsOf({1024, 768}), error)) << c.Name;
+    EXPECT_NE(std::string::npos, error.find(c.Error)) << c.Name << ": " << error;
+    EXPECT_EQ(old, FileBytes(folder / "settings.ini")) << c.Name;
+    EXPECT_EQ("not a folder", FileBytes(folder / "file")) << c.Name;
+    EXPECT_EQ("file settings.ini taken", Listing(folder / "")) << c.Name;
+    EXPECT_EQ("x", Listing(folder / "taken")) << c.Name;
   }
 }
 
 // ---- Where the file lives ----
 
 struct PathCase {
-  const char* name;
-  const char* xdg;   // nullptr: unset
-  const char* home;  // nullptr: unset
-  const char* path;  // nullptr: under the home folder of the password database
+  const char* Name;
+  const char* Xdg;   // nullptr: unset
+  const char* Home;  // nullptr: unset
+  const char* Path;  // nullptr: under the home folder of the password database
 };
 
 // Sets or unsets a variable for the life of the guard.
@@ -547,9 +547,9 @@ TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {
   Environment xdg("XDG_CONFIG_HOME");
   Environment home("HOME");
   for (const PathCase& c : cases) {
-    xdg.Set(c.xdg);
-    home.Set(c.home);
-    EXPECT_EQ(c.path ? c.path : fromDatabase, SettingsPath()) << c.name;
+    xdg.Set(c.Xdg);
+    home.Set(c.Home);
+    EXPECT_EQ(c.Path ? c.Path : fromDatabase, SettingsPath()) << c.Name;
   }
 }
 

@@ -9,10 +9,10 @@
 namespace {
 
 struct Case {
-  const char* name;
-  std::string bytes;
-  bool valid;   // IsValidUtf8
-  bool layout;  // HasUtf8Layout
+  const char* Name;
+  std::string Bytes;
+  bool Valid;   // IsValidUtf8
+  bool Layout;  // HasUtf8Layout
 };
 
 TEST(Utf8, ValidTextAndTextOnlyLaidOutAsUtf8) {
@@ -49,8 +49,8 @@ TEST(Utf8, ValidTextAndTextOnlyLaidOutAsUtf8) {
       {"code page 932 テスト", "\x83\x65\x83\x58\x83\x67", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.valid, IsValidUtf8(c.bytes)) << c.name;
-    EXPECT_EQ(c.layout, HasUtf8Layout(c.bytes)) << c.name;
+    EXPECT_EQ(c.Valid, IsValidUtf8(c.Bytes)) << c.Name;
+    EXPECT_EQ(c.Layout, HasUtf8Layout(c.Bytes)) << c.Name;
   }
 }
 

@@ -48,15 +48,15 @@ class WindowFollowerTest : public ::testing::Test {
   WindowSettings ReadBack() const {
     Settings read;
     ReadSettings(file_, read);
-    return read.window;
+    return read.Window;
   }
 
   // The player makes the window this shape, at this moment.
   static void Reshape(int width, int height, int fullscreen, int ms) {
     WindowShape shape;
-    shape.width = width;
-    shape.height = height;
-    shape.fullscreen = fullscreen;
+    shape.Width = width;
+    shape.Height = height;
+    shape.Fullscreen = fullscreen;
     FakeSetClock(ms);
     FakeShapeWindow(shape);
   }
@@ -107,15 +107,15 @@ TEST_F(WindowFollowerTest, AReshapedWindowIsWrittenOnceItSettles) {
   EXPECT_FALSE(fs::exists(file_));
   FollowAt(10100 + WindowSettleMilliseconds);
   const WindowSettings written = ReadBack();
-  EXPECT_EQ(1280, written.width);
-  EXPECT_EQ(960, written.height);
-  EXPECT_FALSE(written.fullscreen);
+  EXPECT_EQ(1280, written.Width);
+  EXPECT_EQ(960, written.Height);
+  EXPECT_FALSE(written.Fullscreen);
   // F11: fullscreen, the window's own size kept for the way back.
   Reshape(1280, 960, 1, 20000);
   FollowAt(20000);
   FollowAt(20000 + WindowSettleMilliseconds);
-  EXPECT_TRUE(ReadBack().fullscreen);
-  EXPECT_EQ(1280, ReadBack().width);
+  EXPECT_TRUE(ReadBack().Fullscreen);
+  EXPECT_EQ(1280, ReadBack().Width);
 }
 
 TEST_F(WindowFollowerTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
@@ -126,7 +126,7 @@ TEST_F(WindowFollowerTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
   EXPECT_FALSE(fs::exists(file_));
   SceneId = SceneResult;
   FollowAt(61000);
-  EXPECT_TRUE(ReadBack().fullscreen);
+  EXPECT_TRUE(ReadBack().Fullscreen);
 }
 
 TEST_F(WindowFollowerTest, ShutdownWritesWhatHasNotSettledYet) {
@@ -135,8 +135,8 @@ TEST_F(WindowFollowerTest, ShutdownWritesWhatHasNotSettledYet) {
   FakeSetCloseAfterPumps(3);
   RunFrameLoop();
   ShutDown();
-  EXPECT_EQ(900, ReadBack().width);
-  EXPECT_EQ(675, ReadBack().height);
+  EXPECT_EQ(900, ReadBack().Width);
+  EXPECT_EQ(675, ReadBack().Height);
 }
 
 TEST_F(WindowFollowerTest, AFileNobodyChangedIsNeverRewritten) {
@@ -165,7 +165,7 @@ TEST_F(WindowFollowerTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
   EXPECT_NE(std::string::npos, said.find("settings can't be saved")) << said;
-  EXPECT_EQ(1024, PlayerSettings.window.width);
+  EXPECT_EQ(1024, PlayerSettings.Window.Width);
   fs::remove(config_);
 }
 

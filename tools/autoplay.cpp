@@ -28,9 +28,9 @@ using Json = nlohmann::ordered_json;
 constexpr long long ClockAtFirstFrame = 1000000;
 
 struct NoteFate {
-  int spawnedAt = 0;  // play frame at whose end it spawned; 0: never
-  const char* result = "NEVER";
-  int at = 0;
+  int SpawnedAt = 0;  // play frame at whose end it spawned; 0: never
+  const char* Result = "NEVER";
+  int At = 0;
 };
 
 // The platform clock in milliseconds at a play frame (from 1). Ten hours of frames keep it far
@@ -63,15 +63,15 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   FakeReset();
   FakeSetRecording(false);
   PlatformInit();
-  PlayerSettings.controls.soundOffset = options.offsetMs;
+  PlayerSettings.Controls.SoundOffset = options.OffsetMs;
   SongRecord& song = SongCatalogue.Records[0];
   ResetSongRecord(song);
   ReadChartFile(song, chartPath, nullptr);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   SongCatalogue.SongCount = 1;
   SongCursor = 0;
-  DifficultyCursor = PlayDifficulty = options.difficulty;
-  PlayLevel = song.Levels[options.difficulty];
+  DifficultyCursor = PlayDifficulty = options.Difficulty;
+  PlayLevel = song.Levels[options.Difficulty];
   PreparePlay(song);
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;
@@ -79,8 +79,8 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
 
   std::multimap<int, int> presses;  // play frame -> lane
-  if (options.pressGiven)
-    for (const auto& [lane, frame] : options.presses) presses.emplace(frame, lane);
+  if (options.PressGiven)
+    for (const auto& [lane, frame] : options.Presses) presses.emplace(frame, lane);
 
   std::vector<NoteFate> fates(PlayState.NoteCount);
   std::vector<int> falling;  // slots spawned and not yet graded or lost, oldest first
@@ -94,8 +94,8 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     FakeSetClock(static_cast<int>(now));
     // The sound plays from its start for the song's length, or until every note has settled.
     if (soundStarted) {
-      const bool ended = options.lengthSeconds >= 0
-                             ? now - soundStart >= options.lengthSeconds * 1000
+      const bool ended = options.LengthSeconds >= 0
+                             ? now - soundStart >= options.LengthSeconds * 1000
                              : EveryNoteSettled(falling);
       FakeSetSoundState(song.SoundHandle, ended ? 0 : 1);
     }
@@ -116,17 +116,17 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     std::erase_if(falling, [&](int slot) {
       if (PlayState.NoteActive[slot]) return false;
       const int y = PlayState.NoteY[slot];
-      fates[slot].at = frame;
-      fates[slot].result = y > LossHeight                        ? "MISS"
+      fates[slot].At = frame;
+      fates[slot].Result = y > LossHeight                        ? "MISS"
                            : GradeOfHeight(y) == GradePerfect ? "PERFECT"
                                                               : "GOOD";
       return true;
     });
     for (int slot = newestBefore + 1; slot <= PlayState.NewestNote; ++slot) {
       falling.push_back(slot);
-      fates[slot].spawnedAt = frame;
-      fates[slot].result = "DROPPED";
-      if (!options.pressGiven) presses.emplace(frame + PerfectMiddleFrames, PlayState.NoteLane[slot]);
+      fates[slot].SpawnedAt = frame;
+      fates[slot].Result = "DROPPED";
+      if (!options.PressGiven) presses.emplace(frame + PerfectMiddleFrames, PlayState.NoteLane[slot]);
     }
   }
 
@@ -138,9 +138,9 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     notes.push_back({{"slot", slot},
                      {"lane", PlayState.NoteLane[slot]},
                      {"note_frame", PlayState.NoteFrame[slot]},
-                     {"spawned_at", frameOrNull(fate.spawnedAt)},
-                     {"result", fate.result},
-                     {"at", frameOrNull(fate.at)}});
+                     {"spawned_at", frameOrNull(fate.SpawnedAt)},
+                     {"result", fate.Result},
+                     {"at", frameOrNull(fate.At)}});
   }
   return JsonText({{"frames", frame},
                    {"score", PlayState.Score},

@@ -13,13 +13,13 @@ constexpr int AutoplayMaxSeconds = 36000;
 constexpr int AutoplayMaxFrames = FramesPerSecond * AutoplayMaxSeconds;
 
 struct AutoplayOptions {
-  int difficulty = 0;         // Basic, Advanced or Extreme
-  double lengthSeconds = -1;  // the song's length from the start of its sound, at most
+  int Difficulty = 0;         // Basic, Advanced or Extreme
+  double LengthSeconds = -1;  // the song's length from the start of its sound, at most
                               // AutoplayMaxSeconds; < 0: until every note is graded, lost or can
                               // never spawn
-  int offsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
-  bool pressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
-  std::vector<std::pair<int, int>> presses;  // (lane, play frame from 1) when pressGiven
+  int OffsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
+  bool PressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
+  std::vector<std::pair<int, int>> Presses;  // (lane, play frame from 1) when pressGiven
 };
 
 // The play of the chart file at chartPath as one JSON object: frames, score, counters, rank and

@@ -41,19 +41,19 @@ void WarnAboutMusicDelay(int delayMs, std::vector<std::string>& warnings) {
 
 // The file line of a difficulty's entry i (0 if the details don't reach it).
 int LineOf(const ChartReadDetails& details, int difficulty, int i) {
-  const auto& entries = details.entries[difficulty];
-  return i < static_cast<int>(entries.size()) ? entries[i].line : 0;
+  const auto& entries = details.Entries[difficulty];
+  return i < static_cast<int>(entries.size()) ? entries[i].Line : 0;
 }
 
 void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& details, int d,
                          std::vector<std::string>& warnings) {
-  const auto& entries = details.entries[d];
+  const auto& entries = details.Entries[d];
   const int kept = std::min(record.ChartCounts[d], MaxChartNotes);
   for (int i = 0; i < kept; ++i) {
     const double time = record.ChartTimes[d][i];
     const int lane = record.ChartLanes[d][i];
     const int line = LineOf(details, d, i);
-    const int fields = i < static_cast<int>(entries.size()) ? entries[i].fieldsScanned : 2;
+    const int fields = i < static_cast<int>(entries.size()) ? entries[i].FieldsScanned : 2;
     const std::string where = At(d, line);
 
     // An unparsed line already tells of its lane 0, so it gets no lane warning of its own.
@@ -106,7 +106,7 @@ void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& detai
 
   const int total = static_cast<int>(entries.size());
   if (total > MaxChartNotes) {
-    warnings.push_back(At(d, entries[MaxChartNotes].line) + "this is note " +
+    warnings.push_back(At(d, entries[MaxChartNotes].Line) + "this is note " +
                        std::to_string(MaxChartNotes + 1) + " of " + std::to_string(total) +
                        "; the game keeps only the first " + std::to_string(MaxChartNotes) +
                        ", so the last " + std::to_string(total - MaxChartNotes) +
@@ -117,13 +117,13 @@ void WarnAboutDifficulty(const SongRecord& record, const ChartReadDetails& detai
 }  // namespace
 
 std::vector<std::string> ChartWarnings(const SongRecord& record, const ChartReadDetails& details) {
-  if (!details.opened) {
+  if (!details.Opened) {
     return {"the file can't be opened (missing, unreadable or not a regular file); the game "
             "shows the song with an empty title, levels 0 and no notes."};
   }
   std::vector<std::string> warnings;
   WarnAboutMusicDelay(record.MusicDelay, warnings);
-  if (!details.foundBasic) {
+  if (!details.FoundBasic) {
     warnings.push_back("no line from line 4 on reads exactly \"BASIC\" (nothing else on the "
                        "line, not even spaces), so nothing in the file is read as notes.");
     return warnings;

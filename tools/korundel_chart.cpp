@@ -122,23 +122,23 @@ CLI::Option* Takes(CLI::Option* option, const std::string& what,
 }
 
 struct AutoplayCommand {
-  CLI::App* command = nullptr;
-  std::string chart;
-  std::string difficulty;
-  CLI::Option* length = nullptr;
-  std::string lengthText;
-  CLI::Option* offset = nullptr;
-  std::string offsetText;
-  std::vector<std::string> presses;
+  CLI::App* Command = nullptr;
+  std::string Chart;
+  std::string Difficulty;
+  CLI::Option* Length = nullptr;
+  std::string LengthText;
+  CLI::Option* Offset = nullptr;
+  std::string OffsetText;
+  std::vector<std::string> Presses;
 
   void Add(CLI::App& tool) {
-    command = tool.add_subcommand("autoplay", "Plays a chart with the game's play code and prints "
+    Command = tool.add_subcommand("autoplay", "Plays a chart with the game's play code and prints "
                                   "the score and every note's fate, as JSON");
-    command->add_option("CHART_FILE", chart, "The chart file")->required();
-    command->add_option("DIFFICULTY", difficulty, "basic, advanced or extreme")
+    Command->add_option("CHART_FILE", Chart, "The chart file")->required();
+    Command->add_option("DIFFICULTY", Difficulty, "basic, advanced or extreme")
         ->required()
         ->check(CLI::IsMember({"basic", "advanced", "extreme"}));
-    length = Takes(command->add_option("--length", lengthText,
+    Length = Takes(Command->add_option("--length", LengthText,
                                        "The song's length from the start of its sound, at most " +
                                            std::to_string(AutoplayMaxSeconds) + " (ten hours); "
                                            "without it the play ends once every note is settled"),
@@ -148,11 +148,11 @@ struct AutoplayCommand {
                      return ParseSeconds(text, seconds);
                    })
                  ->type_name("SECONDS");
-    offset = command->add_option("--offset", offsetText,
+    Offset = Command->add_option("--offset", OffsetText,
                                  "The player's sound offset, " + std::to_string(MinSoundOffset) +
                                      " to " + std::to_string(MaxSoundOffset))
                  ->type_name("MS");
-    Takes(command->add_option("--press", presses, "Taps exactly these lanes in these play frames "
+    Takes(Command->add_option("--press", Presses, "Taps exactly these lanes in these play frames "
                               "(from 1), and no others; may be given again"),
           "LANE:FRAME,... with frames from 1",
           [](const std::string& text) {
@@ -165,71 +165,71 @@ struct AutoplayCommand {
 
   int Run() const {
     AutoplayOptions options;
-    options.difficulty = DifficultyOf(difficulty);
-    if (*length) {
-      ParseSeconds(lengthText, options.lengthSeconds);
-      if (options.lengthSeconds > AutoplayMaxSeconds) {
-        return Refuse("--length " + lengthText + " is too long: autoplay plays at most " +
+    options.Difficulty = DifficultyOf(Difficulty);
+    if (*Length) {
+      ParseSeconds(LengthText, options.LengthSeconds);
+      if (options.LengthSeconds > AutoplayMaxSeconds) {
+        return Refuse("--length " + LengthText + " is too long: autoplay plays at most " +
                       std::to_string(AutoplayMaxSeconds) + " seconds (ten hours)");
       }
     }
-    if (*offset) {
+    if (*Offset) {
       char* end = nullptr;
-      const long ms = std::strtol(offsetText.c_str(), &end, 10);
-      if (offsetText.empty() || *end != '\0' || ms < MinSoundOffset || ms > MaxSoundOffset) {
+      const long ms = std::strtol(OffsetText.c_str(), &end, 10);
+      if (OffsetText.empty() || *end != '\0' || ms < MinSoundOffset || ms > MaxSoundOffset) {
         return Refuse("--offset takes milliseconds from " + std::to_string(MinSoundOffset) +
                       " to " + std::to_string(MaxSoundOffset));
       }
-      options.offsetMs = static_cast<int>(ms);
+      options.OffsetMs = static_cast<int>(ms);
     }
-    options.pressGiven = !presses.empty();
-    for (const std::string& list : presses) ParsePresses(list, options.presses);
-    return Print(AutoplayJson(chart, options));
+    options.PressGiven = !Presses.empty();
+    for (const std::string& list : Presses) ParsePresses(list, options.Presses);
+    return Print(AutoplayJson(Chart, options));
   }
 };
 
 struct ImportMidiCommand {
-  CLI::App* command = nullptr;
-  std::string song;
-  MidiImportOptions options;
+  CLI::App* Command = nullptr;
+  std::string Song;
+  MidiImportOptions Options;
 
   void Add(CLI::App& tool) {
-    command = tool.add_subcommand("import-midi", "Makes a chart from the notes of a MIDI file's "
+    Command = tool.add_subcommand("import-midi", "Makes a chart from the notes of a MIDI file's "
                                   "tracks and prints it");
-    command->add_option("SONG.mid", song, "The MIDI file")->required();
-    command->add_option("--title", options.title, "The song's title (UTF-8; written in Shift-JIS)");
-    command->add_option("--track", options.tracks, "A track to take notes from, by name or "
+    Command->add_option("SONG.mid", Song, "The MIDI file")->required();
+    Command->add_option("--title", Options.Title, "The song's title (UTF-8; written in Shift-JIS)");
+    Command->add_option("--track", Options.Tracks, "A track to take notes from, by name or "
                         "1-based number; may be given again (default: the track named Lead, "
                         "else the tracks that hold the tune)")
         ->type_name("NAME")
         ->allow_extra_args(false);
-    Takes(command->add_option_function<std::string>("--pitches", [this](const std::string& text) {
-            ParsePitches(text, options.lowestPitch, options.highestPitch);
+    Takes(Command->add_option_function<std::string>("--pitches", [this](const std::string& text) {
+            ParsePitches(text, Options.LowestPitch, Options.HighestPitch);
           }, "Only notes in this MIDI pitch range (default: 0-127)"),
           "LOW-HIGH, two MIDI pitches", [](const std::string& text) {
             int lowest, highest;
             return ParsePitches(text, lowest, highest);
           })->type_name("LOW-HIGH");
-    AddMilliseconds("--onset", options.onsetMs, 0,
+    AddMilliseconds("--onset", Options.OnsetMs, 0,
                     "Where the song's first note (of any track) is heard in the MP3");
-    AddMilliseconds("--lead-in", options.leadInMs, -60000,
+    AddMilliseconds("--lead-in", Options.LeadInMs, -60000,
                     "Instead of --onset: where MIDI time 0 falls in the MP3 (default: 0)");
-    AddMilliseconds("--latency", options.latencyMs, -60000,
+    AddMilliseconds("--latency", Options.LatencyMs, -60000,
                     "The delay of the player's audio output (default: 12)");
-    AddThree("--gaps", options.gapBeats, "The least distance between two notes of Basic, "
+    AddThree("--gaps", Options.GapBeats, "The least distance between two notes of Basic, "
              "Advanced and Extreme, in beats (default: thinned to about 1.5, 3 and 5 notes a "
              "second, at most 600)");
-    command->add_flag_callback("--drums", [this] { options.drums = 1; },
+    Command->add_flag_callback("--drums", [this] { Options.Drums = 1; },
                                "Chart the drums (MIDI channel 10) too (default: when the melody "
                                "starts a second or more after them)");
-    command->add_flag_callback("--no-drums", [this] { options.drums = 0; },
+    Command->add_flag_callback("--no-drums", [this] { Options.Drums = 0; },
                                "Never chart the drums");
-    AddThree("--levels", options.levels, "The levels to show (default: worked out from each "
+    AddThree("--levels", Options.Levels, "The levels to show (default: worked out from each "
              "difficulty's notes a second)");
   }
 
   void AddMilliseconds(const std::string& name, double& ms, double least, const std::string& help) {
-    Takes(command->add_option_function<std::string>(
+    Takes(Command->add_option_function<std::string>(
               name, [&ms](const std::string& text) { ParseMilliseconds(text, ms); }, help),
           least < 0 ? "a number of milliseconds from -60000 to 60000"
                     : "a number of milliseconds from 0 to 60000",
@@ -242,7 +242,7 @@ struct ImportMidiCommand {
 
   template <class Number>
   void AddThree(const std::string& name, Number (&values)[3], const std::string& help) {
-    Takes(command->add_option_function<std::string>(
+    Takes(Command->add_option_function<std::string>(
               name, [&values](const std::string& text) { ParseThree(text, values); }, help),
           "B,A,E, three numbers from 0 to 1000", [](const std::string& text) {
             Number read[3];
@@ -254,12 +254,12 @@ struct ImportMidiCommand {
   int Run() const {
     MidiFile midi;
     std::string error;
-    if (!ReadMidiFile(song, midi, error)) {
+    if (!ReadMidiFile(Song, midi, error)) {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;
     }
     std::vector<std::string> report;
-    const std::string chart = ImportMidiChart(midi, options, error, &report);
+    const std::string chart = ImportMidiChart(midi, Options, error, &report);
     if (chart.empty()) {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;
@@ -308,6 +308,6 @@ int main(int argc, char** argv) {
   }
   if (*inspect) return Print(InspectChartJson(chart));
   if (*list) return Print(ListSongsJson(gameFolder));
-  if (*autoplay.command) return autoplay.Run();
+  if (*autoplay.Command) return autoplay.Run();
   return importMidi.Run();
 }

@@ -70,21 +70,21 @@ class Reader {
 };
 
 struct RawNote {
-  uint64_t tick;
-  uint64_t endTick;
-  int pitch;
-  int velocity;
-  int channel;
+  uint64_t Tick;
+  uint64_t EndTick;
+  int Pitch;
+  int Velocity;
+  int Channel;
 };
 
 struct RawTrack {
-  std::string name;
-  std::vector<RawNote> notes;
+  std::string Name;
+  std::vector<RawNote> Notes;
 };
 
 struct Counts {
-  size_t notes = 0;
-  size_t tempos = 0;
+  size_t Notes = 0;
+  size_t Tempos = 0;
 };
 
 bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tempos,
@@ -96,7 +96,7 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
   std::map<int, std::vector<size_t>> sounding;
   auto endAll = [&] {
     for (auto& [key, notes] : sounding)
-      for (size_t i : notes) track.notes[i].endTick = tick;
+      for (size_t i : notes) track.Notes[i].EndTick = tick;
     sounding.clear();
   };
   while (!chunk.AtEnd()) {
@@ -120,13 +120,13 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
       if (type == 0x51 && length == 3) {
         uint32_t usPerBeat;
         if (!chunk.Big(3, usPerBeat)) return error = "a tempo event is cut short", false;
-        if (++counts.tempos > MaxTempoEvents)
+        if (++counts.Tempos > MaxTempoEvents)
           return error = "more than a million tempo changes: this is no song", false;
         if (usPerBeat > 0) tempos[tick] = usPerBeat;
         continue;
       }
       if (type == 0x03 && !named) {
-        if (!chunk.Text(length, track.name)) return error = "a track name is cut short", false;
+        if (!chunk.Text(length, track.Name)) return error = "a track name is cut short", false;
         named = true;
         continue;
       }
@@ -146,14 +146,14 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
     const int channel = int(first & 0x0F) + 1;
     const int key = channel << 7 | int(a & 0x7F);
     if (kind == 0x90 && b > 0) {
-      if (++counts.notes > MaxMidiNotes)
+      if (++counts.Notes > MaxMidiNotes)
         return error = "more than two million notes: this is no song", false;
-      sounding[key].push_back(track.notes.size());
-      track.notes.push_back({tick, tick, int(a & 0x7F), int(b & 0x7F), channel});
+      sounding[key].push_back(track.Notes.size());
+      track.Notes.push_back({tick, tick, int(a & 0x7F), int(b & 0x7F), channel});
     } else if (kind == 0x80 || kind == 0x90) {
       auto it = sounding.find(key);
       if (it != sounding.end()) {
-        track.notes[it->second.back()].endTick = tick;
+        track.Notes[it->second.back()].EndTick = tick;
         it->second.pop_back();
         if (it->second.empty()) sounding.erase(it);
       }
@@ -167,9 +167,9 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
 
 double MidiFile::SecondsPerBeatAt(double beat) const {
   // The last tempo change at or before beat.
-  const auto after = std::upper_bound(tempos.begin(), tempos.end(), beat,
+  const auto after = std::upper_bound(Tempos.begin(), Tempos.end(), beat,
                                       [](double b, const auto& tempo) { return b < tempo.first; });
-  return after == tempos.begin() ? 0.5 : std::prev(after)->second;
+  return after == Tempos.begin() ? 0.5 : std::prev(after)->second;
 }
 
 bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
@@ -210,9 +210,9 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
   }
 
   // The tempo map, in beats and seconds per beat.
-  midi.tempos.clear();
+  midi.Tempos.clear();
   for (const auto& [tick, usPerBeat] : tempoTicks)
-    midi.tempos.emplace_back(double(tick) / division, usPerBeat / 1e6);
+    midi.Tempos.emplace_back(double(tick) / division, usPerBeat / 1e6);
   // Seconds at each tempo change, to turn ticks into seconds.
   std::vector<std::pair<uint64_t, double>> changeSeconds;  // (tick, seconds at that tick)
   {
@@ -235,19 +235,19 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
     if (after == changeSeconds.begin()) return double(tick) / division * 0.5;
     const size_t i = static_cast<size_t>(after - changeSeconds.begin()) - 1;
     return changeSeconds[i].second +
-           double(tick - changeSeconds[i].first) / division * midi.tempos[i].second;
+           double(tick - changeSeconds[i].first) / division * midi.Tempos[i].second;
   };
 
-  midi.tracks.clear();
+  midi.Tracks.clear();
   for (RawTrack& track : raw) {
     MidiTrack out;
-    out.name = track.name;
+    out.Name = track.Name;
     // A track's notes are in time order as read: its delta times never go back.
-    out.notes.reserve(track.notes.size());
-    for (const RawNote& n : track.notes)
-      out.notes.push_back({secondsAt(n.tick), double(n.tick) / division, secondsAt(n.endTick),
-                           double(n.endTick) / division, n.pitch, n.velocity, n.channel});
-    midi.tracks.push_back(std::move(out));
+    out.Notes.reserve(track.Notes.size());
+    for (const RawNote& n : track.Notes)
+      out.Notes.push_back({secondsAt(n.Tick), double(n.Tick) / division, secondsAt(n.EndTick),
+                           double(n.EndTick) / division, n.Pitch, n.Velocity, n.Channel});
+    midi.Tracks.push_back(std::move(out));
   }
   return true;
 }

@@ -5,25 +5,25 @@
 #include <vector>
 
 struct MidiNote {
-  double seconds;     // when the note starts
-  double beats;       // the same moment in quarter notes from the start
-  double endSeconds;  // when it stops: its note-off, or the end of its track
-  double endBeats;
-  int pitch;       // 0..127
-  int velocity;    // 1..127
-  int channel;     // 1..16
+  double Seconds;     // when the note starts
+  double Beats;       // the same moment in quarter notes from the start
+  double EndSeconds;  // when it stops: its note-off, or the end of its track
+  double EndBeats;
+  int Pitch;       // 0..127
+  int Velocity;    // 1..127
+  int Channel;     // 1..16
 };
 
 struct MidiTrack {
-  std::string name;  // from the track's first name event; empty if it has none
-  std::vector<MidiNote> notes;  // in time order
+  std::string Name;  // from the track's first name event; empty if it has none
+  std::vector<MidiNote> Notes;  // in time order
 };
 
 struct MidiFile {
-  std::vector<MidiTrack> tracks;
+  std::vector<MidiTrack> Tracks;
   // Seconds per quarter note at a moment given in beats (the tempo map; 120 BPM until the first
   // tempo event).
-  std::vector<std::pair<double, double>> tempos;  // (beat, seconds per beat), in beat order
+  std::vector<std::pair<double, double>> Tempos;  // (beat, seconds per beat), in beat order
   double SecondsPerBeatAt(double beat) const;
 };
 

@@ -44,12 +44,12 @@ int LevelOfDensity(double notesPerSecond) {
 }
 
 struct Candidate {
-  double seconds;  // chart time, as written
-  double beats;
-  int frame;       // the frame the game spawns it on
-  int lane;
-  int importance;
-  std::string line;  // "seconds,lane\n"
+  double Seconds;  // chart time, as written
+  double Beats;
+  int Frame;       // the frame the game spawns it on
+  int Lane;
+  int Importance;
+  std::string Line;  // "seconds,lane\n"
 };
 
 std::string Fixed(double value, int digits) {
@@ -66,42 +66,42 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
                             std::string& error, std::vector<std::string>* report) {
   // The song's first note, of any track; none is later than a song can last.
   double firstNote = 1e300;
-  for (const MidiTrack& track : midi.tracks)
-    for (const MidiNote& note : track.notes) {
-      if (!(note.seconds <= LongestSongSeconds))
-        return error = "a note at " + Fixed(note.seconds, 0) + " s: no song lasts over two hours", "";
-      firstNote = std::min(firstNote, note.seconds);
+  for (const MidiTrack& track : midi.Tracks)
+    for (const MidiNote& note : track.Notes) {
+      if (!(note.Seconds <= LongestSongSeconds))
+        return error = "a note at " + Fixed(note.Seconds, 0) + " s: no song lasts over two hours", "";
+      firstNote = std::min(firstNote, note.Seconds);
     }
 
   const MelodyChoice choice =
-      ChooseMelodyTracks(midi, options.tracks, options.lowestPitch, options.highestPitch);
+      ChooseMelodyTracks(midi, options.Tracks, options.LowestPitch, options.HighestPitch);
   const std::vector<MidiNote> melody =
-      TopVoice(midi, choice.tracks, options.lowestPitch, options.highestPitch);
+      TopVoice(midi, choice.Tracks, options.LowestPitch, options.HighestPitch);
   const std::vector<MidiNote> hits = DrumHits(midi);
 
   bool drums = false;
   std::string drumsWhy;
-  if (options.drums > 0) {
+  if (options.Drums > 0) {
     drums = !hits.empty();
     drumsWhy = "--drums";
-  } else if (options.drums < 0 && !hits.empty() && !melody.empty() &&  // drums alone only when asked
-             melody.front().seconds >= hits.front().seconds + DrumsLeadSeconds) {
+  } else if (options.Drums < 0 && !hits.empty() && !melody.empty() &&  // drums alone only when asked
+             melody.front().Seconds >= hits.front().Seconds + DrumsLeadSeconds) {
     drums = true;
-    drumsWhy = "the melody starts at " + Fixed(melody.front().seconds, 1) + " s, the drums at " +
-               Fixed(hits.front().seconds, 1) + " s";
+    drumsWhy = "the melody starts at " + Fixed(melody.front().Seconds, 1) + " s, the drums at " +
+               Fixed(hits.front().Seconds, 1) + " s";
   }
   if (melody.empty() && !drums) {
     if (firstNote == 1e300) return error = "the file has no notes", "";
-    if (!hits.empty() && options.drums != 0 && options.tracks.empty())
+    if (!hits.empty() && options.Drums != 0 && options.Tracks.empty())
       return error = std::string("no notes but drums (MIDI channel 10)") +
-                     (options.lowestPitch > 0 || options.highestPitch < 127 ? " in the pitches chosen" : "") +
+                     (options.LowestPitch > 0 || options.HighestPitch < 127 ? " in the pitches chosen" : "") +
                      ": --drums charts them", "";
     return error = "no notes in the chosen tracks and pitches", "";
   }
 
   // Lanes follow the melody's pitches: its distinct pitches spread over the melody's lanes.
   std::set<int> pitches;
-  for (const MidiNote& note : melody) pitches.insert(note.pitch);
+  for (const MidiNote& note : melody) pitches.insert(note.Pitch);
   const std::vector<int> ordered(pitches.begin(), pitches.end());
   const int lanes = drums ? MelodyLanesWithDrums : LaneCount;
   auto laneOf = [&](int pitch) {
@@ -112,19 +112,19 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     return 1 + static_cast<int>(int64_t(rank) * lanes / n);
   };
 
-  double leadInMs = options.leadInMs;
-  if (options.onsetMs >= 0) leadInMs = options.onsetMs - firstNote * 1000;
-  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.latencyMs - leadInMs));
+  double leadInMs = options.LeadInMs;
+  if (options.OnsetMs >= 0) leadInMs = options.OnsetMs - firstNote * 1000;
+  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.LatencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
-  const double shiftSeconds = (delayMs + HalfFrameMs + options.latencyMs + leadInMs - PerfectMiddleMs) / 1000;
+  const double shiftSeconds = (delayMs + HalfFrameMs + options.LatencyMs + leadInMs - PerfectMiddleMs) / 1000;
 
   // Every note the chart could hold, at most one a frame, in time order: of the notes on one
   // frame the most important, and of those the first.
   auto onePerFrame = [](std::vector<Candidate>& notes) {
     size_t kept = 0;
     for (size_t i = 0; i < notes.size(); ++i) {
-      if (kept > 0 && notes[kept - 1].frame == notes[i].frame) {
-        if (notes[i].importance > notes[kept - 1].importance) notes[kept - 1] = std::move(notes[i]);
+      if (kept > 0 && notes[kept - 1].Frame == notes[i].Frame) {
+        if (notes[i].Importance > notes[kept - 1].Importance) notes[kept - 1] = std::move(notes[i]);
       } else {
         if (kept != i) notes[kept] = std::move(notes[i]);
         ++kept;
@@ -136,29 +136,29 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   auto candidatesOf = [&](const std::vector<MidiNote>& notes, auto laneAndImportance) {
     std::vector<Candidate> list;
     for (const MidiNote& note : notes) {
-      const std::string time = Fixed(note.seconds + shiftSeconds, 3);
+      const std::string time = Fixed(note.Seconds + shiftSeconds, 3);
       const double seconds = std::strtod(time.c_str(), nullptr);
       const int frame = FrameOfTime(seconds);  // as the game reads the written time
       if (frame < 0 || frame == INT_MIN) continue;  // before the play could show it, or never
       const auto [lane, importance] = laneAndImportance(note);
-      list.push_back({seconds, note.beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
+      list.push_back({seconds, note.Beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
     }
     onePerFrame(list);
     return list;
   };
   std::vector<Candidate> candidates = candidatesOf(melody, [&](const MidiNote& note) {
-    return std::pair{laneOf(note.pitch), MelodyImportance};
+    return std::pair{laneOf(note.Pitch), MelodyImportance};
   });
   if (drums) {
     const std::vector<Candidate> beat = candidatesOf(hits, [](const MidiNote& hit) {
-      const DrumKind kind = DrumKindOf(hit.pitch);
+      const DrumKind kind = DrumKindOf(hit.Pitch);
       return std::pair{DrumLane[kind], DrumImportance(kind)};
     });
     std::vector<Candidate> merged;
     merged.reserve(candidates.size() + beat.size());
     std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
                beat.begin(), beat.end(), std::back_inserter(merged),
-               [](const Candidate& a, const Candidate& b) { return a.frame < b.frame; });
+               [](const Candidate& a, const Candidate& b) { return a.Frame < b.Frame; });
     onePerFrame(merged);
     candidates = std::move(merged);
   }
@@ -166,28 +166,28 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
 
   // Which notes each difficulty keeps.
   std::vector<bool> kept[3];
-  const bool gapsGiven = options.gapBeats[0] >= 0;
+  const bool gapsGiven = options.GapBeats[0] >= 0;
   if (gapsGiven) {
     for (int d = 0; d < 3; ++d) {
       kept[d].assign(candidates.size(), false);
       double last = -1e300;
       for (size_t i = 0; i < candidates.size(); ++i)
-        if (candidates[i].beats - last >= options.gapBeats[d] - 1e-9) {
+        if (candidates[i].Beats - last >= options.GapBeats[d] - 1e-9) {
           kept[d][i] = true;
-          last = candidates[i].beats;
+          last = candidates[i].Beats;
         }
     }
   } else {
     std::vector<double> beats;
     std::vector<int> weights;
     for (const Candidate& c : candidates) {
-      beats.push_back(c.beats);
-      weights.push_back(MetricStrength(c.beats) * 4 + c.importance);
+      beats.push_back(c.Beats);
+      weights.push_back(MetricStrength(c.Beats) * 4 + c.Importance);
     }
     const std::vector<int> ranks = KeepRanks(beats, weights);
     int counts[3];
     TargetCounts(static_cast<int>(candidates.size()),
-                 candidates.back().seconds - candidates.front().seconds, counts);
+                 candidates.back().Seconds - candidates.front().Seconds, counts);
     for (int d = 0; d < 3; ++d) {
       kept[d].assign(candidates.size(), false);
       for (size_t i = 0; i < candidates.size(); ++i) kept[d][i] = ranks[i] < counts[d];
@@ -202,25 +202,25 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     counts[d] = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
       if (!kept[d][i]) continue;
-      if (counts[d]++ == 0) first = candidates[i].seconds;
-      last = candidates[i].seconds;
-      sections[d] += candidates[i].line;
+      if (counts[d]++ == 0) first = candidates[i].Seconds;
+      last = candidates[i].Seconds;
+      sections[d] += candidates[i].Line;
     }
     if (counts[d] > MaxChartNotes)
       return error = "more than " + std::to_string(MaxChartNotes) + " notes at one difficulty: "
                      "raise its --gaps value", "";
     spans[d] = std::max(1.0, last - first);
-    levels[d] = options.levels[d] ? options.levels[d] : LevelOfDensity(counts[d] / spans[d]);
+    levels[d] = options.Levels[d] ? options.Levels[d] : LevelOfDensity(counts[d] / spans[d]);
   }
 
   if (report) {
-    if (!choice.why.empty()) report->push_back(choice.why);
+    if (!choice.Why.empty()) report->push_back(choice.Why);
     if (drums)
       report->push_back("drums from MIDI channel 10 on lanes 7 (kick), 8 (snare) and 9 (hi-hat and "
                         "cymbals)" + std::string(melody.empty() ? "" : ", melody on lanes 1 to 6") +
                         " (" + drumsWhy + ")");
     else if (!hits.empty())
-      report->push_back(options.drums == 0 ? "drums left out (--no-drums)"
+      report->push_back(options.Drums == 0 ? "drums left out (--no-drums)"
                                            : "drums left out: the melody starts with them or before "
                                              "(--drums charts them)");
     report->push_back("Basic " + std::to_string(counts[0]) + ", Advanced " + std::to_string(counts[1]) +
@@ -230,7 +230,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
                       (gapsGiven ? " with the gaps given" : ""));
   }
 
-  std::string chart = Utf8ToCp932(options.title) + "\n";
+  std::string chart = Utf8ToCp932(options.Title) + "\n";
   chart += std::to_string(levels[0]) + " " + std::to_string(levels[1]) + " " + std::to_string(levels[2]) + "\n";
   chart += std::to_string(static_cast<int>(delayMs)) + "\n";
   chart += "BASIC\n" + sections[0] + "ADVANCED\n" + sections[1] + "EXTREME\n" + sections[2];

@@ -8,20 +8,20 @@
 #include "tools/midi_file.h"
 
 struct MidiImportOptions {
-  std::string title;                    // UTF-8; written to the chart in code page 932
-  std::vector<std::string> tracks;      // track names (or 1-based numbers); empty: the track
+  std::string Title;                    // UTF-8; written to the chart in code page 932
+  std::vector<std::string> Tracks;      // track names (or 1-based numbers); empty: the track
                                         // named Lead, else the tracks found to hold the tune
-  int lowestPitch = 0;                  // only notes in this pitch range
-  int highestPitch = 127;
-  double leadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms
-  double onsetMs = -1;                  // >= 0: where the song's first note (of any track) is
+  int LowestPitch = 0;                  // only notes in this pitch range
+  int HighestPitch = 127;
+  double LeadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms
+  double OnsetMs = -1;                  // >= 0: where the song's first note (of any track) is
                                         // heard in the MP3, in ms; sets the lead-in
-  double latencyMs = 12;                // the audio output's delay, in ms
-  double gapBeats[3] = {-1, -1, -1};    // >= 0: the least spacing of notes per difficulty, in
+  double LatencyMs = 12;                // the audio output's delay, in ms
+  double GapBeats[3] = {-1, -1, -1};    // >= 0: the least spacing of notes per difficulty, in
                                         // beats; below 0: thinned to each difficulty's density
-  int drums = -1;                       // 1: chart the drum channel too; 0: never; -1: when the
+  int Drums = -1;                       // 1: chart the drum channel too; 0: never; -1: when the
                                         // melody starts a second or more after the drums
-  int levels[3] = {0, 0, 0};            // 0: worked out from the density
+  int Levels[3] = {0, 0, 0};            // 0: worked out from the density
 };
 
 // The chart text, or an empty string with a one-line reason in error. report, when given, gets

@@ -20,13 +20,13 @@ constexpr double LeastShareOnTop = 0.10;
 constexpr double MostShareTogether = 0.20;
 
 bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
-  return note.channel != DrumChannel && note.pitch >= lowestPitch && note.pitch <= highestPitch;
+  return note.Channel != DrumChannel && note.Pitch >= lowestPitch && note.Pitch <= highestPitch;
 }
 
 std::string TrackLabel(const MidiFile& midi, int track) {
   std::string label = "track " + std::to_string(track + 1);
-  if (midi.tracks[track].name.empty()) return label;
-  std::string name = FileNameText(midi.tracks[track].name);  // UTF-8, else Shift-JIS
+  if (midi.Tracks[track].Name.empty()) return label;
+  std::string name = FileNameText(midi.Tracks[track].Name);  // UTF-8, else Shift-JIS
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // no terminal controls
   return label + " \"" + name + "\"";
@@ -49,9 +49,9 @@ std::vector<Span> Merged(std::vector<Span> spans) {
 // The times a track sounds.
 std::vector<Span> Sounding(const MidiFile& midi, int track, int lowestPitch, int highestPitch) {
   std::vector<Span> spans;
-  for (const MidiNote& note : midi.tracks[track].notes)
-    if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds)
-      spans.emplace_back(note.seconds, note.endSeconds);
+  for (const MidiNote& note : midi.Tracks[track].Notes)
+    if (Melodic(note, lowestPitch, highestPitch) && note.EndSeconds > note.Seconds)
+      spans.emplace_back(note.Seconds, note.EndSeconds);
   return Merged(std::move(spans));
 }
 
@@ -82,31 +82,31 @@ std::vector<Span> Either(std::vector<Span> a, const std::vector<Span>& b) {
 std::vector<double> SecondsOnTop(const MidiFile& midi, const std::vector<int>& candidates,
                                  int lowestPitch, int highestPitch) {
   struct Edge {
-    double time;
-    bool start;
-    int pitch;
-    int track;
+    double Time;
+    bool Start;
+    int Pitch;
+    int Track;
   };
   std::vector<Edge> edges;
   for (int track : candidates)
-    for (const MidiNote& note : midi.tracks[track].notes)
-      if (Melodic(note, lowestPitch, highestPitch) && note.endSeconds > note.seconds) {
-        edges.push_back({note.seconds, true, note.pitch, track});
-        edges.push_back({note.endSeconds, false, note.pitch, track});
+    for (const MidiNote& note : midi.Tracks[track].Notes)
+      if (Melodic(note, lowestPitch, highestPitch) && note.EndSeconds > note.Seconds) {
+        edges.push_back({note.Seconds, true, note.Pitch, track});
+        edges.push_back({note.EndSeconds, false, note.Pitch, track});
       }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-    return a.time != b.time ? a.time < b.time : a.start < b.start;  // stops first
+    return a.Time != b.Time ? a.Time < b.Time : a.Start < b.Start;  // stops first
   });
-  std::vector<double> seconds(midi.tracks.size(), 0.0);
+  std::vector<double> seconds(midi.Tracks.size(), 0.0);
   std::multiset<std::pair<int, int>> sounding;  // (pitch, -track): the last is on top
   double last = 0;
   for (const Edge& edge : edges) {
-    if (!sounding.empty()) seconds[-sounding.rbegin()->second] += edge.time - last;
-    last = edge.time;
-    if (edge.start) {
-      sounding.insert({edge.pitch, -edge.track});
+    if (!sounding.empty()) seconds[-sounding.rbegin()->second] += edge.Time - last;
+    last = edge.Time;
+    if (edge.Start) {
+      sounding.insert({edge.Pitch, -edge.Track});
     } else {
-      auto it = sounding.find({edge.pitch, -edge.track});
+      auto it = sounding.find({edge.Pitch, -edge.Track});
       if (it != sounding.end()) sounding.erase(it);
     }
   }
@@ -119,15 +119,15 @@ template <typename Keep>
 std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<int>& tracks, Keep keep) {
   size_t kept = 0;
   for (int t : tracks)
-    kept += std::count_if(midi.tracks[t].notes.begin(), midi.tracks[t].notes.end(), keep);
+    kept += std::count_if(midi.Tracks[t].Notes.begin(), midi.Tracks[t].Notes.end(), keep);
   std::vector<MidiNote> notes;
   notes.reserve(kept);
   for (int t : tracks) {
     const size_t before = notes.size();
-    for (const MidiNote& note : midi.tracks[t].notes)
+    for (const MidiNote& note : midi.Tracks[t].Notes)
       if (keep(note)) notes.push_back(note);
     std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
-                       [](const MidiNote& a, const MidiNote& b) { return a.seconds < b.seconds; });
+                       [](const MidiNote& a, const MidiNote& b) { return a.Seconds < b.Seconds; });
   }
   return notes;
 }
@@ -140,7 +140,7 @@ std::string TrackNumbers(const std::vector<int>& tracks) {
 
 bool Named(const MidiTrack& track, int number, const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (name == track.name || name == FileNameText(track.name) || name == std::to_string(number))
+    if (name == track.Name || name == FileNameText(track.Name) || name == std::to_string(number))
       return true;
   return false;
 }
@@ -165,13 +165,13 @@ DrumKind DrumKindOf(int pitch) {
 MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
                                 int lowestPitch, int highestPitch) {
   MelodyChoice choice;
-  const int count = static_cast<int>(midi.tracks.size());
+  const int count = static_cast<int>(midi.Tracks.size());
   std::vector<int> melodic(count, 0);
   std::vector<bool> drums(count, false);
   for (int t = 0; t < count; ++t)
-    for (const MidiNote& note : midi.tracks[t].notes) {
+    for (const MidiNote& note : midi.Tracks[t].Notes) {
       if (Melodic(note, lowestPitch, highestPitch)) ++melodic[t];
-      if (note.channel == DrumChannel) drums[t] = true;
+      if (note.Channel == DrumChannel) drums[t] = true;
     }
   auto labels = [&](const std::vector<int>& tracks) {
     std::string text;
@@ -184,9 +184,9 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
                                     std::pair{std::vector<std::string>{"Lead"}, "named Lead"}}) {
     if (wanted.empty()) continue;
     for (int t = 0; t < count; ++t)
-      if (Named(midi.tracks[t], t + 1, wanted) && melodic[t] > 0) choice.tracks.push_back(t);
-    if (!choice.tracks.empty()) choice.why = "melody from " + labels(choice.tracks) + " (" + why + ")";
-    if (!names.empty() || !choice.tracks.empty()) return choice;
+      if (Named(midi.Tracks[t], t + 1, wanted) && melodic[t] > 0) choice.Tracks.push_back(t);
+    if (!choice.Tracks.empty()) choice.Why = "melody from " + labels(choice.Tracks) + " (" + why + ")";
+    if (!names.empty() || !choice.Tracks.empty()) return choice;
   }
 
   std::vector<int> candidates, drumTracks, thin;
@@ -205,8 +205,8 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return onTop[a] > onTop[b]; });
   auto percent = [&](int t) { return std::to_string(std::lround(total > 0 ? 100 * onTop[t] / total : 0)); };
 
-  choice.tracks = {order[0]};
-  choice.why = "melody from " + TrackLabel(midi, order[0]) + " (on top " + percent(order[0]) +
+  choice.Tracks = {order[0]};
+  choice.Why = "melody from " + TrackLabel(midi, order[0]) + " (on top " + percent(order[0]) +
                "% of the time)";
   std::vector<Span> taken = Sounding(midi, order[0], lowestPitch, highestPitch);
   std::vector<int> below, beside;
@@ -221,11 +221,11 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
       beside.push_back(t);
       continue;
     }
-    choice.tracks.push_back(t);
-    choice.why += " and " + TrackLabel(midi, t) + " (on top " + percent(t) + "%, where the others rest)";
+    choice.Tracks.push_back(t);
+    choice.Why += " and " + TrackLabel(midi, t) + " (on top " + percent(t) + "%, where the others rest)";
     taken = Either(std::move(taken), own);
   }
-  std::sort(choice.tracks.begin(), choice.tracks.end());
+  std::sort(choice.Tracks.begin(), choice.Tracks.end());
 
   std::string leftOut;
   for (auto& [tracks, why] : {std::pair{drumTracks, "drums"}, std::pair{thin, "too few notes"},
@@ -237,7 +237,7 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     leftOut += std::string(leftOut.empty() ? "; left out " : "; ") +
                (sorted.size() == 1 ? "track " : "tracks ") + TrackNumbers(sorted) + " (" + why + ")";
   }
-  choice.why += leftOut;
+  choice.Why += leftOut;
   return choice;
 }
 
@@ -257,19 +257,19 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
     while (highestHeld >= 0 && held[highestHeld] == 0) --highestHeld;
   };
   for (size_t i = 0; i < notes.size();) {
-    const double now = notes[i].seconds;
+    const double now = notes[i].Seconds;
     while (!byStop.empty() && byStop.top().first <= now + HeldToleranceSeconds) {
       release(byStop.top().second);
       byStop.pop();
     }
     size_t highest = i, end = i;
-    for (; end < notes.size() && notes[end].seconds == now; ++end)
-      if (notes[end].pitch > notes[highest].pitch) highest = end;
-    if (highestHeld <= notes[highest].pitch) top.push_back(notes[highest]);
+    for (; end < notes.size() && notes[end].Seconds == now; ++end)
+      if (notes[end].Pitch > notes[highest].Pitch) highest = end;
+    if (highestHeld <= notes[highest].Pitch) top.push_back(notes[highest]);
     for (size_t k = i; k < end; ++k) {
-      byStop.push({notes[k].endSeconds, notes[k].pitch});
-      ++held[notes[k].pitch];
-      highestHeld = std::max(highestHeld, notes[k].pitch);
+      byStop.push({notes[k].EndSeconds, notes[k].Pitch});
+      ++held[notes[k].Pitch];
+      highestHeld = std::max(highestHeld, notes[k].Pitch);
     }
     i = end;
   }
@@ -277,9 +277,9 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
 }
 
 std::vector<MidiNote> DrumHits(const MidiFile& midi) {
-  std::vector<int> every(midi.tracks.size());
+  std::vector<int> every(midi.Tracks.size());
   for (size_t t = 0; t < every.size(); ++t) every[t] = static_cast<int>(t);
   return NotesInTimeOrder(midi, every, [](const MidiNote& note) {
-    return note.channel == DrumChannel && DrumKindOf(note.pitch) != NotCharted;
+    return note.Channel == DrumChannel && DrumKindOf(note.Pitch) != NotCharted;
   });
 }

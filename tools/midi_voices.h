@@ -14,8 +14,8 @@ enum DrumKind { NotCharted, Kick, Snare, HiHat };  // HiHat: hats, cymbals and s
 DrumKind DrumKindOf(int pitch);
 
 struct MelodyChoice {
-  std::vector<int> tracks;  // 0-based, in file order; empty when no track has a melodic note
-  std::string why;          // one line: the tracks taken and why, and those left out and why
+  std::vector<int> Tracks;  // 0-based, in file order; empty when no track has a melodic note
+  std::string Why;          // one line: the tracks taken and why, and those left out and why
 };
 
 // The melody's tracks. With names (track names, as in the file or as UTF-8 text, or 1-based

@@ -16,35 +16,35 @@
 namespace {
 
 struct FakeState {
-  bool initialised = false;
-  bool async = false;
-  long long clock = 0;
-  int pendingLoads = 0;
-  int pendingFittedFonts = 0;
-  int pumps = 0;
-  int closeAfterPumps = 0;
-  bool closed = false;
-  bool recording = true;
-  int fontFileFaces = 1;
-  std::string fontFile;  // as AddPrivateFontFile was given it, while it is added
-  int defaultFontSize = 16;
-  int nextImage = 1;
-  int nextSound = 1001;
-  int nextFont = 2001;
-  int fontCount = 1;  // the default font
-  unsigned char keys[256] = {};
-  unsigned char buttons[ButtonCount] = {};
-  std::vector<int> buttonKeys[ButtonCount];
-  std::vector<std::string> calls;
-  std::set<std::string> failingPaths;
-  std::map<int, int> soundStates;
-  std::map<int, int> soundStartedFrom;  // sound: where it was last started, in ms
-  std::set<int> sounds;
-  std::set<int> fonts;
-  std::map<int, std::pair<int, int>> fittedFonts;  // handle: size, width
+  bool Initialised = false;
+  bool Async = false;
+  long long Clock = 0;
+  int PendingLoads = 0;
+  int PendingFittedFonts = 0;
+  int Pumps = 0;
+  int CloseAfterPumps = 0;
+  bool Closed = false;
+  bool Recording = true;
+  int FontFileFaces = 1;
+  std::string FontFile;  // as AddPrivateFontFile was given it, while it is added
+  int DefaultFontSize = 16;
+  int NextImage = 1;
+  int NextSound = 1001;
+  int NextFont = 2001;
+  int FontCount = 1;  // the default font
+  unsigned char Keys[256] = {};
+  unsigned char Buttons[ButtonCount] = {};
+  std::vector<int> ButtonKeys[ButtonCount];
+  std::vector<std::string> Calls;
+  std::set<std::string> FailingPaths;
+  std::map<int, int> SoundStates;
+  std::map<int, int> SoundStartedFrom;  // sound: where it was last started, in ms
+  std::set<int> Sounds;
+  std::set<int> Fonts;
+  std::map<int, std::pair<int, int>> FittedFonts;  // handle: size, width
   std::function<int(const std::string&, int)> measure;
-  WindowShape shape;
-  int shapeChanges = 0;
+  WindowShape Shape;
+  int ShapeChanges = 0;
 };
 
 FakeState& State() {
@@ -60,15 +60,15 @@ const std::string& Text(const std::string& text) { return text; }
 // with recording off (a ten-hour autoplay) spends no time on calls nobody reads.
 template <class... Args>
 void Log(const char* name, const Args&... args) {
-  if (!State().recording) return;
+  if (!State().Recording) return;
   std::string call = std::string(name) + "(";
   [[maybe_unused]] const char* separator = "";
   ((call += separator, call += Text(args), separator = ","), ...);
-  State().calls.push_back(call + ")");
+  State().Calls.push_back(call + ")");
 }
 
 int LogResult(int result) {
-  if (State().recording) State().calls.back() += "=" + Text(result);
+  if (State().Recording) State().Calls.back() += "=" + Text(result);
   return result;
 }
 
@@ -85,11 +85,11 @@ int DefaultMeasure(const std::string& text, int size) {
 }  // namespace
 
 void FakeReset() { State() = FakeState(); }
-const std::vector<std::string>& FakeCalls() { return State().calls; }
+const std::vector<std::string>& FakeCalls() { return State().Calls; }
 
 std::string FakeLog(const std::string& prefix) {
   std::string s;
-  for (const std::string& c : State().calls) {
+  for (const std::string& c : State().Calls) {
     if (c.compare(0, prefix.size(), prefix) != 0) continue;
     if (!s.empty()) s += ' ';
     s += c;
@@ -97,35 +97,35 @@ std::string FakeLog(const std::string& prefix) {
   return s;
 }
 
-void FakeClearLog() { State().calls.clear(); }
-void FakeSetRecording(bool on) { State().recording = on; }
-void FakeSetClock(int ms) { State().clock = ms; }
-int FakeClock() { return static_cast<int>(State().clock & 0x7FFFFFFF); }
-void FakeSetKey(int key, bool down) { State().keys[key & 255] = down ? 1 : 0; }
-void FakeReleaseAllKeys() { std::memset(State().keys, 0, sizeof State().keys); }
+void FakeClearLog() { State().Calls.clear(); }
+void FakeSetRecording(bool on) { State().Recording = on; }
+void FakeSetClock(int ms) { State().Clock = ms; }
+int FakeClock() { return static_cast<int>(State().Clock & 0x7FFFFFFF); }
+void FakeSetKey(int key, bool down) { State().Keys[key & 255] = down ? 1 : 0; }
+void FakeReleaseAllKeys() { std::memset(State().Keys, 0, sizeof State().Keys); }
 int FakeSoundStartedFrom(int sound) {
-  const auto it = State().soundStartedFrom.find(sound);
-  return it == State().soundStartedFrom.end() ? -1 : it->second;
+  const auto it = State().SoundStartedFrom.find(sound);
+  return it == State().SoundStartedFrom.end() ? -1 : it->second;
 }
 void FakeSetButton(int button, bool down) {
-  if (button >= 0 && button < ButtonCount) State().buttons[button] = down ? 1 : 0;
+  if (button >= 0 && button < ButtonCount) State().Buttons[button] = down ? 1 : 0;
 }
 std::vector<int> FakeButtonKeys(int button) {
-  return button >= 0 && button < ButtonCount ? State().buttonKeys[button] : std::vector<int>{};
+  return button >= 0 && button < ButtonCount ? State().ButtonKeys[button] : std::vector<int>{};
 }
-void FakeSetPendingLoads(int count) { State().pendingLoads = count; }
-void FakeSetPendingFittedFonts(int count) { State().pendingFittedFonts = count; }
-void FakeSetSoundState(int sound, int state) { State().soundStates[sound] = state; }
-void FakeFailLoadsOf(const std::string& path) { State().failingPaths.insert(path); }
-void FakeSetCloseAfterPumps(int pumps) { State().closeAfterPumps = pumps; }
-void FakeSetFontFileFaces(int faces) { State().fontFileFaces = faces; }
+void FakeSetPendingLoads(int count) { State().PendingLoads = count; }
+void FakeSetPendingFittedFonts(int count) { State().PendingFittedFonts = count; }
+void FakeSetSoundState(int sound, int state) { State().SoundStates[sound] = state; }
+void FakeFailLoadsOf(const std::string& path) { State().FailingPaths.insert(path); }
+void FakeSetCloseAfterPumps(int pumps) { State().CloseAfterPumps = pumps; }
+void FakeSetFontFileFaces(int faces) { State().FontFileFaces = faces; }
 void FakeSetMeasure(std::function<int(const std::string&, int)> measure) {
   State().measure = std::move(measure);
 }
 
 int ChangeWindowMode(int windowed) {
   Log("ChangeWindowMode", windowed);
-  State().shape.fullscreen = windowed ? 0 : 1;
+  State().Shape.Fullscreen = windowed ? 0 : 1;
   return 0;
 }
 
@@ -141,8 +141,8 @@ int SetWaitForRetrace(int wait) {
 
 int PlatformInit() {
   Log("PlatformInit");
-  State().initialised = true;
-  State().shapeChanges = 0;
+  State().Initialised = true;
+  State().ShapeChanges = 0;
   return 0;
 }
 
@@ -153,34 +153,34 @@ int SelectBackBuffer(int screen) {
 
 int SetAsyncLoading(int on) {
   Log("SetAsyncLoading", on);
-  State().async = on != 0;
+  State().Async = on != 0;
   return 0;
 }
 
-int PendingLoadCount() { return State().pendingLoads; }
+int PendingLoadCount() { return State().PendingLoads; }
 
 void FakeShapeWindow(const WindowShape& shape) {
-  State().shape = shape;
-  ++State().shapeChanges;
+  State().Shape = shape;
+  ++State().ShapeChanges;
 }
 
 int SetWindowShape(const WindowShape& shape) {
-  Log("SetWindowShape", shape.width, shape.height, shape.maximised, shape.fullscreen, shape.sharp);
-  State().shape = shape;
+  Log("SetWindowShape", shape.Width, shape.Height, shape.Maximised, shape.Fullscreen, shape.Sharp);
+  State().Shape = shape;
   return 0;
 }
 
 int GetWindowShape(WindowShape& shape) {
-  shape = State().shape;
-  return State().shapeChanges;
+  shape = State().Shape;
+  return State().ShapeChanges;
 }
 
 int PumpMessages() {
   FakeState& s = State();
   Log("PumpMessages");
-  ++s.pumps;
-  if (s.closeAfterPumps > 0 && s.pumps >= s.closeAfterPumps) s.closed = true;
-  return s.closed ? -1 : 0;
+  ++s.Pumps;
+  if (s.CloseAfterPumps > 0 && s.Pumps >= s.CloseAfterPumps) s.Closed = true;
+  return s.Closed ? -1 : 0;
 }
 
 int ClearBackBuffer() {
@@ -190,22 +190,22 @@ int ClearBackBuffer() {
 
 int PresentFrame() {
   Log("PresentFrame");
-  return State().initialised && !State().closed ? 0 : -1;
+  return State().Initialised && !State().Closed ? 0 : -1;
 }
 
 int ReadKeyboard(unsigned char keys[256]) {
   const FakeState& s = State();
-  std::memcpy(keys, s.keys, 256);
+  std::memcpy(keys, s.Keys, 256);
   for (int b = 0; b < ButtonCount; ++b)
-    if (s.buttons[b])
-      for (int key : s.buttonKeys[b]) keys[key] = 1;
+    if (s.Buttons[b])
+      for (int key : s.ButtonKeys[b]) keys[key] = 1;
   return 0;
 }
 
 int BindButton(int button, int key) {
   FakeState& s = State();
   if (button < 0 || button >= ButtonCount || key < 1 || key > 255) return -1;
-  std::vector<int>& keys = s.buttonKeys[button];
+  std::vector<int>& keys = s.ButtonKeys[button];
   if (std::find(keys.begin(), keys.end(), key) != keys.end()) return 0;
   if (keys.size() >= 4) return -1;
   keys.push_back(key);
@@ -213,21 +213,21 @@ int BindButton(int button, int key) {
 }
 
 int ClearButtonBindings() {
-  for (auto& keys : State().buttonKeys) keys.clear();
+  for (auto& keys : State().ButtonKeys) keys.clear();
   return 0;
 }
 
 int ReadButtons(unsigned char buttons[ButtonCount]) {
-  std::memcpy(buttons, State().buttons, ButtonCount);
+  std::memcpy(buttons, State().Buttons, ButtonCount);
   return 0;
 }
 
-int NowMilliseconds() { return State().initialised ? static_cast<int>(State().clock & 0x7FFFFFFF) : -1; }
+int NowMilliseconds() { return State().Initialised ? static_cast<int>(State().Clock & 0x7FFFFFFF) : -1; }
 
 int LoadImageFile(const char* path, int flags) {
   Log("LoadImageFile", path, flags);
-  if (!ImageFlagsTaken(flags) || State().failingPaths.count(path)) return LogResult(-1);
-  return LogResult(State().nextImage++);
+  if (!ImageFlagsTaken(flags) || State().FailingPaths.count(path)) return LogResult(-1);
+  return LogResult(State().NextImage++);
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
@@ -249,16 +249,16 @@ int CreateFontToHandle(const char* face, int size, int thickness, int kind, int 
                        int edge, int italic, int handle) {
   FakeState& s = State();
   Log("CreateFontToHandle", face, size, thickness, kind, charset, edge, italic, handle);
-  if (!FontTaken(thickness, kind, charset, edge) || handle != NewHandle || s.fontCount >= 40)
+  if (!FontTaken(thickness, kind, charset, edge) || handle != NewHandle || s.FontCount >= 40)
     return LogResult(-1);
-  ++s.fontCount;
-  s.fonts.insert(s.nextFont);
-  return LogResult(s.nextFont++);
+  ++s.FontCount;
+  s.Fonts.insert(s.NextFont);
+  return LogResult(s.NextFont++);
 }
 
 int SetDefaultFontSize(int size) {
   Log("SetDefaultFontSize", size);
-  State().defaultFontSize = size;
+  State().DefaultFontSize = size;
   return 0;
 }
 
@@ -269,7 +269,7 @@ int MeasureFormatWidth(const char* format, ...) {
   va_end(args);
   FakeState& s = State();
   Log("MeasureFormatWidth", text);
-  int width = s.measure ? s.measure(text, s.defaultFontSize) : DefaultMeasure(text, s.defaultFontSize);
+  int width = s.measure ? s.measure(text, s.DefaultFontSize) : DefaultMeasure(text, s.DefaultFontSize);
   return LogResult(width);
 }
 
@@ -277,8 +277,8 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
                              int thickness, int kind, int charset, int edge, int italic) {
   FakeState& s = State();
   Log("CreateFittedFontToHandle", face, text, fromSize, fitWidth, thickness, kind, charset, edge, italic);
-  if (!FontTaken(thickness, kind, charset, edge) || s.fontCount >= 40) return LogResult(-1);
-  ++s.fontCount;
+  if (!FontTaken(thickness, kind, charset, edge) || s.FontCount >= 40) return LogResult(-1);
+  ++s.FontCount;
   const std::string measured = Text(text).substr(0, 2047);
   int size = std::clamp(fromSize, 1, 255);
   int width = 0;
@@ -286,24 +286,24 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
     width = s.measure ? s.measure(measured, size) : DefaultMeasure(measured, size);
     if (width <= fitWidth || size == 1) break;
   }
-  s.fonts.insert(s.nextFont);
-  s.fittedFonts[s.nextFont] = {size, width};
-  return LogResult(s.nextFont++);
+  s.Fonts.insert(s.NextFont);
+  s.FittedFonts[s.NextFont] = {size, width};
+  return LogResult(s.NextFont++);
 }
 
-int PendingFittedFontCount() { return State().pendingFittedFonts; }
+int PendingFittedFontCount() { return State().PendingFittedFonts; }
 
 int GetFittedFontSize(int font, int* size, int* width) {
   FakeState& s = State();
-  const auto fitted = s.fittedFonts.find(font);
-  if (s.pendingFittedFonts > 0 || fitted == s.fittedFonts.end()) return -1;
+  const auto fitted = s.FittedFonts.find(font);
+  if (s.PendingFittedFonts > 0 || fitted == s.FittedFonts.end()) return -1;
   if (size) *size = fitted->second.first;
   if (width) *width = fitted->second.second;
   return 0;
 }
 
 int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* format, ...) {
-  if (!State().recording) return 0;
+  if (!State().Recording) return 0;
   va_list args;
   va_start(args, format);
   std::string text = Format(format, args);
@@ -317,7 +317,7 @@ int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* form
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical) {
   const int result = TextDirectionTaken(vertical) ? 0 : -1;
-  if (!State().recording) return result;
+  if (!State().Recording) return result;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%06X", colour);
   Log("DrawTextWithFont", x, y, text, hex, font, edgeColour, vertical);
@@ -326,71 +326,71 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, 
 
 int ReleaseAllFonts() {
   Log("ReleaseAllFonts");
-  State().fonts.clear();
-  State().fontCount = 1;
+  State().Fonts.clear();
+  State().FontCount = 1;
   return 0;
 }
 
 int LoadSoundFile(const char* path, int maxPlays, int handle) {
   FakeState& s = State();
   Log("LoadSoundFile", path, maxPlays, handle);
-  if (!SoundLoadTaken(maxPlays, handle) || s.failingPaths.count(path)) return LogResult(-1);
-  s.sounds.insert(s.nextSound);
-  s.soundStates[s.nextSound] = 0;
-  return LogResult(s.nextSound++);
+  if (!SoundLoadTaken(maxPlays, handle) || s.FailingPaths.count(path)) return LogResult(-1);
+  s.Sounds.insert(s.NextSound);
+  s.SoundStates[s.NextSound] = 0;
+  return LogResult(s.NextSound++);
 }
 
 int StartSound(int sound, int mode, int fromStart) {
   FakeState& s = State();
   Log("StartSound", sound, mode, fromStart);
-  if (!s.sounds.count(sound) || !SoundStartTaken(mode, fromStart)) return -1;
-  s.soundStates[sound] = 1;
-  s.soundStartedFrom[sound] = 0;
+  if (!s.Sounds.count(sound) || !SoundStartTaken(mode, fromStart)) return -1;
+  s.SoundStates[sound] = 1;
+  s.SoundStartedFrom[sound] = 0;
   return 0;
 }
 
 int StartSoundFrom(int sound, int fromMs) {
   FakeState& s = State();
   Log("StartSoundFrom", sound, fromMs);
-  if (!s.sounds.count(sound)) return -1;
-  s.soundStates[sound] = 1;
-  s.soundStartedFrom[sound] = std::max(fromMs, 0);
+  if (!s.Sounds.count(sound)) return -1;
+  s.SoundStates[sound] = 1;
+  s.SoundStartedFrom[sound] = std::max(fromMs, 0);
   return 0;
 }
 
 int SoundIsPlaying(int sound) {
   FakeState& s = State();
   Log("SoundIsPlaying", sound);
-  auto it = s.soundStates.find(sound);
-  return LogResult(it == s.soundStates.end() ? -1 : it->second);
+  auto it = s.SoundStates.find(sound);
+  return LogResult(it == s.SoundStates.end() ? -1 : it->second);
 }
 
 int StopSound(int sound) {
   FakeState& s = State();
   Log("StopSound", sound);
-  if (!s.sounds.count(sound)) return -1;
-  s.soundStates[sound] = 0;
+  if (!s.Sounds.count(sound)) return -1;
+  s.SoundStates[sound] = 0;
   return 0;
 }
 
 int PlatformEnd() {
   Log("PlatformEnd");
-  State().initialised = false;
+  State().Initialised = false;
   return 0;
 }
 
 int AddPrivateFontFile(const char* path) {
   Log("AddPrivateFontFile", path);
-  if (State().fontFileFaces > 0) State().fontFile = Text(path);
-  return LogResult(State().fontFileFaces);
+  if (State().FontFileFaces > 0) State().FontFile = Text(path);
+  return LogResult(State().FontFileFaces);
 }
 
 // The file added is known by the path it was given: the fake has no files to find it by another.
 int RemoveFontFile(const char* path) {
   FakeState& s = State();
   Log("RemoveFontFile", path);
-  if (s.fontFile.empty() || Text(path) != s.fontFile) return LogResult(0);
-  s.fontFile.clear();
+  if (s.FontFile.empty() || Text(path) != s.FontFile) return LogResult(0);
+  s.FontFile.clear();
   return LogResult(1);
 }
 
@@ -400,5 +400,5 @@ void ShowMessageBox(const char* text, const char* caption) {
 
 void SleepMilliseconds(int ms) {
   Log("SleepMilliseconds", ms);
-  if (ms > 0) State().clock += ms;
+  if (ms > 0) State().Clock += ms;
 }

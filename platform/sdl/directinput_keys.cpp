@@ -10,8 +10,8 @@
 namespace {
 
 struct KeyPair {
-  SDL_Scancode scancode;
-  std::uint8_t dik;
+  SDL_Scancode Scancode;
+  std::uint8_t Dik;
 };
 
 // SDL names keys by their position on a US keyboard. Where a JIS key in that position has a
@@ -190,7 +190,7 @@ constexpr KeyPair kKeys[] = {
 
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> BuildLookup() {
   std::array<std::uint8_t, SDL_NUM_SCANCODES> lookup{};
-  for (const KeyPair& key : kKeys) lookup[key.scancode] = key.dik;
+  for (const KeyPair& key : kKeys) lookup[key.Scancode] = key.Dik;
   return lookup;
 }
 
@@ -198,9 +198,9 @@ constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> BuildLookup() {
 constexpr bool EachScancodeListedOnceWithACode() {
   std::array<bool, SDL_NUM_SCANCODES> seen{};
   for (const KeyPair& key : kKeys) {
-    if (key.scancode <= SDL_SCANCODE_UNKNOWN || key.scancode >= SDL_NUM_SCANCODES) return false;
-    if (seen[key.scancode] || key.dik == 0) return false;
-    seen[key.scancode] = true;
+    if (key.Scancode <= SDL_SCANCODE_UNKNOWN || key.Scancode >= SDL_NUM_SCANCODES) return false;
+    if (seen[key.Scancode] || key.Dik == 0) return false;
+    seen[key.Scancode] = true;
   }
   return true;
 }

@@ -17,8 +17,8 @@ constexpr int WeightOne = 128;
 // Where a window pixel's centre falls between two screen pixels: the first of them and the
 // weight of the second. Centres outside the screen's outer pixel centres take that outer pixel.
 struct Tap {
-  int first;
-  int weight;
+  int First;
+  int Weight;
 };
 
 Tap TapFor(int i, int from, int to) {
@@ -55,23 +55,23 @@ uint32_t* Row(SDL_Surface* surface, int y, int x) {
 
 // The column taps of one window width, kept while the width stays.
 struct Columns {
-  int from = 0;
-  int to = 0;
-  std::vector<int> first;
-  std::vector<uint8_t> weights;  // four bytes per pixel, the same weight in each
+  int From = 0;
+  int To = 0;
+  std::vector<int> First;
+  std::vector<uint8_t> Weights;  // four bytes per pixel, the same weight in each
 };
 
 const Columns& ColumnsFor(int from, int to) {
   static Columns columns;
-  if (columns.from == from && columns.to == to) return columns;
-  columns.from = from;
-  columns.to = to;
-  columns.first.resize(to);
-  columns.weights.resize(4 * static_cast<size_t>(to));
+  if (columns.From == from && columns.To == to) return columns;
+  columns.From = from;
+  columns.To = to;
+  columns.First.resize(to);
+  columns.Weights.resize(4 * static_cast<size_t>(to));
   for (int x = 0; x < to; ++x) {
     const Tap tap = TapFor(x, from, to);
-    columns.first[x] = tap.first;
-    std::memset(&columns.weights[4 * static_cast<size_t>(x)], tap.weight, 4);
+    columns.First[x] = tap.First;
+    std::memset(&columns.Weights[4 * static_cast<size_t>(x)], tap.Weight, 4);
   }
   return columns;
 }
@@ -99,20 +99,20 @@ void ScaleSmooth(const SDL_Surface* screen, SDL_Surface* window, const SDL_Rect&
     if (widenedRow[slot] != y) {
       const uint32_t* from = Row(screen, y);
       for (int x = 0; x < to.w; ++x) {
-        left[x] = from[columns.first[x]];
-        right[x] = from[columns.first[x] + second];
+        left[x] = from[columns.First[x]];
+        right[x] = from[columns.First[x] + second];
       }
       BlendBytes(reinterpret_cast<uint8_t*>(widened[slot].data()), reinterpret_cast<const uint8_t*>(left.data()),
-                 reinterpret_cast<const uint8_t*>(right.data()), columns.weights.data(), 4 * to.w);
+                 reinterpret_cast<const uint8_t*>(right.data()), columns.Weights.data(), 4 * to.w);
       widenedRow[slot] = y;
     }
     return reinterpret_cast<const uint8_t*>(widened[slot].data());
   };
   for (int y = 0; y < rows; ++y) {
     const Tap tap = TapFor(y, h, to.h);
-    const uint8_t* a = widen(tap.first);
-    const uint8_t* b = widen(tap.first + (h > 1 ? 1 : 0));
-    BlendBytesBy(reinterpret_cast<uint8_t*>(Row(window, to.y + y, to.x)), a, b, tap.weight, 4 * to.w);
+    const uint8_t* a = widen(tap.First);
+    const uint8_t* b = widen(tap.First + (h > 1 ? 1 : 0));
+    BlendBytesBy(reinterpret_cast<uint8_t*>(Row(window, to.y + y, to.x)), a, b, tap.Weight, 4 * to.w);
   }
 }
 

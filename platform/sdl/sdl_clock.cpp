@@ -15,7 +15,7 @@ long long SteadyMilliseconds() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-long long GameMilliseconds() { return SteadyMilliseconds() - SdlClock().stoodStillMs; }
+long long GameMilliseconds() { return SteadyMilliseconds() - SdlClock().StoodStillMs; }
 
 int NowMilliseconds() {
   if (!PlatformUp()) return -1;

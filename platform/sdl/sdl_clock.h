@@ -4,7 +4,7 @@
 
 struct ClockState {
   // The milliseconds the game stood still so far (while its window was inactive).
-  long long stoodStillMs = 0;
+  long long StoodStillMs = 0;
 };
 
 // The clock's state; the main thread's alone.

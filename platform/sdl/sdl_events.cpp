@@ -19,25 +19,25 @@
 namespace {
 
 struct EventState {
-  bool closed = false;
+  bool Closed = false;
   // Window activity: inactive while minimised or hidden, or after losing a focus it once had.
-  bool everFocused = false;
-  bool focused = false;
-  bool minimised = false;
+  bool EverFocused = false;
+  bool Focused = false;
+  bool Minimised = false;
   // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
-  unsigned char keyDown[256] = {};
-  unsigned char keyTapped[256] = {};
+  unsigned char KeyDown[256] = {};
+  unsigned char KeyTapped[256] = {};
 };
 
 EventState& State() { return LastingState<EventState>(); }
 
 bool Inactive(const EventState& s) {
-  return s.minimised || (s.everFocused && !s.focused);
+  return s.Minimised || (s.EverFocused && !s.Focused);
 }
 
 void Activate(EventState& s) {
-  s.minimised = false;
-  s.focused = true;
+  s.Minimised = false;
+  s.Focused = true;
 }
 
 bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
@@ -49,24 +49,24 @@ bool IsFullscreenKey(const SDL_KeyboardEvent& key) {
 void HandleEvent(EventState& s, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      s.closed = true;
+      s.Closed = true;
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: s.closed = true; break;
+        case SDL_WINDOWEVENT_CLOSE: s.Closed = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          s.everFocused = true;
+          s.EverFocused = true;
           Activate(s);
           // The game takes no text: an input method that saw the keys first could swallow them.
           SDL_StopTextInput();
           break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: s.Focused = false; break;
         // What the window showed may be gone: its bars are drawn again; a new size comes with
         // new pixels.
         case SDL_WINDOWEVENT_EXPOSED: RepaintWindow(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: WindowResized(); break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: s.Minimised = true; break;
         // Without a window manager a window shown again never gets the focus back: being
         // restored or shown counts as active. Nothing else does: a mouse moving over the window,
         // for one, while the keys go to another window.
@@ -85,10 +85,10 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
       const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
       if (key == 0) break;
       if (e.type == SDL_KEYDOWN) {
-        if (!s.keyDown[key]) s.keyTapped[key] = 1;  // a tap inside one frame still reads once
-        s.keyDown[key] = 1;
+        if (!s.KeyDown[key]) s.KeyTapped[key] = 1;  // a tap inside one frame still reads once
+        s.KeyDown[key] = 1;
       } else {
-        s.keyDown[key] = 0;
+        s.KeyDown[key] = 0;
       }
       break;
     }
@@ -114,10 +114,10 @@ void StartEvents() {
   // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
   SDL_StopTextInput();
   EventState& s = State();
-  s.closed = false;
+  s.Closed = false;
   // A new start has no key down, whatever was down at the last end.
-  std::memset(s.keyDown, 0, sizeof s.keyDown);
-  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+  std::memset(s.KeyDown, 0, sizeof s.KeyDown);
+  std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
 }
 
 void DrainEvents() {
@@ -139,7 +139,7 @@ void DrainEvents() {
   if (caughtUp) SyncPads();
 }
 
-bool WindowClosed() { return State().closed; }
+bool WindowClosed() { return State().Closed; }
 
 int PumpMessages() {
   if (!PlatformUp()) return -1;
@@ -148,27 +148,27 @@ int PumpMessages() {
   FinishLoads();
   // While the window is minimised or has lost the focus, the game stands still, and its clock
   // and its song with it: afterwards everything goes on where it stood, as if no time had passed.
-  if (!s.closed && Inactive(s)) {
+  if (!s.Closed && Inactive(s)) {
     const long long from = SteadyMilliseconds();
     PauseSound();
-    while (!s.closed && Inactive(s)) {
+    while (!s.Closed && Inactive(s)) {
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(s, e);
       FinishLoads();
     }
     ResumeSound();
     UpdateShape();
-    SdlClock().stoodStillMs += SteadyMilliseconds() - from;
+    SdlClock().StoodStillMs += SteadyMilliseconds() - from;
   }
-  return s.closed ? -1 : 0;
+  return s.Closed ? -1 : 0;
 }
 
 int ReadKeyboard(unsigned char keys[256]) {
   if (!PlatformUp()) return -1;
   EventState& s = State();
   DrainEvents();
-  for (int k = 0; k < 256; ++k) keys[k] = (s.keyDown[k] | s.keyTapped[k]) ? 1 : 0;
-  std::memset(s.keyTapped, 0, sizeof s.keyTapped);
+  for (int k = 0; k < 256; ++k) keys[k] = (s.KeyDown[k] | s.KeyTapped[k]) ? 1 : 0;
+  std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
   AddButtonKeys(keys);
   return 0;
 }

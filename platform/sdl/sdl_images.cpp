@@ -19,18 +19,18 @@
 namespace {
 
 struct ImageSlot {
-  SlotState state = SlotState::Loading;
-  SDL_Surface* surface = nullptr;  // decoded on a worker, turned into the texture on the main thread
-  SDL_Texture* texture = nullptr;
-  int width = 0;
-  int height = 0;
-  bool opaque = false;  // every pixel fully opaque: drawn without blending, which costs less
+  SlotState State = SlotState::Loading;
+  SDL_Surface* Surface = nullptr;  // decoded on a worker, turned into the texture on the main thread
+  SDL_Texture* Texture = nullptr;
+  int Width = 0;
+  int Height = 0;
+  bool Opaque = false;  // every pixel fully opaque: drawn without blending, which costs less
 };
 
 struct ImageState {
   // The handle table; slots are never moved, so workers may fill them while the table grows.
-  std::vector<std::unique_ptr<ImageSlot>> images;
-  std::atomic<long long> pictureBytes{0};  // what the pictures take decoded, loading ones included
+  std::vector<std::unique_ptr<ImageSlot>> Images;
+  std::atomic<long long> PictureBytes{0};  // what the pictures take decoded, loading ones included
 };
 
 ImageState& State() { return LastingState<ImageState>(); }
@@ -70,7 +70,7 @@ bool PngOfSaneSize(SDL_RWops* rw, Uint32& width, Uint32& height) {
 
 // Takes bytes from the pictures' budget; false, taking nothing, where they don't fit.
 bool TakeFromBudget(long long bytes) {
-  std::atomic<long long>& used = State().pictureBytes;
+  std::atomic<long long>& used = State().PictureBytes;
   long long before = used.load();
   do {
     if (before + bytes > PictureBudgetBytes) return false;
@@ -96,7 +96,7 @@ SDL_Surface* DecodePicture(const char* path) {
   // Keep the alpha channel whatever the file's own format was.
   SDL_Surface* converted = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   SDL_FreeSurface(surface);
-  if (!converted) State().pictureBytes -= bytes;
+  if (!converted) State().PictureBytes -= bytes;
   return converted;
 }
 
@@ -106,52 +106,52 @@ void InitImages() { IMG_Init(IMG_INIT_PNG); }
 
 void EndImages() {
   ImageState& s = State();
-  for (auto& slot : s.images) {
-    if (slot->texture) SDL_DestroyTexture(slot->texture);
-    if (slot->surface) SDL_FreeSurface(slot->surface);
+  for (auto& slot : s.Images) {
+    if (slot->Texture) SDL_DestroyTexture(slot->Texture);
+    if (slot->Surface) SDL_FreeSurface(slot->Surface);
   }
-  s.images.clear();
-  s.pictureBytes = 0;
+  s.Images.clear();
+  s.PictureBytes = 0;
   IMG_Quit();
 }
 
 int LoadImageFile(const char* path, int flags) {
   ImageState& s = State();
   if (!PlatformUp() || !path || !ImageFlagsTaken(flags)) return -1;
-  s.images.push_back(std::make_unique<ImageSlot>());
-  ImageSlot* slot = s.images.back().get();
-  const int handle = MakeHandle(HandleKind::Image, s.images.size() - 1);
+  s.Images.push_back(std::make_unique<ImageSlot>());
+  ImageSlot* slot = s.Images.back().get();
+  const int handle = MakeHandle(HandleKind::Image, s.Images.size() - 1);
   SubmitLoad(
       [slot, file = std::string(path)] {
-        slot->surface = DecodePicture(file.c_str());
-        if (slot->surface) slot->opaque = FullyOpaque(slot->surface);
+        slot->Surface = DecodePicture(file.c_str());
+        if (slot->Surface) slot->Opaque = FullyOpaque(slot->Surface);
       },
              [slot] {
-               SDL_Renderer* renderer = SdlWindow().renderer;
-               if (slot->surface && renderer)
-                 slot->texture = SDL_CreateTextureFromSurface(renderer, slot->surface);
-               if (slot->surface) {
-                 slot->width = slot->surface->w;
-                 slot->height = slot->surface->h;
-                 SDL_FreeSurface(slot->surface);
-                 slot->surface = nullptr;
+               SDL_Renderer* renderer = SdlWindow().Renderer;
+               if (slot->Surface && renderer)
+                 slot->Texture = SDL_CreateTextureFromSurface(renderer, slot->Surface);
+               if (slot->Surface) {
+                 slot->Width = slot->Surface->w;
+                 slot->Height = slot->Surface->h;
+                 SDL_FreeSurface(slot->Surface);
+                 slot->Surface = nullptr;
                }
-               slot->state = slot->texture ? SlotState::Ready : SlotState::Dropped;
-               if (slot->texture) SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);
+               slot->State = slot->Texture ? SlotState::Ready : SlotState::Dropped;
+               if (slot->Texture) SDL_SetTextureBlendMode(slot->Texture, SDL_BLENDMODE_BLEND);
              });
   // A load that failed at once returns -1; one that fails in the background drops its handle.
-  if (slot->state == SlotState::Dropped) return -1;
+  if (slot->State == SlotState::Dropped) return -1;
   return handle;
 }
 
 int DrawImage(int x, int y, int image, int transparent) {
-  ImageSlot* slot = ReadySlot(HandleKind::Image, image, State().images);
+  ImageSlot* slot = ReadySlot(HandleKind::Image, image, State().Images);
   if (!slot) return -1;
   // A picture with no transparent pixel looks the same either way; copying it is cheaper.
-  const bool blend = transparent && !slot->opaque;
-  SDL_SetTextureBlendMode(slot->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  const bool blend = transparent && !slot->Opaque;
+  SDL_SetTextureBlendMode(slot->Texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_Color white = ScaledColour(0xFFFFFF);  // the brightness itself
-  SDL_SetTextureColorMod(slot->texture, white.r, white.g, white.b);
-  const SDL_Rect to{x, y, slot->width, slot->height};
-  return SDL_RenderCopy(SdlWindow().renderer, slot->texture, nullptr, &to) == 0 ? 0 : -1;
+  SDL_SetTextureColorMod(slot->Texture, white.r, white.g, white.b);
+  const SDL_Rect to{x, y, slot->Width, slot->Height};
+  return SDL_RenderCopy(SdlWindow().Renderer, slot->Texture, nullptr, &to) == 0 ? 0 : -1;
 }

@@ -21,26 +21,26 @@ constexpr int LoaderThreads = 2;
 
 struct FinishedLoad {
   std::function<void()> finish;
-  bool idle;  // counted by pendingIdleLoads, not pendingLoads
+  bool Idle;  // counted by pendingIdleLoads, not pendingLoads
 };
 
 struct LoaderState {
-  bool async = false;
-  std::mutex loadMutex;
-  std::condition_variable loadWake;
+  bool Async = false;
+  std::mutex LoadMutex;
+  std::condition_variable LoadWake;
   std::deque<std::function<void()>> queuedWork;  // for the workers
   std::deque<std::function<bool()>> idleWork;    // for the workers when nothing is queued
-  std::deque<FinishedLoad> finishedLoads;        // for the main thread
-  std::vector<std::thread> workers;
-  bool stopping = false;
+  std::deque<FinishedLoad> FinishedLoads;        // for the main thread
+  std::vector<std::thread> Workers;
+  bool Stopping = false;
   // Held while SDL shows a message box from a forked child: the workers take no work, and the
   // box waits until none is in the middle of any (busyWorkers, under loadMutex).
-  bool loadersHeld = false;
-  int busyWorkers = 0;
-  bool loadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
+  bool LoadersHeld = false;
+  int BusyWorkers = 0;
+  bool LoadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
   // Counted on the main thread only.
-  int pendingLoads = 0;
-  int pendingIdleLoads = 0;
+  int PendingLoads = 0;
+  int PendingIdleLoads = 0;
 };
 
 LoaderState& State() { return LastingState<LoaderState>(); }
@@ -54,13 +54,13 @@ void WorkerLoop() {
     std::function<void()> work;
     std::function<bool()> step;
     {
-      std::unique_lock lock(s.loadMutex);
-      s.loadWake.wait(lock, [&] {
-        return s.stopping ||
-               (!s.loadersHeld && (!s.queuedWork.empty() || (!s.idleWork.empty() && !s.loadsPending)));
+      std::unique_lock lock(s.LoadMutex);
+      s.LoadWake.wait(lock, [&] {
+        return s.Stopping ||
+               (!s.LoadersHeld && (!s.queuedWork.empty() || (!s.idleWork.empty() && !s.LoadsPending)));
       });
-      if (s.stopping) break;
-      ++s.busyWorkers;
+      if (s.Stopping) break;
+      ++s.BusyWorkers;
       if (!s.queuedWork.empty()) {
         work = std::move(s.queuedWork.front());
         s.queuedWork.pop_front();
@@ -70,10 +70,10 @@ void WorkerLoop() {
       }
     }
     const bool again = work ? (work(), false) : !step();
-    std::lock_guard lock(s.loadMutex);
+    std::lock_guard lock(s.LoadMutex);
     // Not done: the next step waits behind the other idle work, and behind every load.
     if (again) s.idleWork.push_back(std::move(step));
-    if (--s.busyWorkers == 0) s.loadWake.notify_all();
+    if (--s.BusyWorkers == 0) s.LoadWake.notify_all();
   }
   EndLoaderThreadText();
 }
@@ -107,41 +107,41 @@ bool OnLoaderThread() { return onLoaderThread; }
 
 void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
   LoaderState& s = State();
-  if (!s.async || s.workers.empty()) {
+  if (!s.Async || s.Workers.empty()) {
     work();
     finish();
     return;
   }
-  ++s.pendingLoads;
-  std::lock_guard lock(s.loadMutex);
-  s.loadsPending = true;
+  ++s.PendingLoads;
+  std::lock_guard lock(s.LoadMutex);
+  s.LoadsPending = true;
   s.queuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
     work();
     LoaderState& state = State();
-    std::lock_guard done(state.loadMutex);
-    state.finishedLoads.push_back({std::move(finish), false});
+    std::lock_guard done(state.LoadMutex);
+    state.FinishedLoads.push_back({std::move(finish), false});
   });
-  s.loadWake.notify_one();
+  s.LoadWake.notify_one();
 }
 
 void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish) {
   LoaderState& s = State();
-  if (!s.async || s.workers.empty()) {
+  if (!s.Async || s.Workers.empty()) {
     while (!step()) {
     }
     finish();
     return;
   }
-  ++s.pendingIdleLoads;
-  std::lock_guard lock(s.loadMutex);
+  ++s.PendingIdleLoads;
+  std::lock_guard lock(s.LoadMutex);
   s.idleWork.push_back([step = std::move(step), finish = std::move(finish)]() mutable {
     if (!step()) return false;
     LoaderState& state = State();
-    std::lock_guard done(state.loadMutex);
-    state.finishedLoads.push_back({std::move(finish), true});
+    std::lock_guard done(state.LoadMutex);
+    state.FinishedLoads.push_back({std::move(finish), true});
     return true;
   });
-  s.loadWake.notify_one();
+  s.LoadWake.notify_one();
 }
 
 void FinishLoads() {
@@ -149,73 +149,73 @@ void FinishLoads() {
   for (;;) {
     FinishedLoad done;
     {
-      std::lock_guard lock(s.loadMutex);
-      if (s.finishedLoads.empty()) return;
-      done = std::move(s.finishedLoads.front());
-      s.finishedLoads.pop_front();
+      std::lock_guard lock(s.LoadMutex);
+      if (s.FinishedLoads.empty()) return;
+      done = std::move(s.FinishedLoads.front());
+      s.FinishedLoads.pop_front();
     }
     done.finish();
-    if (done.idle) {
-      --s.pendingIdleLoads;
-    } else if (--s.pendingLoads == 0) {
-      std::lock_guard lock(s.loadMutex);
-      s.loadsPending = false;
-      s.loadWake.notify_all();
+    if (done.Idle) {
+      --s.PendingIdleLoads;
+    } else if (--s.PendingLoads == 0) {
+      std::lock_guard lock(s.LoadMutex);
+      s.LoadsPending = false;
+      s.LoadWake.notify_all();
     }
   }
 }
 
-int PendingIdleLoadCount() { return State().pendingIdleLoads; }
+int PendingIdleLoadCount() { return State().PendingIdleLoads; }
 
 void JoinLoaders() {
   LoaderState& s = State();
   {
-    std::lock_guard lock(s.loadMutex);
-    s.stopping = true;
+    std::lock_guard lock(s.LoadMutex);
+    s.Stopping = true;
     s.queuedWork.clear();  // never started: their slots stay Loading and are freed as such
     s.idleWork.clear();
   }
-  s.loadWake.notify_all();
-  for (std::thread& t : s.workers) t.join();
-  s.workers.clear();
+  s.LoadWake.notify_all();
+  for (std::thread& t : s.Workers) t.join();
+  s.Workers.clear();
 }
 
 void StopLoaders() {
   JoinLoaders();
   FinishLoads();
   LoaderState& s = State();
-  s.pendingLoads = 0;
-  s.pendingIdleLoads = 0;
-  s.loadsPending = false;
+  s.PendingLoads = 0;
+  s.PendingIdleLoads = 0;
+  s.LoadsPending = false;
 }
 
 void HoldLoaders() {
   LoaderState& s = State();
-  std::unique_lock lock(s.loadMutex);
-  s.loadersHeld = true;
-  s.loadWake.wait(lock, [&] { return s.busyWorkers == 0; });
+  std::unique_lock lock(s.LoadMutex);
+  s.LoadersHeld = true;
+  s.LoadWake.wait(lock, [&] { return s.BusyWorkers == 0; });
 }
 
 void ReleaseLoaders() {
   LoaderState& s = State();
   {
-    std::lock_guard lock(s.loadMutex);
-    s.loadersHeld = false;
+    std::lock_guard lock(s.LoadMutex);
+    s.LoadersHeld = false;
   }
-  s.loadWake.notify_all();
+  s.LoadWake.notify_all();
 }
 
 int SetAsyncLoading(int on) {
   LoaderState& s = State();
-  s.async = on != 0;
-  if (s.async && PlatformUp() && s.workers.empty()) {
-    s.stopping = false;
-    for (int i = 0; i < LoaderThreads; ++i) s.workers.emplace_back(WorkerLoop);
+  s.Async = on != 0;
+  if (s.Async && PlatformUp() && s.Workers.empty()) {
+    s.Stopping = false;
+    for (int i = 0; i < LoaderThreads; ++i) s.Workers.emplace_back(WorkerLoop);
   }
   return 0;
 }
 
 int PendingLoadCount() {
   FinishLoads();
-  return State().pendingLoads;
+  return State().PendingLoads;
 }

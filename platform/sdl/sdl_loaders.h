@@ -24,7 +24,7 @@ int SlotIndex(HandleKind kind, int handle, size_t tableSize);
 template <class Slot>
 Slot* ReadySlot(HandleKind kind, int handle, const std::vector<std::unique_ptr<Slot>>& table) {
   const int index = SlotIndex(kind, handle, table.size());
-  return index >= 0 && table[index]->state == SlotState::Ready ? table[index].get() : nullptr;
+  return index >= 0 && table[index]->State == SlotState::Ready ? table[index].get() : nullptr;
 }
 
 // A stream reading the regular file at path (see OpenRegularFile), or nullptr.

@@ -47,8 +47,8 @@ bool TriggerDown(bool wasDown, int value) {
 }
 
 PadDevice* FindPad(PadState& s, SDL_JoystickID id) {
-  for (PadDevice& pad : s.pads)
-    if (pad.id == id) return &pad;
+  for (PadDevice& pad : s.Pads)
+    if (pad.Id == id) return &pad;
   return nullptr;
 }
 
@@ -61,11 +61,11 @@ bool OpenOrGone(PadState& s, int deviceIndex) {
 // A button going down latches a press for both readers, so a press inside one frame reads once.
 void SetButton(PadState& s, PadDevice& pad, int button, bool down) {
   const Uint64 bit = Bit(button);
-  if (down && !(pad.down & bit)) {
-    s.buttonsTappedForKeys |= bit;
-    s.buttonsTappedForButtons |= bit;
+  if (down && !(pad.Down & bit)) {
+    s.ButtonsTappedForKeys |= bit;
+    s.ButtonsTappedForButtons |= bit;
   }
-  pad.down = down ? pad.down | bit : pad.down & ~bit;
+  pad.Down = down ? pad.Down | bit : pad.Down & ~bit;
 }
 
 void OpenGamePad(PadState& s, int deviceIndex) {
@@ -73,9 +73,9 @@ void OpenGamePad(PadState& s, int deviceIndex) {
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (!controller) return;  // pulled out again before it could be opened
   PadDevice pad;
-  pad.controller = controller;
-  pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  s.pads.push_back(pad);
+  pad.Controller = controller;
+  pad.Id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  s.Pads.push_back(pad);
 }
 
 void OpenController(PadState& s, int deviceIndex) {
@@ -83,30 +83,30 @@ void OpenController(PadState& s, int deviceIndex) {
   SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
   if (!joystick) return;
   PadDevice pad;
-  pad.joystick = joystick;
-  pad.id = SDL_JoystickInstanceID(joystick);
-  s.pads.push_back(pad);
+  pad.Joystick = joystick;
+  pad.Id = SDL_JoystickInstanceID(joystick);
+  s.Pads.push_back(pad);
 }
 
 void Close(const PadDevice& pad) {
-  if (pad.controller) SDL_GameControllerClose(pad.controller);
-  else SDL_JoystickClose(pad.joystick);
+  if (pad.Controller) SDL_GameControllerClose(pad.Controller);
+  else SDL_JoystickClose(pad.Joystick);
 }
 
 // What it held is released with it: its buttons count no more.
 void ClosePad(PadState& s, SDL_JoystickID id) {
-  const auto it = std::find_if(s.pads.begin(), s.pads.end(), [&](const PadDevice& p) { return p.id == id; });
-  if (it == s.pads.end()) return;
+  const auto it = std::find_if(s.Pads.begin(), s.Pads.end(), [&](const PadDevice& p) { return p.Id == id; });
+  if (it == s.Pads.end()) return;
   Close(*it);
-  s.pads.erase(it);
+  s.Pads.erase(it);
 }
 
 // Its buttons as SDL has them now.
 Uint64 ButtonsNow(const PadDevice& pad) {
   Uint64 down = 0;
-  if (pad.controller) {
+  if (pad.Controller) {
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-      if (SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(b)))
+      if (SDL_GameControllerGetButton(pad.Controller, static_cast<SDL_GameControllerButton>(b)))
         down |= Bit(b);
     }
     const struct {
@@ -114,13 +114,13 @@ Uint64 ButtonsNow(const PadDevice& pad) {
       SDL_GameControllerAxis axis;
     } triggers[] = {{PadL2, SDL_CONTROLLER_AXIS_TRIGGERLEFT}, {PadR2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}};
     for (const auto& trigger : triggers) {
-      if (TriggerDown(pad.down & Bit(trigger.button), SDL_GameControllerGetAxis(pad.controller, trigger.axis)))
+      if (TriggerDown(pad.Down & Bit(trigger.button), SDL_GameControllerGetAxis(pad.Controller, trigger.axis)))
         down |= Bit(trigger.button);
     }
   } else {
-    const int buttons = std::min(SDL_JoystickNumButtons(pad.joystick), ControllerButtons);
+    const int buttons = std::min(SDL_JoystickNumButtons(pad.Joystick), ControllerButtons);
     for (int b = 0; b < buttons; ++b)
-      if (SDL_JoystickGetButton(pad.joystick, b)) down |= Bit(ControllerButton(b + 1));
+      if (SDL_JoystickGetButton(pad.Joystick, b)) down |= Bit(ControllerButton(b + 1));
   }
   return down;
 }
@@ -131,27 +131,27 @@ PadState& SdlPads() { return LastingState<PadState>(); }
 
 void InitPads() {
   PadState& s = SdlPads();
-  s.pads.clear();
-  s.buttonsTappedForKeys = 0;
-  s.buttonsTappedForButtons = 0;
+  s.Pads.clear();
+  s.ButtonsTappedForKeys = 0;
+  s.ButtonsTappedForButtons = 0;
   // Pads and controllers already plugged in arrive as events, like those plugged in later.
-  s.padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!s.padsStarted) SDL_Log("no game pads or controllers, the keyboard only: %s", SDL_GetError());
+  s.PadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!s.PadsStarted) SDL_Log("no game pads or controllers, the keyboard only: %s", SDL_GetError());
 }
 
 void EndPads() {
   PadState& s = SdlPads();
-  for (const PadDevice& pad : s.pads) Close(pad);
-  s.pads.clear();
-  s.buttonsTappedForKeys = 0;
-  s.buttonsTappedForButtons = 0;
-  if (s.padsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  s.padsStarted = false;
+  for (const PadDevice& pad : s.Pads) Close(pad);
+  s.Pads.clear();
+  s.ButtonsTappedForKeys = 0;
+  s.ButtonsTappedForButtons = 0;
+  if (s.PadsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  s.PadsStarted = false;
 }
 
 void HandlePadEvent(const SDL_Event& e) {
   PadState& s = SdlPads();
-  if (!s.padsStarted) return;
+  if (!s.PadsStarted) return;
   switch (e.type) {
     // A game pad comes as both events; it is opened as one by the second.
     case SDL_CONTROLLERDEVICEADDED: OpenGamePad(s, e.cdevice.which); break;
@@ -163,7 +163,7 @@ void HandlePadEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       PadDevice* pad = FindPad(s, e.cbutton.which);
-      if (pad && pad->controller && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
+      if (pad && pad->Controller && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
         SetButton(s, *pad, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
       break;
     }
@@ -172,15 +172,15 @@ void HandlePadEvent(const SDL_Event& e) {
       const int button = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT    ? PadL2
                          : e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? PadR2
                                                                             : -1;
-      if (pad && pad->controller && button >= 0)
-        SetButton(s, *pad, button, TriggerDown(pad->down & Bit(button), e.caxis.value));
+      if (pad && pad->Controller && button >= 0)
+        SetButton(s, *pad, button, TriggerDown(pad->Down & Bit(button), e.caxis.value));
       break;
     }
     // A game pad's buttons as a joystick's are read by position instead, above.
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
       PadDevice* pad = FindPad(s, e.jbutton.which);
-      if (pad && !pad->controller && e.jbutton.button < ControllerButtons)
+      if (pad && !pad->Controller && e.jbutton.button < ControllerButtons)
         SetButton(s, *pad, ControllerButton(e.jbutton.button + 1), e.type == SDL_JOYBUTTONDOWN);
       break;
     }
@@ -191,18 +191,18 @@ void HandlePadEvent(const SDL_Event& e) {
 
 void SyncPads() {
   PadState& s = SdlPads();
-  for (size_t i = 0; i < s.pads.size();) {
-    PadDevice& pad = s.pads[i];
+  for (size_t i = 0; i < s.Pads.size();) {
+    PadDevice& pad = s.Pads[i];
     // Pulled out, its event lost: closed as if it had come.
-    const bool attached = pad.controller ? SDL_GameControllerGetAttached(pad.controller)
-                                         : SDL_JoystickGetAttached(pad.joystick);
+    const bool attached = pad.Controller ? SDL_GameControllerGetAttached(pad.Controller)
+                                         : SDL_JoystickGetAttached(pad.Joystick);
     if (!attached) {
       Close(pad);
-      s.pads.erase(s.pads.begin() + static_cast<std::ptrdiff_t>(i));
+      s.Pads.erase(s.Pads.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     const Uint64 now = ButtonsNow(pad);
-    for (Uint64 changed = now ^ pad.down; changed != 0; changed &= changed - 1) {
+    for (Uint64 changed = now ^ pad.Down; changed != 0; changed &= changed - 1) {
       const int button = __builtin_ctzll(changed);
       SetButton(s, pad, button, (now & Bit(button)) != 0);
     }
@@ -212,17 +212,17 @@ void SyncPads() {
 
 void AddButtonKeys(unsigned char keys[256]) {
   PadState& s = SdlPads();
-  Uint64 active = s.buttonsTappedForKeys;
-  s.buttonsTappedForKeys = 0;
-  for (const PadDevice& pad : s.pads) active |= pad.down;
+  Uint64 active = s.ButtonsTappedForKeys;
+  s.ButtonsTappedForKeys = 0;
+  for (const PadDevice& pad : s.Pads) active |= pad.Down;
   for (; active != 0; active &= active - 1)
-    for (const unsigned char key : s.buttonKeys[__builtin_ctzll(active)])
+    for (const unsigned char key : s.ButtonKeys[__builtin_ctzll(active)])
       if (key != 0) keys[key] = 1;
 }
 
 int BindButton(int button, int key) {
   if (button < 0 || button >= ButtonCount || key < 1 || key > 255) return -1;
-  unsigned char* keys = SdlPads().buttonKeys[button];
+  unsigned char* keys = SdlPads().ButtonKeys[button];
   unsigned char* end = keys + 4;
   if (std::find(keys, end, key) != end) return 0;
   unsigned char* free = std::find(keys, end, 0);
@@ -232,7 +232,7 @@ int BindButton(int button, int key) {
 }
 
 int ClearButtonBindings() {
-  std::fill(&SdlPads().buttonKeys[0][0], &SdlPads().buttonKeys[0][0] + sizeof SdlPads().buttonKeys, 0);
+  std::fill(&SdlPads().ButtonKeys[0][0], &SdlPads().ButtonKeys[0][0] + sizeof SdlPads().ButtonKeys, 0);
   return 0;
 }
 
@@ -240,9 +240,9 @@ int ReadButtons(unsigned char buttons[ButtonCount]) {
   if (!PlatformUp()) return -1;
   PadState& s = SdlPads();
   DrainEvents();
-  Uint64 active = s.buttonsTappedForButtons;
-  s.buttonsTappedForButtons = 0;
-  for (const PadDevice& pad : s.pads) active |= pad.down;
+  Uint64 active = s.ButtonsTappedForButtons;
+  s.ButtonsTappedForButtons = 0;
+  for (const PadDevice& pad : s.Pads) active |= pad.Down;
   for (int b = 0; b < ButtonCount; ++b) buttons[b] = (active >> b) & 1;
   return 0;
 }

@@ -9,21 +9,21 @@
 
 // A game pad or controller plugged in, known by SDL's instance id.
 struct PadDevice {
-  SDL_JoystickID id = -1;
-  SDL_GameController* controller = nullptr;  // a game pad SDL knows the layout of, or
-  SDL_Joystick* joystick = nullptr;          // a controller read button by button
-  Uint64 down = 0;                           // bit b: its button b is down
+  SDL_JoystickID Id = -1;
+  SDL_GameController* Controller = nullptr;  // a game pad SDL knows the layout of, or
+  SDL_Joystick* Joystick = nullptr;          // a controller read button by button
+  Uint64 Down = 0;                           // bit b: its button b is down
 };
 
 // Those plugged in, and the keys each button reads as (0: none). Buttons pressed since the last
 // ReadKeyboard and the last ReadButtons, bit b for button b: a press and release inside one frame
 // still reads once in each.
 struct PadState {
-  bool padsStarted = false;  // SDL's game controller subsystem is up
-  std::vector<PadDevice> pads;
-  unsigned char buttonKeys[ButtonCount][4] = {};
-  Uint64 buttonsTappedForKeys = 0;
-  Uint64 buttonsTappedForButtons = 0;
+  bool PadsStarted = false;  // SDL's game controller subsystem is up
+  std::vector<PadDevice> Pads;
+  unsigned char ButtonKeys[ButtonCount][4] = {};
+  Uint64 ButtonsTappedForKeys = 0;
+  Uint64 ButtonsTappedForButtons = 0;
 };
 
 // The pads' state; the main thread's alone.

@@ -14,11 +14,11 @@
 namespace {
 
 struct PresentState {
-  bool repaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
+  bool RepaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
   // The window's pixels as last sent; new ones (a new size) reach the display a band at a time.
-  const SDL_Surface* windowPixels = nullptr;
-  int windowBandsSent = 0;
-  int brightness[3] = {255, 255, 255};
+  const SDL_Surface* WindowPixels = nullptr;
+  int WindowBandsSent = 0;
+  int Brightness[3] = {255, 255, 255};
 };
 
 PresentState& State() { return LastingState<PresentState>(); }
@@ -43,72 +43,72 @@ void FillBars(SDL_Surface* window, const SDL_Rect& to, int untilRow) {
 void ScaleSurfaceIntoWindow(const WindowState& w, PresentState& s) {
   // The frame's drawing ends here: the renderer's queued drawing lands in the screen surface.
   // (It has no window of its own to present to.)
-  SDL_RenderPresent(w.renderer);
-  SDL_Surface* window = SDL_GetWindowSurface(w.window);
+  SDL_RenderPresent(w.Renderer);
+  SDL_Surface* window = SDL_GetWindowSurface(w.Window);
   if (!window) return;
-  const SDL_Rect to = ScreenPlacement(window->w, window->h, w.shape.sharp != 0);
-  if (window != s.windowPixels) {
-    s.windowPixels = window;
-    s.windowBandsSent = 0;
+  const SDL_Rect to = ScreenPlacement(window->w, window->h, w.Shape.Sharp != 0);
+  if (window != s.WindowPixels) {
+    s.WindowPixels = window;
+    s.WindowBandsSent = 0;
   }
   // New pixels of the window (after a resize or a switch to fullscreen) are slow to touch the
   // first time, for the game and then for the display, page by page: some 50 ms in all for
   // 1920 x 1080 under Xvfb here. They are drawn and sent a band more a frame, from the top, so
   // that no frame of a play waits for all of them.
   constexpr int Bands = 8;
-  const bool banded = s.windowBandsSent < Bands;
-  if (banded) ++s.windowBandsSent;
-  const int untilRow = banded ? window->h * s.windowBandsSent / Bands : window->h;
-  if (s.repaintWindow || banded) FillBars(window, to, untilRow);
-  if (window->format->format != w.screenSurface->format->format) {
+  const bool banded = s.WindowBandsSent < Bands;
+  if (banded) ++s.WindowBandsSent;
+  const int untilRow = banded ? window->h * s.WindowBandsSent / Bands : window->h;
+  if (s.RepaintWindow || banded) FillBars(window, to, untilRow);
+  if (window->format->format != w.ScreenSurface->format->format) {
     SDL_Rect into = to;
-    SDL_BlitScaled(w.screenSurface, nullptr, window, &into);
-  } else if (w.shape.sharp) {
-    ScaleSharp(w.screenSurface, window, to, untilRow);
+    SDL_BlitScaled(w.ScreenSurface, nullptr, window, &into);
+  } else if (w.Shape.Sharp) {
+    ScaleSharp(w.ScreenSurface, window, to, untilRow);
   } else {
-    ScaleSmooth(w.screenSurface, window, to, untilRow);
+    ScaleSmooth(w.ScreenSurface, window, to, untilRow);
   }
   if (banded) {
     const SDL_Rect band{0, 0, window->w, untilRow};
-    SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
-  } else if (s.repaintWindow) {
-    SDL_UpdateWindowSurface(w.window);
+    SDL_UpdateWindowSurfaceRects(w.Window, &band, 1);
+  } else if (s.RepaintWindow) {
+    SDL_UpdateWindowSurface(w.Window);
   } else {
-    SDL_UpdateWindowSurfaceRects(w.window, &to, 1);
+    SDL_UpdateWindowSurfaceRects(w.Window, &to, 1);
   }
   // Bars are drawn once a window, and again when it may have lost them.
-  s.repaintWindow = false;
+  s.RepaintWindow = false;
 }
 
 // The back buffer scaled into the window: one copy, and black bars where it doesn't reach.
 void ScaleScreenIntoWindow(const WindowState& w) {
   // The window's size in real pixels (a high-density display has more than its screen units);
   // asked with the window as the target, as the software renderer answers for the target.
-  SDL_SetRenderTarget(w.renderer, nullptr);
+  SDL_SetRenderTarget(w.Renderer, nullptr);
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
-  const SDL_Rect to = ScreenPlacement(width, height, w.shape.sharp != 0);
+  SDL_GetRendererOutputSize(w.Renderer, &width, &height);
+  const SDL_Rect to = ScreenPlacement(width, height, w.Shape.Sharp != 0);
   // Black bars: the picture covers the rest.
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(w.renderer);
-  SDL_SetTextureScaleMode(w.screen, w.shape.sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_RenderCopy(w.renderer, w.screen, nullptr, &to);
-  SDL_RenderPresent(w.renderer);
-  SDL_SetRenderTarget(w.renderer, w.screen);
+  SDL_SetRenderDrawColor(w.Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.Renderer);
+  SDL_SetTextureScaleMode(w.Screen, w.Shape.Sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_RenderCopy(w.Renderer, w.Screen, nullptr, &to);
+  SDL_RenderPresent(w.Renderer);
+  SDL_SetRenderTarget(w.Renderer, w.Screen);
 }
 
 }  // namespace
 
-void RepaintWindow() { State().repaintWindow = true; }
+void RepaintWindow() { State().RepaintWindow = true; }
 
 void WindowResized() {
   PresentState& s = State();
-  s.repaintWindow = true;
-  s.windowBandsSent = 0;
+  s.RepaintWindow = true;
+  s.WindowBandsSent = 0;
 }
 
-void ForgetWindowPixels() { State().windowPixels = nullptr; }
+void ForgetWindowPixels() { State().WindowPixels = nullptr; }
 
 SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
   const int w = std::max(outputWidth, 1);
@@ -134,7 +134,7 @@ int SelectBackBuffer(int screen) { return PlatformUp() && screen == BackBufferSc
 
 int ClearBackBuffer() {
   if (!PlatformUp()) return -1;
-  SDL_Renderer* renderer = SdlWindow().renderer;
+  SDL_Renderer* renderer = SdlWindow().Renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   return SDL_RenderClear(renderer) == 0 ? 0 : -1;
 }
@@ -142,12 +142,12 @@ int ClearBackBuffer() {
 int PresentFrame() {
   if (!PlatformUp() || WindowClosed()) return -1;
   const WindowState& w = SdlWindow();
-  if (w.screenSurface) {
+  if (w.ScreenSurface) {
     ScaleSurfaceIntoWindow(w, State());
-  } else if (w.screen) {
+  } else if (w.Screen) {
     ScaleScreenIntoWindow(w);
   } else {
-    SDL_RenderPresent(w.renderer);
+    SDL_RenderPresent(w.Renderer);
   }
   return 0;
 }
@@ -158,7 +158,7 @@ unsigned MakeColor(int r, int g, int b) {
 }
 
 int SetBrightness(int r, int g, int b) {
-  int* br = State().brightness;
+  int* br = State().Brightness;
   br[0] = SDL_clamp(r, 0, 255);
   br[1] = SDL_clamp(g, 0, 255);
   br[2] = SDL_clamp(b, 0, 255);
@@ -166,7 +166,7 @@ int SetBrightness(int r, int g, int b) {
 }
 
 SDL_Color ScaledColour(unsigned colour) {
-  const int* br = State().brightness;
+  const int* br = State().Brightness;
   return SDL_Color{static_cast<Uint8>(((colour >> 16) & 255) * br[0] / 255),
                    static_cast<Uint8>(((colour >> 8) & 255) * br[1] / 255),
                    static_cast<Uint8>((colour & 255) * br[2] / 255), 255};

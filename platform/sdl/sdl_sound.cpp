@@ -24,11 +24,11 @@ bool OpenAudio() {
 
 // The song's length, asked for once.
 long long LengthMs(SoundSlot& slot) {
-  if (slot.lengthMs == -2) {
-    const double seconds = Mix_MusicDuration(slot.music);
-    slot.lengthMs = seconds > 0 ? static_cast<long long>(seconds * 1000 + 0.5) : -1;
+  if (slot.LengthMs == -2) {
+    const double seconds = Mix_MusicDuration(slot.Music);
+    slot.LengthMs = seconds > 0 ? static_cast<long long>(seconds * 1000 + 0.5) : -1;
   }
-  return slot.lengthMs;
+  return slot.LengthMs;
 }
 
 }  // namespace
@@ -38,30 +38,30 @@ SoundState& SdlSound() { return LastingState<SoundState>(); }
 void InitSound() {
   SoundState& s = SdlSound();
   Mix_Init(MIX_INIT_MP3);
-  s.audioOpen = OpenAudio();
-  if (!s.audioOpen) {
+  s.AudioOpen = OpenAudio();
+  if (!s.AudioOpen) {
     // No sound device: songs still run for their real length, silently.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    s.audioOpen = OpenAudio();
+    s.AudioOpen = OpenAudio();
   }
-  if (!s.audioOpen) SDL_Log("no audio: %s", SDL_GetError());
+  if (!s.AudioOpen) SDL_Log("no audio: %s", SDL_GetError());
   // The dummy driver sleeps whole milliseconds a buffer and so runs a few per cent fast: a song
   // would end seconds early and the notes of its last seconds would never be judged.
   const char* driver = SDL_GetCurrentAudioDriver();
-  s.soundClockedByGame = s.audioOpen && driver && std::strcmp(driver, "dummy") == 0;
+  s.SoundClockedByGame = s.AudioOpen && driver && std::strcmp(driver, "dummy") == 0;
 }
 
 void EndSound() {
   SoundState& s = SdlSound();
-  if (s.audioOpen) Mix_HaltMusic();
-  for (auto& slot : s.sounds) {
-    if (slot->music) Mix_FreeMusic(slot->music);  // closes its file too
+  if (s.AudioOpen) Mix_HaltMusic();
+  for (auto& slot : s.Sounds) {
+    if (slot->Music) Mix_FreeMusic(slot->Music);  // closes its file too
   }
-  s.sounds.clear();
-  s.playingSound = 0;
-  s.soundClockedByGame = false;
-  if (s.audioOpen) Mix_CloseAudio();
-  s.audioOpen = false;
+  s.Sounds.clear();
+  s.PlayingSound = 0;
+  s.SoundClockedByGame = false;
+  if (s.AudioOpen) Mix_CloseAudio();
+  s.AudioOpen = false;
   Mix_Quit();
 }
 
@@ -72,76 +72,76 @@ void EndSound() {
 // maxPlays allows, the music plays one song at a time.
 int LoadSoundFile(const char* path, int maxPlays, int handle) {
   SoundState& s = SdlSound();
-  if (!PlatformUp() || !s.audioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
+  if (!PlatformUp() || !s.AudioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return -1;
   // The music owns the stream from here on, also when it could not be made. Only an MP3 is
   // asked for: left to guess, SDL2_mixer tries decoders that read a whole file that is no MP3.
   Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_MP3, 1);
   if (!music) return -1;
-  s.sounds.push_back(std::make_unique<SoundSlot>());
-  s.sounds.back()->music = music;
-  s.sounds.back()->state = SlotState::Ready;
-  return MakeHandle(HandleKind::Sound, s.sounds.size() - 1);
+  s.Sounds.push_back(std::make_unique<SoundSlot>());
+  s.Sounds.back()->Music = music;
+  s.Sounds.back()->State = SlotState::Ready;
+  return MakeHandle(HandleKind::Sound, s.Sounds.size() - 1);
 }
 
 int StartSound(int sound, int mode, int fromStart) {
-  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds);
   if (!slot || !SoundStartTaken(mode, fromStart)) return -1;
   // Starting a song stops the one before it.
   const bool loops = mode == PlayLooped;
-  if (Mix_PlayMusic(slot->music, loops ? -1 : 0) != 0) return -1;
+  if (Mix_PlayMusic(slot->Music, loops ? -1 : 0) != 0) return -1;
   SoundState& s = SdlSound();
-  s.playingSound = sound;
-  s.soundStartedAt = GameMilliseconds();
-  s.soundLoops = loops;
+  s.PlayingSound = sound;
+  s.SoundStartedAt = GameMilliseconds();
+  s.SoundLoops = loops;
   LengthMs(*slot);
   return 0;
 }
 
 int StartSoundFrom(int sound, int fromMs) {
   if (fromMs <= 0) return StartSound(sound, PlayOnce, 1);
-  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().sounds);
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds);
   if (!slot) return -1;
   SoundState& s = SdlSound();
   const long long lengthMs = LengthMs(*slot);
   if (lengthMs >= 0 && fromMs >= lengthMs) {
     // From its end or past it: nothing is left to play, and the song before it stops all the same.
     Mix_HaltMusic();
-    s.playingSound = 0;
+    s.PlayingSound = 0;
     return 0;
   }
-  if (Mix_FadeInMusicPos(slot->music, 0, 0, fromMs / 1000.0) != 0) return -1;
-  s.playingSound = sound;
-  s.soundStartedAt = GameMilliseconds() - fromMs;  // so it lasts what is left of it
-  s.soundLoops = false;
+  if (Mix_FadeInMusicPos(slot->Music, 0, 0, fromMs / 1000.0) != 0) return -1;
+  s.PlayingSound = sound;
+  s.SoundStartedAt = GameMilliseconds() - fromMs;  // so it lasts what is left of it
+  s.SoundLoops = false;
   return 0;
 }
 
 int SoundIsPlaying(int sound) {
   SoundState& s = SdlSound();
-  const SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, s.sounds);
+  const SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, s.Sounds);
   if (!slot) return -1;
-  if (s.playingSound != sound) return 0;
-  if (s.soundClockedByGame && !s.soundLoops && slot->lengthMs >= 0)
-    return GameMilliseconds() - s.soundStartedAt < slot->lengthMs ? 1 : 0;
+  if (s.PlayingSound != sound) return 0;
+  if (s.SoundClockedByGame && !s.SoundLoops && slot->LengthMs >= 0)
+    return GameMilliseconds() - s.SoundStartedAt < slot->LengthMs ? 1 : 0;
   return Mix_PlayingMusic() ? 1 : 0;
 }
 
 void PauseSound() {
-  if (SdlSound().audioOpen) Mix_PauseMusic();
+  if (SdlSound().AudioOpen) Mix_PauseMusic();
 }
 
 void ResumeSound() {
-  if (SdlSound().audioOpen) Mix_ResumeMusic();
+  if (SdlSound().AudioOpen) Mix_ResumeMusic();
 }
 
 int StopSound(int sound) {
-  if (!ReadySlot(HandleKind::Sound, sound, SdlSound().sounds)) return -1;
+  if (!ReadySlot(HandleKind::Sound, sound, SdlSound().Sounds)) return -1;
   SoundState& s = SdlSound();
-  if (s.playingSound == sound) {
+  if (s.PlayingSound == sound) {
     Mix_HaltMusic();
-    s.playingSound = 0;
+    s.PlayingSound = 0;
   }
   return 0;
 }

@@ -9,22 +9,22 @@
 #include "platform/sdl/sdl_loaders.h"
 
 struct SoundSlot {
-  SlotState state = SlotState::Loading;
-  Mix_Music* music = nullptr;   // streams from the file, which it owns
-  long long lengthMs = -2;      // the song's length once asked for; -1 where it can't be told
+  SlotState State = SlotState::Loading;
+  Mix_Music* Music = nullptr;   // streams from the file, which it owns
+  long long LengthMs = -2;      // the song's length once asked for; -1 where it can't be told
 };
 
 struct SoundState {
-  bool audioOpen = false;
-  std::vector<std::unique_ptr<SoundSlot>> sounds;  // the handle table
-  int playingSound = 0;  // the handle whose music was started last
+  bool AudioOpen = false;
+  std::vector<std::unique_ptr<SoundSlot>> Sounds;  // the handle table
+  int PlayingSound = 0;  // the handle whose music was started last
   // Where no sound device exists, SDL's dummy driver plays faster than real time: a song then
   // counts as playing for its own length on the game's clock, from when it was started.
-  bool soundClockedByGame = false;
+  bool SoundClockedByGame = false;
   // GameMilliseconds() when playingSound was at its start: when it was started, less where in
   // the song it was started from.
-  long long soundStartedAt = 0;
-  bool soundLoops = false;  // started to play again and again
+  long long SoundStartedAt = 0;
+  bool SoundLoops = false;  // started to play again and again
 };
 
 // The sound's state; the main thread's alone.

@@ -56,9 +56,9 @@ std::string JapaneseSansFile() {
 // game's own registered font file; else the best Japanese face.
 std::string ResolveFace(const std::string& face) {
   TextState& s = SdlText();
-  std::lock_guard lock(s.fontconfigMutex);
-  auto known = s.faceFiles.find(face);
-  if (known != s.faceFiles.end()) return known->second;
+  std::lock_guard lock(s.FontconfigMutex);
+  auto known = s.FaceFiles.find(face);
+  if (known != s.FaceFiles.end()) return known->second;
   std::string file;
   if (!face.empty() && face != JapaneseSans) {
     FcPattern* pattern = FcPatternCreate();
@@ -76,10 +76,10 @@ std::string ResolveFace(const std::string& face) {
     }
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
-    if (file.empty()) file = s.appFontFile;
+    if (file.empty()) file = s.AppFontFile;
   }
   if (file.empty()) file = JapaneseSansFile();
-  s.faceFiles[face] = file;
+  s.FaceFiles[face] = file;
   return file;
 }
 
@@ -87,7 +87,7 @@ std::string ResolveFace(const std::string& face) {
 TTF_Font* OpenFont(const std::string& file, int size, bool italic = false) {
   if (file.empty()) return nullptr;
   TextState& s = SdlText();
-  std::lock_guard lock(s.ttfMutex);
+  std::lock_guard lock(s.TtfMutex);
   TTF_Font* font = TTF_OpenFont(file.c_str(), size);
   if (font && italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
   return font;
@@ -106,40 +106,40 @@ std::string AbsolutePath(const std::string& file) {
 // are at their limit.
 FontSlot* NewFontSlot(int kind, int* handle) {
   TextState& s = SdlText();
-  if (!PlatformUp() || s.liveFonts >= MaxFonts) return nullptr;
-  ++s.liveFonts;
-  s.fonts.push_back(std::make_unique<FontSlot>());
-  FontSlot* slot = s.fonts.back().get();
-  slot->kind = kind;
-  *handle = MakeHandle(HandleKind::Font, s.fonts.size() - 1);
+  if (!PlatformUp() || s.LiveFonts >= MaxFonts) return nullptr;
+  ++s.LiveFonts;
+  s.Fonts.push_back(std::make_unique<FontSlot>());
+  FontSlot* slot = s.Fonts.back().get();
+  slot->Kind = kind;
+  *handle = MakeHandle(HandleKind::Font, s.Fonts.size() - 1);
   return slot;
 }
 
 // The main-thread half of a font's load: ready, or closed again when ReleaseAllFonts came first.
 void FinishFontLoad(FontSlot& slot) {
   TextState& s = SdlText();
-  if (slot.font && !slot.released) {
-    slot.state = SlotState::Ready;
+  if (slot.Font && !slot.Released) {
+    slot.State = SlotState::Ready;
     return;
   }
-  if (slot.font) {
-    std::lock_guard lock(s.ttfMutex);
-    TTF_CloseFont(slot.font);
-    slot.font = nullptr;
+  if (slot.Font) {
+    std::lock_guard lock(s.TtfMutex);
+    TTF_CloseFont(slot.Font);
+    slot.Font = nullptr;
   }
-  if (!slot.released) --s.liveFonts;
-  slot.state = SlotState::Dropped;
+  if (!slot.Released) --s.LiveFonts;
+  slot.State = SlotState::Dropped;
 }
 
 // The default font's file, chosen once (on the main thread), so that every measurement in the
 // default font uses one face, also after the game's own font file is registered.
 const std::string& DefaultFontFile() {
   TextState& s = SdlText();
-  if (!s.defaultFontFileChosen) {
-    s.defaultFontFileChosen = true;
-    s.defaultFontFile = ResolveFace(JapaneseSans);
+  if (!s.DefaultFontFileChosen) {
+    s.DefaultFontFileChosen = true;
+    s.DefaultFontFile = ResolveFace(JapaneseSans);
   }
-  return s.defaultFontFile;
+  return s.DefaultFontFile;
 }
 
 // A text's width (UTF-8) in font at size, or 0 where it can't be told. Changing the size empties
@@ -160,10 +160,10 @@ int WidthAtSize(TTF_Font* font, int& openSize, int size, const std::string& utf8
 // TTF lock (the library object they share must not see two at once), so the loader threads
 // measure side by side, and while the main thread draws.
 struct LoaderFont {
-  bool opened = false;
-  TTF_Font* font = nullptr;  // nullptr where the file could not be opened
-  std::string file;
-  int openSize = 0;
+  bool Opened = false;
+  TTF_Font* Font = nullptr;  // nullptr where the file could not be opened
+  std::string File;
+  int OpenSize = 0;
 };
 thread_local LoaderFont loaderFont;
 
@@ -172,34 +172,34 @@ int DefaultFontWidth(const std::string& file, const std::string& utf8, int size)
   TextState& s = SdlText();
   if (OnLoaderThread()) {
     LoaderFont& mine = loaderFont;
-    if (!mine.opened || mine.file != file) {
-      if (mine.font) {
-        std::lock_guard lock(s.ttfMutex);
-        TTF_CloseFont(mine.font);
+    if (!mine.Opened || mine.File != file) {
+      if (mine.Font) {
+        std::lock_guard lock(s.TtfMutex);
+        TTF_CloseFont(mine.Font);
       }
-      mine.opened = true;
-      mine.file = file;
-      mine.font = OpenFont(file, DefaultFontSize);
-      mine.openSize = DefaultFontSize;
+      mine.Opened = true;
+      mine.File = file;
+      mine.Font = OpenFont(file, DefaultFontSize);
+      mine.OpenSize = DefaultFontSize;
     }
-    return WidthAtSize(mine.font, mine.openSize, size, utf8);
+    return WidthAtSize(mine.Font, mine.OpenSize, size, utf8);
   }
-  if (!s.defaultFontTried) {
-    s.defaultFontTried = true;
-    s.defaultFont = OpenFont(file, DefaultFontSize);
-    s.defaultFontOpenSize = DefaultFontSize;
+  if (!s.DefaultFontTried) {
+    s.DefaultFontTried = true;
+    s.DefaultFont = OpenFont(file, DefaultFontSize);
+    s.DefaultFontOpenSize = DefaultFontSize;
   }
-  std::lock_guard lock(s.ttfMutex);
-  return WidthAtSize(s.defaultFont, s.defaultFontOpenSize, size, utf8);
+  std::lock_guard lock(s.TtfMutex);
+  return WidthAtSize(s.DefaultFont, s.DefaultFontOpenSize, size, utf8);
 }
 
 void ClearTextCache() {
   TextState& s = SdlText();
-  for (CachedText& text : s.textCache)
-    if (text.texture) SDL_DestroyTexture(text.texture);
-  s.textCache.clear();
-  s.textCacheIndex.clear();
-  s.textCacheBytes = 0;
+  for (CachedText& text : s.TextCache)
+    if (text.Texture) SDL_DestroyTexture(text.Texture);
+  s.TextCache.clear();
+  s.TextCacheIndex.clear();
+  s.TextCacheBytes = 0;
 }
 
 // The text (code page 932) in that font as a white texture, made once and then reused.
@@ -208,53 +208,53 @@ const CachedText& TextTexture(int font, FontSlot& slot, const char* text) {
   std::string key = std::to_string(font);
   key += '\x1f';
   key += text;
-  auto found = s.textCacheIndex.find(key);
-  if (found != s.textCacheIndex.end()) {
-    s.textCache.splice(s.textCache.begin(), s.textCache, found->second);
+  auto found = s.TextCacheIndex.find(key);
+  if (found != s.TextCacheIndex.end()) {
+    s.TextCache.splice(s.TextCache.begin(), s.TextCache, found->second);
     return *found->second;
   }
-  while (!s.textCache.empty() &&
-         (s.textCache.size() >= MaxCachedTexts || s.textCacheBytes > MaxCachedTextBytes)) {
-    CachedText& oldest = s.textCache.back();
-    if (oldest.texture) SDL_DestroyTexture(oldest.texture);
-    s.textCacheBytes -= static_cast<size_t>(oldest.width) * oldest.height * 4;
-    s.textCacheIndex.erase(oldest.key);
-    s.textCache.pop_back();
+  while (!s.TextCache.empty() &&
+         (s.TextCache.size() >= MaxCachedTexts || s.TextCacheBytes > MaxCachedTextBytes)) {
+    CachedText& oldest = s.TextCache.back();
+    if (oldest.Texture) SDL_DestroyTexture(oldest.Texture);
+    s.TextCacheBytes -= static_cast<size_t>(oldest.Width) * oldest.Height * 4;
+    s.TextCacheIndex.erase(oldest.Key);
+    s.TextCache.pop_back();
   }
   CachedText made;
-  made.key = key;
+  made.Key = key;
   const std::string utf8 = Cp932ToUtf8(text);
   if (!utf8.empty()) {
     SDL_Surface* surface = nullptr;
     {
-      std::lock_guard lock(s.ttfMutex);
+      std::lock_guard lock(s.TtfMutex);
       const SDL_Color white{255, 255, 255, 255};
-      surface = slot.kind == SmoothKind ? TTF_RenderUTF8_Blended(slot.font, utf8.c_str(), white)
-                               : TTF_RenderUTF8_Solid(slot.font, utf8.c_str(), white);
+      surface = slot.Kind == SmoothKind ? TTF_RenderUTF8_Blended(slot.Font, utf8.c_str(), white)
+                               : TTF_RenderUTF8_Solid(slot.Font, utf8.c_str(), white);
     }
     if (surface) {
-      made.texture = SDL_CreateTextureFromSurface(SdlWindow().renderer, surface);
-      made.width = surface->w;
-      made.height = surface->h;
-      s.textCacheBytes += static_cast<size_t>(made.width) * made.height * 4;
+      made.Texture = SDL_CreateTextureFromSurface(SdlWindow().Renderer, surface);
+      made.Width = surface->w;
+      made.Height = surface->h;
+      s.TextCacheBytes += static_cast<size_t>(made.Width) * made.Height * 4;
       SDL_FreeSurface(surface);
-      if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+      if (made.Texture) SDL_SetTextureBlendMode(made.Texture, SDL_BLENDMODE_BLEND);
     }
   }
-  s.textCache.push_front(std::move(made));
-  s.textCacheIndex.emplace(std::move(key), s.textCache.begin());
-  return s.textCache.front();
+  s.TextCache.push_front(std::move(made));
+  s.TextCacheIndex.emplace(std::move(key), s.TextCache.begin());
+  return s.TextCache.front();
 }
 
 int DrawText(int x, int y, const char* text, unsigned colour, int font) {
-  FontSlot* slot = ReadySlot(HandleKind::Font, font, SdlText().fonts);
+  FontSlot* slot = ReadySlot(HandleKind::Font, font, SdlText().Fonts);
   if (!slot || !text) return -1;
   const CachedText& cached = TextTexture(font, *slot, text);
-  if (!cached.texture) return 0;
+  if (!cached.Texture) return 0;
   const SDL_Color c = ScaledColour(colour);
-  SDL_SetTextureColorMod(cached.texture, c.r, c.g, c.b);
-  const SDL_Rect to{x, y, cached.width, cached.height};
-  return SDL_RenderCopy(SdlWindow().renderer, cached.texture, nullptr, &to) == 0 ? 0 : -1;
+  SDL_SetTextureColorMod(cached.Texture, c.r, c.g, c.b);
+  const SDL_Rect to{x, y, cached.Width, cached.Height};
+  return SDL_RenderCopy(SdlWindow().Renderer, cached.Texture, nullptr, &to) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -269,24 +269,24 @@ void InitText() {
 void EndText() {
   ReleaseAllFonts();
   TextState& s = SdlText();
-  s.fonts.clear();
+  s.Fonts.clear();
   {
-    std::lock_guard lock(s.ttfMutex);
-    if (s.defaultFont) TTF_CloseFont(s.defaultFont);
+    std::lock_guard lock(s.TtfMutex);
+    if (s.DefaultFont) TTF_CloseFont(s.DefaultFont);
   }
-  s.defaultFont = nullptr;
-  s.defaultFontTried = false;
-  s.defaultFontSize = DefaultFontSize;
-  s.defaultFontFile.clear();
-  s.defaultFontFileChosen = false;
+  s.DefaultFont = nullptr;
+  s.DefaultFontTried = false;
+  s.DefaultFontSize = DefaultFontSize;
+  s.DefaultFontFile.clear();
+  s.DefaultFontFileChosen = false;
   TTF_Quit();
 }
 
 void EndLoaderThreadText() {
   LoaderFont& mine = loaderFont;
-  if (mine.font) {
-    std::lock_guard lock(SdlText().ttfMutex);
-    TTF_CloseFont(mine.font);
+  if (mine.Font) {
+    std::lock_guard lock(SdlText().TtfMutex);
+    TTF_CloseFont(mine.Font);
   }
   mine = LoaderFont{};
 }
@@ -302,29 +302,29 @@ int AddPrivateFontFile(const char* path) {
   const std::string file = AbsolutePath(found);
   if (file.empty()) return 0;
   TextState& s = SdlText();
-  std::lock_guard lock(s.fontconfigMutex);
+  std::lock_guard lock(s.FontconfigMutex);
   FcFontSet* faces = FcFontSetCreate();
   FcFreeTypeQueryAll((const FcChar8*)file.c_str(), -1, nullptr, nullptr, faces);
   const int count = faces->nfont;
   FcFontSetDestroy(faces);
   if (count <= 0 || !FcConfigAppFontAddFile(nullptr, (const FcChar8*)file.c_str())) return 0;
-  s.appFontFile = file;
-  s.appFontPath = path;
-  s.faceFiles.clear();
+  s.AppFontFile = file;
+  s.AppFontPath = path;
+  s.FaceFiles.clear();
   return count;
 }
 
 int RemoveFontFile(const char* path) {
   if (!path) return 0;
   TextState& s = SdlText();
-  std::lock_guard lock(s.fontconfigMutex);
-  if (s.appFontFile.empty() ||
-      (path != s.appFontPath && AbsolutePath(FindFile(path)) != s.appFontFile))
+  std::lock_guard lock(s.FontconfigMutex);
+  if (s.AppFontFile.empty() ||
+      (path != s.AppFontPath && AbsolutePath(FindFile(path)) != s.AppFontFile))
     return 0;
   FcConfigAppFontClear(nullptr);
-  s.appFontFile.clear();
-  s.appFontPath.clear();
-  s.faceFiles.clear();
+  s.AppFontFile.clear();
+  s.AppFontPath.clear();
+  s.FaceFiles.clear();
   return 1;
 }
 
@@ -339,33 +339,33 @@ int CreateFontToHandle(const char* face, int size, int thickness, int kind, int 
   const int pixels = size < 0 ? DefaultFontSize : size;
   SubmitLoad(
       [slot, file, pixels, slanted = italic != 0] {
-        slot->font = OpenFont(file, pixels, slanted);
-        if (!slot->font) slot->font = OpenFont(ResolveFace(JapaneseSans), pixels, slanted);
+        slot->Font = OpenFont(file, pixels, slanted);
+        if (!slot->Font) slot->Font = OpenFont(ResolveFace(JapaneseSans), pixels, slanted);
       },
       [slot] { FinishFontLoad(*slot); });
-  if (slot->state == SlotState::Dropped) return -1;
+  if (slot->State == SlotState::Dropped) return -1;
   return made;
 }
 
 int ReleaseAllFonts() {
   TextState& s = SdlText();
   ClearTextCache();
-  std::lock_guard lock(s.ttfMutex);
-  for (auto& slot : s.fonts) {
+  std::lock_guard lock(s.TtfMutex);
+  for (auto& slot : s.Fonts) {
     // A loading font's pointer belongs to its loader thread until the load is finished here, on
     // the main thread: it is not even read before then.
-    if (slot->state == SlotState::Loading) slot->released = true;
-    if (slot->state != SlotState::Ready) continue;
-    if (slot->font) TTF_CloseFont(slot->font);
-    slot->font = nullptr;
-    slot->state = SlotState::Dropped;
+    if (slot->State == SlotState::Loading) slot->Released = true;
+    if (slot->State != SlotState::Ready) continue;
+    if (slot->Font) TTF_CloseFont(slot->Font);
+    slot->Font = nullptr;
+    slot->State = SlotState::Dropped;
   }
-  s.liveFonts = 1;
+  s.LiveFonts = 1;
   return 0;
 }
 
 int SetDefaultFontSize(int size) {
-  SdlText().defaultFontSize = size < 0 ? DefaultFontSize : size;
+  SdlText().DefaultFontSize = size < 0 ? DefaultFontSize : size;
   return 0;
 }
 
@@ -376,7 +376,7 @@ int MeasureFormatWidth(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (!PlatformUp()) return -1;
-  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().defaultFontSize);
+  return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().DefaultFontSize);
 }
 
 int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, int fitWidth,
@@ -386,13 +386,13 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
   FontSlot* slot = NewFontSlot(kind, &handle);
   if (!slot) return -1;
   struct Fit {
-    std::string file;          // the face, chosen now
-    std::string measuredFile;  // the default font's
-    std::string text;          // as MeasureFormatWidth("%s", text) takes it: 2047 bytes at most
-    int size;
-    int fitWidth;
-    bool italic;
-    int width = 0;
+    std::string File;          // the face, chosen now
+    std::string MeasuredFile;  // the default font's
+    std::string Text;          // as MeasureFormatWidth("%s", text) takes it: 2047 bytes at most
+    int Size;
+    int FitWidth;
+    bool Italic;
+    int Width = 0;
   };
   char bounded[2048];
   std::snprintf(bounded, sizeof bounded, "%s", text ? text : "");
@@ -402,19 +402,19 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
   // One size a step, so that a load queued meanwhile waits for one measurement at most.
   SubmitIdleLoad(
       [slot, fit] {
-        fit->width = DefaultFontWidth(fit->measuredFile, fit->text, fit->size);
-        if (fit->width > fit->fitWidth && fit->size > 1) {
-          --fit->size;
+        fit->Width = DefaultFontWidth(fit->MeasuredFile, fit->Text, fit->Size);
+        if (fit->Width > fit->FitWidth && fit->Size > 1) {
+          --fit->Size;
           return false;
         }
-        slot->fittedSize = fit->size;
-        slot->fittedWidth = fit->width;
-        slot->font = OpenFont(fit->file, fit->size, fit->italic);
-        if (!slot->font) slot->font = OpenFont(fit->measuredFile, fit->size, fit->italic);
+        slot->FittedSize = fit->Size;
+        slot->FittedWidth = fit->Width;
+        slot->Font = OpenFont(fit->File, fit->Size, fit->Italic);
+        if (!slot->Font) slot->Font = OpenFont(fit->MeasuredFile, fit->Size, fit->Italic);
         return true;
       },
       [slot] { FinishFontLoad(*slot); });
-  if (slot->state == SlotState::Dropped) return -1;
+  if (slot->State == SlotState::Dropped) return -1;
   return handle;
 }
 
@@ -426,13 +426,13 @@ int PendingFittedFontCount() {
 int GetFittedFontSize(int font, int* size, int* width) {
   TextState& s = SdlText();
   FinishLoads();
-  const int index = SlotIndex(HandleKind::Font, font, s.fonts.size());
+  const int index = SlotIndex(HandleKind::Font, font, s.Fonts.size());
   // A loading slot's fields belong to its loader thread until the load is finished here.
-  if (index < 0 || s.fonts[index]->state == SlotState::Loading) return -1;
-  const FontSlot& slot = *s.fonts[index];
-  if (slot.fittedSize < 1) return -1;
-  if (size) *size = slot.fittedSize;
-  if (width) *width = slot.fittedWidth;
+  if (index < 0 || s.Fonts[index]->State == SlotState::Loading) return -1;
+  const FontSlot& slot = *s.Fonts[index];
+  if (slot.FittedSize < 1) return -1;
+  if (size) *size = slot.FittedSize;
+  if (width) *width = slot.FittedWidth;
   return 0;
 }
 

@@ -14,43 +14,43 @@
 #include "platform/sdl/sdl_loaders.h"
 
 struct FontSlot {
-  SlotState state = SlotState::Loading;
-  TTF_Font* font = nullptr;
-  int kind = 2;
-  bool released = false;  // ReleaseAllFonts came while it was still loading
+  SlotState State = SlotState::Loading;
+  TTF_Font* Font = nullptr;
+  int Kind = 2;
+  bool Released = false;  // ReleaseAllFonts came while it was still loading
   // A fitted font (CreateFittedFontToHandle): its size, and its text's width at that size.
-  int fittedSize = -1;
-  int fittedWidth = -1;
+  int FittedSize = -1;
+  int FittedWidth = -1;
 };
 
 struct CachedText {
-  std::string key;  // font handle and text
-  SDL_Texture* texture = nullptr;
-  int width = 0;
-  int height = 0;
+  std::string Key;  // font handle and text
+  SDL_Texture* Texture = nullptr;
+  int Width = 0;
+  int Height = 0;
 };
 
 struct TextState {
-  std::vector<std::unique_ptr<FontSlot>> fonts;  // the handle table
+  std::vector<std::unique_ptr<FontSlot>> Fonts;  // the handle table
   // TTF is not thread-safe, so every TTF call holds this lock, but for the measuring that a
   // loader thread does in a font no other thread ever sees.
-  std::mutex ttfMutex;
-  TTF_Font* defaultFont = nullptr;
-  bool defaultFontTried = false;
-  int defaultFontSize = 16;      // as SetDefaultFontSize set it
-  int defaultFontOpenSize = 0;   // the size the default font is set to now
-  std::string defaultFontFile;   // the default font's face, chosen at its first use
-  bool defaultFontFileChosen = false;
-  int liveFonts = 1;  // the default font counts
+  std::mutex TtfMutex;
+  TTF_Font* DefaultFont = nullptr;
+  bool DefaultFontTried = false;
+  int DefaultFontSize = 16;      // as SetDefaultFontSize set it
+  int DefaultFontOpenSize = 0;   // the size the default font is set to now
+  std::string DefaultFontFile;   // the default font's face, chosen at its first use
+  bool DefaultFontFileChosen = false;
+  int LiveFonts = 1;  // the default font counts
   // Texts drawn lately, most recent first; the least recently drawn go when it is full.
-  std::list<CachedText> textCache;
-  std::unordered_map<std::string, std::list<CachedText>::iterator> textCacheIndex;
-  size_t textCacheBytes = 0;  // the cached textures' pixels
+  std::list<CachedText> TextCache;
+  std::unordered_map<std::string, std::list<CachedText>::iterator> TextCacheIndex;
+  size_t TextCacheBytes = 0;  // the cached textures' pixels
   // Fonts by face: the file each face name resolved to, and the game's own registered file.
-  std::mutex fontconfigMutex;
-  std::unordered_map<std::string, std::string> faceFiles;
-  std::string appFontFile;
-  std::string appFontPath;  // as AddPrivateFontFile was given it
+  std::mutex FontconfigMutex;
+  std::unordered_map<std::string, std::string> FaceFiles;
+  std::string AppFontFile;
+  std::string AppFontPath;  // as AddPrivateFontFile was given it
 };
 
 // The text's state. The main thread's, but for the two locks and what fontconfigMutex guards,

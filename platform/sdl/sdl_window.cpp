@@ -25,13 +25,13 @@ void ClampToDesktop(WindowShape& shape) {
     SDL_GetDisplayBounds(0, &desktop);
   const int maxWidth = desktop.w > 0 ? desktop.w : ScreenWidth;
   const int maxHeight = desktop.h > 0 ? desktop.h : ScreenHeight;
-  shape.width = std::max(1, std::min(std::max(shape.width, MinWindowWidth), maxWidth));
-  shape.height = std::max(1, std::min(std::max(shape.height, MinWindowHeight), maxHeight));
+  shape.Width = std::max(1, std::min(std::max(shape.Width, MinWindowWidth), maxWidth));
+  shape.Height = std::max(1, std::min(std::max(shape.Height, MinWindowHeight), maxHeight));
 }
 
 // The window or borderless fullscreen, the pointer hidden in fullscreen.
 void SetFullscreen(WindowState& s, bool on) {
-  if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (SDL_SetWindowFullscreen(s.Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     SDL_Log("SDL_SetWindowFullscreen: %s", SDL_GetError());
     return;
   }
@@ -86,11 +86,11 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window, bool vsync) {
 
 // The game draws into a texture, which the window's renderer scales into the window.
 bool StartTextureScreen(WindowState& s) {
-  s.screen = SDL_CreateTexture(s.renderer, SDL_GetWindowPixelFormat(s.window), SDL_TEXTUREACCESS_TARGET,
+  s.Screen = SDL_CreateTexture(s.Renderer, SDL_GetWindowPixelFormat(s.Window), SDL_TEXTUREACCESS_TARGET,
                                ScreenWidth, ScreenHeight);
-  if (s.screen && SDL_SetRenderTarget(s.renderer, s.screen) == 0) return true;
-  if (s.screen) SDL_DestroyTexture(s.screen);
-  s.screen = nullptr;
+  if (s.Screen && SDL_SetRenderTarget(s.Renderer, s.Screen) == 0) return true;
+  if (s.Screen) SDL_DestroyTexture(s.Screen);
+  s.Screen = nullptr;
   return false;
 }
 
@@ -100,16 +100,16 @@ bool StartTextureScreen(WindowState& s) {
 bool StartSurfaceScreen(WindowState& s) {
   // The window's pixels in memory shared with the X server, not a texture of a renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  const SDL_Surface* window = SDL_GetWindowSurface(s.window);
+  const SDL_Surface* window = SDL_GetWindowSurface(s.Window);
   if (!window) return false;
   const Uint32 format = window->format->BytesPerPixel == 4
                             ? window->format->format
                             : static_cast<Uint32>(SDL_PIXELFORMAT_RGB888);
-  s.screenSurface = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, format);
-  if (s.screenSurface) s.renderer = SDL_CreateSoftwareRenderer(s.screenSurface);
-  if (s.renderer) return true;
-  if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
-  s.screenSurface = nullptr;
+  s.ScreenSurface = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, format);
+  if (s.ScreenSurface) s.Renderer = SDL_CreateSoftwareRenderer(s.ScreenSurface);
+  if (s.Renderer) return true;
+  if (s.ScreenSurface) SDL_FreeSurface(s.ScreenSurface);
+  s.ScreenSurface = nullptr;
   ForgetWindowPixels();
   return false;
 }
@@ -122,106 +122,106 @@ bool OpenWindow() {
   WindowState& s = SdlWindow();
   // Shown only once its renderer exists: an OpenGL renderer makes SDL replace the window, which
   // would otherwise flash on the screen and vanish before the real one appears.
-  ClampToDesktop(s.shape);
+  ClampToDesktop(s.Shape);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (s.shape.maximised) flags |= SDL_WINDOW_MAXIMIZED;
-  if (s.shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  s.window = SDL_CreateWindow(Cp932ToUtf8(s.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, s.shape.width, s.shape.height, flags);
-  if (!s.window) {
+  if (s.Shape.Maximised) flags |= SDL_WINDOW_MAXIMIZED;
+  if (s.Shape.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  s.Window = SDL_CreateWindow(Cp932ToUtf8(s.Caption).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, s.Shape.Width, s.Shape.Height, flags);
+  if (!s.Window) {
     SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
     return false;
   }
-  s.renderer = CreateWindowRenderer(s.window, s.waitForRetrace);
-  if (s.renderer ? !StartTextureScreen(s) : !StartSurfaceScreen(s)) {
+  s.Renderer = CreateWindowRenderer(s.Window, s.WaitForRetrace);
+  if (s.Renderer ? !StartTextureScreen(s) : !StartSurfaceScreen(s)) {
     // The last resort: whatever renderer SDL has, drawing into the window, scaled by SDL.
-    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) {
+    if (!s.Renderer) s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.Renderer) {
       SDL_Log("SDL_CreateRenderer: %s", SDL_GetError());
-      SDL_DestroyWindow(s.window);
-      s.window = nullptr;
+      SDL_DestroyWindow(s.Window);
+      s.Window = nullptr;
       return false;
     }
-    SDL_RenderSetLogicalSize(s.renderer, ScreenWidth, ScreenHeight);
+    SDL_RenderSetLogicalSize(s.Renderer, ScreenWidth, ScreenHeight);
   }
   RepaintWindow();
-  SDL_SetWindowMinimumSize(s.window, MinWindowWidth, MinWindowHeight);
-  SDL_ShowWindow(s.window);
-  SDL_ShowCursor(s.shape.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-  s.shapeChanges = 0;
+  SDL_SetWindowMinimumSize(s.Window, MinWindowWidth, MinWindowHeight);
+  SDL_ShowWindow(s.Window);
+  SDL_ShowCursor(s.Shape.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  s.ShapeChanges = 0;
   return true;
 }
 
 void CloseWindow() {
   WindowState& s = SdlWindow();
-  if (s.screen) SDL_DestroyTexture(s.screen);
-  s.screen = nullptr;
-  SDL_DestroyRenderer(s.renderer);
-  if (s.screenSurface) SDL_FreeSurface(s.screenSurface);
-  s.screenSurface = nullptr;
+  if (s.Screen) SDL_DestroyTexture(s.Screen);
+  s.Screen = nullptr;
+  SDL_DestroyRenderer(s.Renderer);
+  if (s.ScreenSurface) SDL_FreeSurface(s.ScreenSurface);
+  s.ScreenSurface = nullptr;
   ForgetWindowPixels();
-  SDL_DestroyWindow(s.window);
-  s.renderer = nullptr;
-  s.window = nullptr;
+  SDL_DestroyWindow(s.Window);
+  s.Renderer = nullptr;
+  s.Window = nullptr;
 }
 
 void ToggleFullscreen() {
   WindowState& s = SdlWindow();
-  SetFullscreen(s, !(SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN));
+  SetFullscreen(s, !(SDL_GetWindowFlags(s.Window) & SDL_WINDOW_FULLSCREEN));
 }
 
 void UpdateShape() {
   WindowState& s = SdlWindow();
-  const Uint32 flags = SDL_GetWindowFlags(s.window);
-  WindowShape now = s.shape;
-  now.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
-  now.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
-  if (!now.fullscreen && !now.maximised && !(flags & SDL_WINDOW_MINIMIZED))
-    SDL_GetWindowSize(s.window, &now.width, &now.height);
-  if (now.width != s.shape.width || now.height != s.shape.height ||
-      now.maximised != s.shape.maximised || now.fullscreen != s.shape.fullscreen) {
-    s.shape = now;
-    ++s.shapeChanges;
+  const Uint32 flags = SDL_GetWindowFlags(s.Window);
+  WindowShape now = s.Shape;
+  now.Fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  now.Maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!now.Fullscreen && !now.Maximised && !(flags & SDL_WINDOW_MINIMIZED))
+    SDL_GetWindowSize(s.Window, &now.Width, &now.Height);
+  if (now.Width != s.Shape.Width || now.Height != s.Shape.Height ||
+      now.Maximised != s.Shape.Maximised || now.Fullscreen != s.Shape.Fullscreen) {
+    s.Shape = now;
+    ++s.ShapeChanges;
   }
 }
 
 int ChangeWindowMode(int windowed) {
-  WindowShape shape = SdlWindow().shape;
-  shape.fullscreen = windowed ? 0 : 1;
+  WindowShape shape = SdlWindow().Shape;
+  shape.Fullscreen = windowed ? 0 : 1;
   return SetWindowShape(shape);
 }
 
 int SetWindowTitle(const char* caption) {
   WindowState& s = SdlWindow();
-  s.caption = caption ? caption : "";
-  if (s.window) SDL_SetWindowTitle(s.window, Cp932ToUtf8(s.caption).c_str());
+  s.Caption = caption ? caption : "";
+  if (s.Window) SDL_SetWindowTitle(s.Window, Cp932ToUtf8(s.Caption).c_str());
   return 0;
 }
 
 int SetWaitForRetrace(int wait) {
-  SdlWindow().waitForRetrace = wait != 0;
+  SdlWindow().WaitForRetrace = wait != 0;
   return 0;
 }
 
 int SetWindowShape(const WindowShape& shape) {
   WindowState& s = SdlWindow();
-  const WindowShape before = s.shape;
-  s.shape = shape;
+  const WindowShape before = s.Shape;
+  s.Shape = shape;
   if (!PlatformUp()) return 0;
   RepaintWindow();
-  ClampToDesktop(s.shape);
-  if (s.shape.width != before.width || s.shape.height != before.height)
-    SDL_SetWindowSize(s.window, s.shape.width, s.shape.height);
-  if (s.shape.fullscreen != before.fullscreen) SetFullscreen(s, s.shape.fullscreen);
-  if (s.shape.maximised != before.maximised) {
-    if (s.shape.maximised) SDL_MaximizeWindow(s.window);
-    else SDL_RestoreWindow(s.window);
+  ClampToDesktop(s.Shape);
+  if (s.Shape.Width != before.Width || s.Shape.Height != before.Height)
+    SDL_SetWindowSize(s.Window, s.Shape.Width, s.Shape.Height);
+  if (s.Shape.Fullscreen != before.Fullscreen) SetFullscreen(s, s.Shape.Fullscreen);
+  if (s.Shape.Maximised != before.Maximised) {
+    if (s.Shape.Maximised) SDL_MaximizeWindow(s.Window);
+    else SDL_RestoreWindow(s.Window);
   }
   return 0;
 }
 
 int GetWindowShape(WindowShape& shape) {
   const WindowState& s = SdlWindow();
-  shape = s.shape;
-  return s.shapeChanges;
+  shape = s.Shape;
+  return s.ShapeChanges;
 }

@@ -13,22 +13,22 @@ constexpr int ScreenHeight = 480;
 
 struct WindowState {
   // Set before PlatformInit.
-  std::string caption;
-  bool waitForRetrace = false;
+  std::string Caption;
+  bool WaitForRetrace = false;
 
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SDL_Window* Window = nullptr;
+  SDL_Renderer* Renderer = nullptr;
   // The game's 640x480 back buffer: every drawing goes here, and PresentFrame scales it into the
   // window. With a graphics card it is a texture the window's renderer draws into (screen);
   // without one, a surface that SDL's software renderer draws into (screenSurface) and the
   // platform scales into the window's own pixels. Where neither can be had, the game draws
   // straight into the window, scaled by SDL.
-  SDL_Texture* screen = nullptr;
-  SDL_Surface* screenSurface = nullptr;
+  SDL_Texture* Screen = nullptr;
+  SDL_Surface* ScreenSurface = nullptr;
   // The window as the player left it (set before PlatformInit: as it opens), and how many times
   // it has changed since.
-  WindowShape shape;
-  int shapeChanges = 0;
+  WindowShape Shape;
+  int ShapeChanges = 0;
 };
 
 // The window's state; the main thread's alone.

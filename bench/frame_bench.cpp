@@ -95,15 +95,15 @@ class Game {
  private:
   Game() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    dir_ = fs::temp_directory_path() / ("korundel-frame-bench-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    MakeGameFolder(dir_);
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);  // no settings but the defaults
-    fs::current_path(dir_);
+    Dir = fs::temp_directory_path() / ("korundel-frame-bench-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    MakeGameFolder(Dir);
+    setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);  // no settings but the defaults
+    fs::current_path(Dir);
     StartUp();
     while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
   }
-  fs::path dir_;
+  fs::path Dir;
 };
 
 // 100 notes falling: a note a frame, 200 frames into the play.

@@ -14,15 +14,15 @@ namespace {
 // Numbers are read with "." as the decimal point, whatever the player's locale.
 class ScanInCLocale {
  public:
-  ScanInCLocale() : previous_(uselocale(CLocale())) {}
-  ~ScanInCLocale() { uselocale(previous_); }
+  ScanInCLocale() : Previous(uselocale(CLocale())) {}
+  ~ScanInCLocale() { uselocale(Previous); }
 
  private:
   static locale_t CLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     return c;
   }
-  locale_t previous_;
+  locale_t Previous;
 };
 
 // Reads one section's note lines into the difficulty's tables until a read fails or a line

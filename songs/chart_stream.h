@@ -25,19 +25,19 @@ class ChartInputStream {
   bool ReadLine(std::string& line);
 
   // Whether the last Open found a readable regular file.
-  bool Opened() const { return opened_; }
+  bool Opened() const { return WasOpened; }
 
  private:
   int NextByte();  // the next byte of the text, or -1 at the end of input
   bool Refill();
   void Close();
 
-  int fd_ = -1;
-  bool opened_ = false;
-  bool good_ = false;
-  bool ended_ = false;     // the text has ended (end of file, 0x1A or the byte limit)
-  long long bytesRead_ = 0;
-  size_t next_ = 0;
-  size_t filled_ = 0;
-  char buffer_[16 * 1024];
+  int Fd = -1;
+  bool WasOpened = false;
+  bool Good = false;
+  bool Ended = false;     // the text has ended (end of file, 0x1A or the byte limit)
+  long long BytesRead = 0;
+  size_t Next = 0;
+  size_t Filled = 0;
+  char Buffer[16 * 1024];
 };

@@ -38,14 +38,14 @@ class CatalogueTest : public ::testing::Test {
     return s;
   }
 
-  TempGameFolder folder_;
+  TempGameFolder Folder;
 };
 
 TEST_F(CatalogueTest, FilesBecomeSongsInNameOrderFoldersAndHiddenOnesDoNot) {
   for (const char* name : {"b.txt", "A.txt", "a.txt", "C.txt", ".hidden.txt", "readme", "ab"})
     Write(std::string("txt/") + name, "x\n");
   fs::create_directory("txt/sub.txt");
-  fs::create_directory_symlink(folder_.path() / "txt" / "sub.txt", "txt/link-to-folder");
+  fs::create_directory_symlink(Folder.path() / "txt" / "sub.txt", "txt/link-to-folder");
   fs::create_symlink("/nonexistent", "txt/dangling.txt");
   Write("txt/locked.txt", "x\n");
   chmod("txt/locked.txt", 0444);
@@ -207,7 +207,7 @@ TEST_F(CatalogueTest, TitlesFittedInTheBackgroundAreReadOnceAllAreDone) {
 }
 
 TEST_F(CatalogueTest, FolderThatCannotBeListedEndsTheProcessWithItsMessage) {
-  const std::string out = (folder_.path() / "stdout.txt").string();
+  const std::string out = (Folder.path() / "stdout.txt").string();
   EXPECT_EXIT(
       {
         if (!std::freopen(out.c_str(), "w", stdout)) std::abort();

@@ -16,15 +16,15 @@
 class ChartImportFolder : public ::testing::Test {
  protected:
   explicit ChartImportFolder(const std::string& prefix)
-      : dir_(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
-    std::filesystem::create_directories(dir_);
+      : Dir(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::create_directories(Dir);
   }
-  ~ChartImportFolder() override { std::filesystem::remove_all(dir_); }
+  ~ChartImportFolder() override { std::filesystem::remove_all(Dir); }
 
   // Writes bytes to the file name in the folder and gives its path.
   std::string Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return (dir_ / name).string();
+    std::ofstream(Dir / name, std::ios::binary) << bytes;
+    return (Dir / name).string();
   }
 
   std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {
@@ -35,5 +35,5 @@ class ChartImportFolder : public ::testing::Test {
     return record;
   }
 
-  std::filesystem::path dir_;
+  std::filesystem::path Dir;
 };

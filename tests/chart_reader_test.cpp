@@ -48,7 +48,7 @@ class ChartReaderTest : public ::testing::Test {
     return s;
   }
 
-  TempGameFolder folder_;
+  TempGameFolder Folder;
 };
 
 struct Case {

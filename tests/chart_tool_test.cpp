@@ -50,25 +50,25 @@ struct Json {
 
 class JsonReader {
  public:
-  explicit JsonReader(const std::string& text) : s_(text) {}
+  explicit JsonReader(const std::string& text) : S(text) {}
 
   Json Document() {
     Json value = Value();
     Space();
-    if (i_ != s_.size()) Fail("text after the document");
+    if (I != S.size()) Fail("text after the document");
     return value;
   }
 
  private:
   [[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + " at byte " + std::to_string(i_));
+    throw std::runtime_error(what + " at byte " + std::to_string(I));
   }
   void Space() {
-    while (i_ < s_.size() && std::strchr(" \t\r\n", s_[i_])) ++i_;
+    while (I < S.size() && std::strchr(" \t\r\n", S[I])) ++I;
   }
   bool Take(char c) {
     Space();
-    if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+    if (I < S.size() && S[I] == c) return ++I, true;
     return false;
   }
   void Expect(char c) {
@@ -76,28 +76,28 @@ class JsonReader {
   }
   bool Word(const char* word) {
     const size_t n = std::strlen(word);
-    if (s_.compare(i_, n, word) != 0) return false;
-    i_ += n;
+    if (S.compare(I, n, word) != 0) return false;
+    I += n;
     return true;
   }
   size_t Digits() {
-    const size_t from = i_;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    return i_ - from;
+    const size_t from = I;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I;
+    return I - from;
   }
 
   Json Value() {
     Space();
     Json v;
-    if (i_ >= s_.size()) Fail("end of text");
-    const char c = s_[i_];
+    if (I >= S.size()) Fail("end of text");
+    const char c = S[I];
     if (c == '{') {
       v.Kind = Json::Object;
-      ++i_;
+      ++I;
       if (Take('}')) return v;
       do {
         Space();
-        if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a key");
+        if (I >= S.size() || S[I] != '"') Fail("expected a key");
         std::string key = StringValue();
         Expect(':');
         v.Members.emplace_back(key, Value());
@@ -105,7 +105,7 @@ class JsonReader {
       Expect('}');
     } else if (c == '[') {
       v.Kind = Json::Array;
-      ++i_;
+      ++I;
       if (Take(']')) return v;
       do v.Items.push_back(Value());
       while (Take(','));
@@ -115,34 +115,34 @@ class JsonReader {
       v.Text = StringValue();
     } else if (Word("true") || Word("false")) {
       v.Kind = Json::Bool;
-      v.Boolean = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
+      v.Boolean = S[I - 1] == 'e' && S[I - 2] == 'u';
     } else if (Word("null")) {
       v.Kind = Json::Null;
     } else {
       v.Kind = Json::Number;
-      const size_t from = i_;
-      if (s_[i_] == '-') ++i_;
-      if (i_ < s_.size() && s_[i_] == '0') {
-        ++i_;
+      const size_t from = I;
+      if (S[I] == '-') ++I;
+      if (I < S.size() && S[I] == '0') {
+        ++I;
       } else if (Digits() == 0) {
         Fail("not a value");
       }
-      if (i_ < s_.size() && s_[i_] == '.' && (++i_, Digits() == 0)) Fail("no fraction digits");
-      if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-        ++i_;
-        if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+      if (I < S.size() && S[I] == '.' && (++I, Digits() == 0)) Fail("no fraction digits");
+      if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
+        ++I;
+        if (I < S.size() && (S[I] == '+' || S[I] == '-')) ++I;
         if (Digits() == 0) Fail("no exponent digits");
       }
-      v.Text = s_.substr(from, i_ - from);
+      v.Text = S.substr(from, I - from);
     }
     return v;
   }
 
   unsigned Hex4() {
-    if (i_ + 4 > s_.size()) Fail("short \\u escape");
+    if (I + 4 > S.size()) Fail("short \\u escape");
     unsigned code = 0;
     for (int k = 0; k < 4; ++k) {
-      const char h = s_[i_++];
+      const char h = S[I++];
       const char* digit = std::strchr("0123456789abcdef", h | 0x20);
       if (!digit || !h) Fail("bad \\u escape");
       code = code * 16 + static_cast<unsigned>(digit - "0123456789abcdef");
@@ -170,13 +170,13 @@ class JsonReader {
 
   // One UTF-8 character of the raw text, checked: no stray, overlong or surrogate sequences.
   void RawCharacter(std::string& out) {
-    const unsigned char c = s_[i_];
+    const unsigned char c = S[I];
     const int more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2
                    : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
-    if (more < 0 || i_ + more >= s_.size()) Fail("invalid UTF-8");
+    if (more < 0 || I + more >= S.size()) Fail("invalid UTF-8");
     unsigned code = more == 0 ? c : c & (0x3F >> more);
     for (int k = 1; k <= more; ++k) {
-      const unsigned char next = s_[i_ + k];
+      const unsigned char next = S[I + k];
       if ((next & 0xC0) != 0x80) Fail("invalid UTF-8");
       code = code << 6 | (next & 0x3F);
     }
@@ -184,18 +184,18 @@ class JsonReader {
         (code >= 0xD800 && code <= 0xDFFF)) {
       Fail("invalid UTF-8");
     }
-    out.append(s_, i_, more + 1);
-    i_ += more + 1;
+    out.append(S, I, more + 1);
+    I += more + 1;
   }
 
   std::string StringValue() {
-    ++i_;  // the opening quote
+    ++I;  // the opening quote
     std::string out;
     for (;;) {
-      if (i_ >= s_.size()) Fail("unterminated string");
-      const unsigned char c = s_[i_];
+      if (I >= S.size()) Fail("unterminated string");
+      const unsigned char c = S[I];
       if (c == '"') {
-        ++i_;
+        ++I;
         return out;
       }
       if (c < 0x20) Fail("raw control character in a string");
@@ -203,8 +203,8 @@ class JsonReader {
         RawCharacter(out);
         continue;
       }
-      if (++i_ >= s_.size()) Fail("unterminated escape");
-      const char e = s_[i_++];
+      if (++I >= S.size()) Fail("unterminated escape");
+      const char e = S[I++];
       switch (e) {
         case '"': case '\\': case '/': out += e; break;
         case 'b': out += '\b'; break;
@@ -230,8 +230,8 @@ class JsonReader {
     }
   }
 
-  const std::string& s_;
-  size_t i_ = 0;
+  const std::string& S;
+  size_t I = 0;
 };
 
 // The text as JSON, or a test failure naming what is wrong with it.
@@ -251,24 +251,24 @@ class TempFolder {
   TempFolder() {
     std::string pattern = (fs::path(testing::TempDir()) / "korundel-chart-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    Root = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Root, ignored);
   }
-  const fs::path& Path() const { return path_; }
+  const fs::path& Path() const { return Root; }
 
   // Writes bytes to the file at name (relative to the folder), making its folders.
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = path_ / name;
+    const fs::path file = Root / name;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return file.string();
   }
 
  private:
-  fs::path path_;
+  fs::path Root;
 };
 
 Json InspectText(const std::string& chart) {

@@ -99,25 +99,25 @@ class ControlsFileTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/korundel-controls-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder_ = pattern;
-    path_ = folder_ + "/settings.ini";
+    Folder = pattern;
+    Path = Folder + "/settings.ini";
   }
   void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(folder_.c_str());
+    unlink(Path.c_str());
+    rmdir(Folder.c_str());
   }
 
   // Reads a file of these bytes; what went to standard error in err.
   Settings Read(const std::string& bytes, std::string& err) {
-    std::ofstream(path_, std::ios::binary) << bytes;
+    std::ofstream(Path, std::ios::binary) << bytes;
     Settings settings;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(ReadSettings(path_, settings));
+    EXPECT_TRUE(ReadSettings(Path, settings));
     err = testing::internal::GetCapturedStderr();
     return settings;
   }
 
-  std::string folder_, path_;
+  std::string Folder, Path;
 };
 
 TEST_F(ControlsFileTest, BoundControlsAndTheOffsetSurviveAWriteAndARead) {
@@ -128,10 +128,10 @@ TEST_F(ControlsFileTest, BoundControlsAndTheOffsetSurviveAWriteAndARead) {
   ASSERT_EQ("", BindLaneButton(settings.Controls, 9, ControllerButton(32)));
   settings.Controls.SoundOffset = -45;
   std::string error;
-  ASSERT_TRUE(WriteSettings(path_, settings, error)) << error;
+  ASSERT_TRUE(WriteSettings(Path, settings, error)) << error;
   Settings read;
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(ReadSettings(path_, read));
+  ASSERT_TRUE(ReadSettings(Path, read));
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ(Describe(settings.Controls), Describe(read.Controls));
   EXPECT_EQ(-45, read.Controls.SoundOffset);

@@ -27,11 +27,11 @@ class FileWritingTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/korundel-writing-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
-    root_ = pattern;
+    Root = pattern;
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { fs::remove_all(Root); }
 
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  std::string Path(const std::string& name) const { return Root + "/" + name; }
 
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -47,14 +47,14 @@ class FileWritingTest : public ::testing::Test {
   // The names in the folder, hidden ones included, sorted and separated by spaces.
   std::string Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Root)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const std::string& name : names) listing += (listing.empty() ? "" : " ") + name;
     return listing;
   }
 
-  std::string root_;
+  std::string Root;
 };
 
 // Bytes unlike any shorter run of themselves, so a cut or a stale tail shows.

@@ -35,7 +35,7 @@ class FrameLoopTest : public ::testing::Test {
     return RunFrame();
   }
 
-  TempGameFolder folder_;
+  TempGameFolder Folder;
 
   bool TitleDrawn() {
     return FakeLog("DrawImage") ==

@@ -23,14 +23,14 @@ class TempRoot {
  public:
   TempRoot() {
     char pattern[] = "/tmp/korundel-folders-XXXXXX";
-    path_ = mkdtemp(pattern);
+    Path = mkdtemp(pattern);
   }
-  ~TempRoot() { fs::remove_all(path_); }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-  const std::string& path() const { return path_; }
+  ~TempRoot() { fs::remove_all(Path); }
+  std::string operator/(const std::string& relative) const { return Path + "/" + relative; }
+  const std::string& path() const { return Path; }
 
  private:
-  std::string path_;
+  std::string Path;
 };
 
 void Write(const std::string& path, const std::string& bytes) {

@@ -211,7 +211,7 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
 
 #ifdef KORUNDEL_CHART_TOOL
   // The chart tool imports it at all: a bound far above the moment it needs.
-  const std::string chartPath = (dir_ / "tempos.txt").string();
+  const std::string chartPath = (Dir / "tempos.txt").string();
   const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + path +
                                   "' > '" + chartPath + "' 2> /dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;

@@ -166,7 +166,7 @@ class MidiSongsTest : public ChartImportFolder {
   // The chart tool on a MIDI file; the timeout only bounds a hang.
   ToolRun Import(const std::string& bytes, const std::string& options = "") {
     const std::string song = Write("song.mid", bytes);
-    const fs::path out = dir_ / "out", err = dir_ / "err";
+    const fs::path out = Dir / "out", err = Dir / "err";
     const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + song + "' " +
                                     options + " > '" + out.string() + "' 2> '" + err.string() + "'").c_str());
     ToolRun run;

@@ -59,14 +59,14 @@ class OptionsFixture : public ::testing::Test {
 
   // The settings file's line of that key ("lane3 = A, pad left, button 3"), "" for none.
   std::string FileLine(const std::string& key) const {
-    std::ifstream in(file_);
+    std::ifstream in(File);
     std::string line;
     while (std::getline(in, line))
       if (line.rfind(key + " = ", 0) == 0) return line;
     return "";
   }
 
-  TempGameFolder game_;
-  TempSettingsHome home_{game_.path().string()};
-  const std::string file_ = home_.file();
+  TempGameFolder Game;
+  TempSettingsHome Home{Game.path().string()};
+  const std::string File = Home.file();
 };

@@ -40,7 +40,7 @@ class PlayFixture : public ::testing::Test {
     SongCatalogue.SongCount = 1;
     SceneId = ScenePlay;
     FakeSetClock(100000);
-    frame_ = 0;
+    FramesRun = 0;
   }
 
   static SongRecord& Song() { return SongCatalogue.Records[0]; }
@@ -61,8 +61,8 @@ class PlayFixture : public ::testing::Test {
   // ms after the first frame, the key counters are updated as the frame loop does, and the log
   // holds only this frame's calls.
   void Frame(std::initializer_list<int> keysDown = {}) {
-    ++frame_;
-    FakeSetClock(100000 + 1000 * (frame_ - 1) / 60);
+    ++FramesRun;
+    FakeSetClock(100000 + 1000 * (FramesRun - 1) / 60);
     FakeReleaseAllKeys();
     for (int k : keysDown) FakeSetKey(k, true);
     UpdateKeyHoldTable();
@@ -72,8 +72,8 @@ class PlayFixture : public ::testing::Test {
 
   // Runs frames until play frame n has run.
   void RunTo(int n) {
-    while (frame_ < n) Frame();
+    while (FramesRun < n) Frame();
   }
 
-  int frame_ = 0;
+  int FramesRun = 0;
 };

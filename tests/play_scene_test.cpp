@@ -22,7 +22,7 @@ TEST_F(PlaySceneTest, OneNoteFallsFourPixelsAFrameFromItsSpawn) {
   for (int k = 1; k <= 100; ++k) {
     Frame();
     EXPECT_EQ("DrawImage(16," + std::to_string(4 * k - 14) + ",7,1)", FakeLog("DrawImage(16,"))
-        << "play frame " << frame_;
+        << "play frame " << FramesRun;
   }
   EXPECT_EQ(400, PlayState.NoteY[0]);
   EXPECT_EQ(0, PlayState.MissCount);
@@ -181,11 +181,11 @@ TEST_F(PlaySceneTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPa
     PlayerSettings.Controls.SoundOffset = c.Offset;
     Chart({{0.0, 1}});
     std::string start;
-    while (start.empty() && frame_ < 100) {
+    while (start.empty() && FramesRun < 100) {
       Frame();
       start = FakeLog("StartSound");
     }
-    EXPECT_EQ(c.StartFrame, frame_) << c.Delay << " " << c.Offset;
+    EXPECT_EQ(c.StartFrame, FramesRun) << c.Delay << " " << c.Offset;
     EXPECT_EQ(c.Start, start) << c.Delay << " " << c.Offset;
   }
   PlayerSettings.Controls.SoundOffset = 0;

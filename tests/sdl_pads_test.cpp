@@ -29,7 +29,7 @@ class SdlPadsTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ClearButtonBindings();
     ASSERT_EQ(0, Start());
-    clockBefore_ = SdlClock().StoodStillMs;
+    ClockBefore = SdlClock().StoodStillMs;
   }
 
   static int Start() {
@@ -41,7 +41,7 @@ class SdlPadsTest : public ::testing::Test {
 
   void TearDown() override {
     PlatformEnd();  // closes the test's own joysticks too
-    SdlClock().StoodStillMs = clockBefore_;
+    SdlClock().StoodStillMs = ClockBefore;
     ClearButtonBindings();
     unsetenv("SDL_AUDIODRIVER");
   }
@@ -120,7 +120,7 @@ class SdlPadsTest : public ::testing::Test {
 
   static bool EventsWaiting() { return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE; }
 
-  long long clockBefore_ = 0;
+  long long ClockBefore = 0;
 };
 
 TEST(SdlPadsBeforeInit, ReadsRefuseQuietly) {

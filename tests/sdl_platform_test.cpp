@@ -34,9 +34,9 @@ class SdlPlatformTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    dir_ = fs::temp_directory_path() / ("korundel-sdl-test-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    Dir = fs::temp_directory_path() / ("korundel-sdl-test-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
     SetWindowShape(WindowShape());
     ASSERT_EQ(0, PlatformInit());
   }
@@ -44,10 +44,10 @@ class SdlPlatformTest : public ::testing::Test {
   void TearDown() override {
     PlatformEnd();
     SetAsyncLoading(0);
-    fs::remove_all(dir_);
+    fs::remove_all(Dir);
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (Dir / name).string(); }
 
   std::string WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -103,7 +103,7 @@ class SdlPlatformTest : public ::testing::Test {
     return family ? family : "";
   }
 
-  fs::path dir_;
+  fs::path Dir;
 };
 
 TEST(SdlPlatformBeforeInit, ClockAndOperationsRefuseQuietly) {
@@ -525,7 +525,7 @@ TEST_F(SdlPlatformTest, RemoveFontFileForgetsOnlyTheFileAdded) {
     int removed;
   } cases[] = {
       {"as it was given", file, 1},
-      {"by another path", (dir_ / "." / "GAME.TTF").string(), 1},
+      {"by another path", (Dir / "." / "GAME.TTF").string(), 1},
       {"another file of the same face", copy, 0},
       {"a file that isn't there", Path("missing.ttf"), 0},
   };

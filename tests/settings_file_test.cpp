@@ -33,22 +33,22 @@ class TempFolder {
  public:
   TempFolder() {
     std::string pattern = "/tmp/korundel-settings-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    if (mkdtemp(pattern.data())) Path = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    for (const auto& entry : fs::recursive_directory_iterator(Path, ignored)) {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
-    fs::remove_all(path_, ignored);
+    fs::remove_all(Path, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
 
  private:
-  std::string path_;
+  std::string Path;
 };
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -510,24 +510,24 @@ struct PathCase {
 // Sets or unsets a variable for the life of the guard.
 class Environment {
  public:
-  explicit Environment(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) old_ = value;
+  explicit Environment(const char* name) : Name(name) {
+    if (const char* value = std::getenv(name)) Old = value;
   }
-  ~Environment() { Set(old_ ? old_->c_str() : nullptr); }
+  ~Environment() { Set(Old ? Old->c_str() : nullptr); }
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 
   void Set(const char* value) {
     if (value) {
-      setenv(name_, value, 1);
+      setenv(Name, value, 1);
     } else {
-      unsetenv(name_);
+      unsetenv(Name);
     }
   }
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  const char* Name;
+  std::optional<std::string> Old;
 };
 
 TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {

@@ -9,21 +9,21 @@
 class TempGameFolder {
  public:
   TempGameFolder()
-      : previous_(std::filesystem::current_path()),
-        path_(std::filesystem::temp_directory_path() /
-              ("korundel-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_ / "txt");
-    std::filesystem::current_path(path_);
+      : Previous(std::filesystem::current_path()),
+        Path(std::filesystem::temp_directory_path() /
+              ("korundel-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count))) {
+    std::filesystem::remove_all(Path);
+    std::filesystem::create_directories(Path / "txt");
+    std::filesystem::current_path(Path);
   }
   ~TempGameFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
+    std::filesystem::current_path(Previous);
+    std::filesystem::remove_all(Path);
   }
   TempGameFolder(const TempGameFolder&) = delete;
   TempGameFolder& operator=(const TempGameFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return Path; }
 
   // Writes a file of the folder (path relative to it) with exactly these bytes.
   static void Write(const std::string& relative, const std::string& bytes) {
@@ -31,7 +31,7 @@ class TempGameFolder {
   }
 
  private:
-  static inline int count_ = 0;
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
+  static inline int Count = 0;
+  std::filesystem::path Previous;
+  std::filesystem::path Path;
 };

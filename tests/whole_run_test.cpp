@@ -36,7 +36,7 @@ class WholeRunTest : public ::testing::Test {
     ASSERT_TRUE(RunFrame());
   }
 
-  TempGameFolder folder_;
+  TempGameFolder Folder;
 };
 
 TEST_F(WholeRunTest, TitleSelectPlayResultAndBackToTheSameSongAndDifficulty) {

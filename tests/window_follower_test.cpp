@@ -34,12 +34,12 @@ class WindowFollowerTest : public ::testing::Test {
   }
 
   void WriteSettingsFile(const std::string& bytes) {
-    fs::create_directories(config_ + "/korundel");
-    std::ofstream(file_, std::ios::binary) << bytes;
+    fs::create_directories(Config + "/korundel");
+    std::ofstream(File, std::ios::binary) << bytes;
   }
 
   std::string SettingsFileBytes() const {
-    std::ifstream in(file_, std::ios::binary);
+    std::ifstream in(File, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -47,7 +47,7 @@ class WindowFollowerTest : public ::testing::Test {
 
   WindowSettings ReadBack() const {
     Settings read;
-    ReadSettings(file_, read);
+    ReadSettings(File, read);
     return read.Window;
   }
 
@@ -67,10 +67,10 @@ class WindowFollowerTest : public ::testing::Test {
     FollowWindowShape();
   }
 
-  TempGameFolder game_;
-  TempSettingsHome home_{game_.path().string()};
-  const std::string config_ = home_.folder();
-  const std::string file_ = home_.file();
+  TempGameFolder Game;
+  TempSettingsHome Home{Game.path().string()};
+  const std::string Config = Home.folder();
+  const std::string File = Home.file();
 };
 
 TEST_F(WindowFollowerTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
@@ -104,7 +104,7 @@ TEST_F(WindowFollowerTest, AReshapedWindowIsWrittenOnceItSettles) {
   Reshape(1280, 960, 0, 10100);  // still being dragged
   FollowAt(10100);
   FollowAt(10100 + WindowSettleMilliseconds - 1);
-  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_FALSE(fs::exists(File));
   FollowAt(10100 + WindowSettleMilliseconds);
   const WindowSettings written = ReadBack();
   EXPECT_EQ(1280, written.Width);
@@ -123,7 +123,7 @@ TEST_F(WindowFollowerTest, APlayNeverWaitsForTheDiskItsShapeIsWrittenAfter) {
   SceneId = ScenePlay;
   Reshape(1920, 1080, 1, 1000);
   for (int ms = 1000; ms <= 60000; ms += 1000) FollowAt(ms);
-  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_FALSE(fs::exists(File));
   SceneId = SceneResult;
   FollowAt(61000);
   EXPECT_TRUE(ReadBack().Fullscreen);
@@ -152,7 +152,7 @@ TEST_F(WindowFollowerTest, AFileNobodyChangedIsNeverRewritten) {
 
 TEST_F(WindowFollowerTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
   // A file where the settings folder should be.
-  std::ofstream(config_, std::ios::binary) << "not a folder";
+  std::ofstream(Config, std::ios::binary) << "not a folder";
   testing::internal::CaptureStderr();
   StartUp();
   Reshape(800, 600, 0, 1000);
@@ -166,7 +166,7 @@ TEST_F(WindowFollowerTest, AnUnwritableFolderIsToldOnceAndTheGameGoesOn) {
   EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
   EXPECT_NE(std::string::npos, said.find("settings can't be saved")) << said;
   EXPECT_EQ(1024, PlayerSettings.Window.Width);
-  fs::remove(config_);
+  fs::remove(Config);
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ constexpr size_t MaxTempoEvents = 1'000'000;
 
 class Reader {
  public:
-  Reader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-  bool AtEnd() const { return pos_ >= size_; }
+  Reader(const unsigned char* data, size_t size) : Data(data), Size(size) {}
+  bool AtEnd() const { return Pos >= Size; }
   bool Byte(uint32_t& value) {
-    if (pos_ >= size_) return false;
-    value = data_[pos_++];
+    if (Pos >= Size) return false;
+    value = Data[Pos++];
     return true;
   }
   bool Peek(uint32_t& value) const {
-    if (pos_ >= size_) return false;
-    value = data_[pos_];
+    if (Pos >= Size) return false;
+    value = Data[Pos];
     return true;
   }
   bool Big(int bytes, uint32_t& value) {
@@ -51,22 +51,22 @@ class Reader {
     return false;
   }
   bool Skip(uint32_t count) {
-    if (count > size_ - pos_) return false;
-    pos_ += count;
+    if (count > Size - Pos) return false;
+    Pos += count;
     return true;
   }
   bool Text(uint32_t count, std::string& text) {
-    if (count > size_ - pos_) return false;
-    text.assign(reinterpret_cast<const char*>(data_ + pos_), count);
-    pos_ += count;
+    if (count > Size - Pos) return false;
+    text.assign(reinterpret_cast<const char*>(Data + Pos), count);
+    Pos += count;
     return true;
   }
-  size_t Position() const { return pos_; }
+  size_t Position() const { return Pos; }
 
  private:
-  const unsigned char* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  const unsigned char* Data;
+  size_t Size;
+  size_t Pos = 0;
 };
 
 struct RawNote {

@@ -96,7 +96,7 @@ class HostileRunTest : public ::testing::Test {
     return count;
   }
 
-  TempGameFolder folder_;
+  TempGameFolder Folder;
 };
 
 // ---- every load failing ---------------------------------------------------------------------

@@ -19,7 +19,7 @@ struct AutoplayOptions {
                               // never spawn
   int OffsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
   bool PressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
-  std::vector<std::pair<int, int>> Presses;  // (lane, play frame from 1) when pressGiven
+  std::vector<std::pair<int, int>> Presses;  // (lane, play frame from 1) when PressGiven
 };
 
 // The play of the chart file at chartPath as one JSON object: frames, score, counters, rank and

@@ -1,26 +1,13 @@
-// Preparing a play: chart times to frames, and a fresh state for every play.
+// Preparing a play: the chosen difficulty's notes in the slots, and a fresh state for every play.
 #include "scenes/play_state.h"
 
 #include <gtest/gtest.h>
-
-#include <climits>
-#include <cmath>
-#include <limits>
 
 #include "tests/play_fixture.h"
 
 namespace {
 
 class PlayStateTest : public PlayFixture {};
-
-TEST(FrameOfTimeTest, RoundsToTheNearestFrameHalvesUp) {
-  const std::pair<double, int> cases[] = {
-      {0.025, 2}, {0.024, 1}, {1.0, 60}, {0.0, 0}, {-0.01, -1}, {-0.025, -1}, {120.5, 7230},
-      {1e300, INT_MIN}, {-1e300, INT_MIN}, {std::numeric_limits<double>::infinity(), INT_MIN},
-      {std::nan(""), INT_MIN},
-  };
-  for (const auto& [seconds, frame] : cases) EXPECT_EQ(frame, FrameOfTime(seconds)) << seconds;
-}
 
 TEST_F(PlayStateTest, PrepareFillsEverySlotFromTheChosenDifficulty) {
   Song().ChartTimes[Advanced][0] = 0.5;

@@ -93,9 +93,9 @@ TEST(DirectInputKeys, TwinKeysGetTheirOwnCodes) {
 // DirectInput numbers whole rows in order; a typo in one entry breaks the run.
 TEST(DirectInputKeys, KeyboardRowsAreNumberedConsecutively) {
   const struct {
-    const char* name;
-    std::vector<int> scancodes;
-    int first_dik;
+    const char* Name;
+    std::vector<int> Scancodes;
+    int FirstDik;
   } rows[] = {
       {"digits",
        {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5,
@@ -128,9 +128,9 @@ TEST(DirectInputKeys, KeyboardRowsAreNumberedConsecutively) {
        0x4F},
   };
   for (const auto& row : rows) {
-    for (size_t i = 0; i < row.scancodes.size(); ++i) {
-      EXPECT_EQ(DirectInputKeyFromScancode(row.scancodes[i]), row.first_dik + static_cast<int>(i))
-          << row.name << ", key " << i;
+    for (size_t i = 0; i < row.Scancodes.size(); ++i) {
+      EXPECT_EQ(DirectInputKeyFromScancode(row.Scancodes[i]), row.FirstDik + static_cast<int>(i))
+          << row.Name << ", key " << i;
     }
   }
 }

@@ -15,9 +15,9 @@ TEST(FakePlatform, RefusesWhatTheSdlPlatformRefusesAndLogsItAsEver) {
   const int sound = LoadSoundFile("a.mp3", 3, -1);
   const unsigned white = MakeColor(255, 255, 255);
   const struct {
-    std::function<int()> call;
-    int result;
-    const char* logged;
+    std::function<int()> Call;
+    int Result;
+    const char* Logged;
   } cases[] = {
       {[] { return SelectBackBuffer(0); }, -1, "SelectBackBuffer(0)"},
       {[] { return LoadImageFile("p.png", 1); }, -1, "LoadImageFile(p.png,1)=-1"},
@@ -51,8 +51,8 @@ TEST(FakePlatform, RefusesWhatTheSdlPlatformRefusesAndLogsItAsEver) {
   };
   for (const auto& c : cases) {
     FakeClearLog();
-    EXPECT_EQ(c.result, c.call()) << c.logged;
-    EXPECT_EQ(c.logged, FakeLog()) << c.logged;
+    EXPECT_EQ(c.Result, c.Call()) << c.Logged;
+    EXPECT_EQ(c.Logged, FakeLog()) << c.Logged;
   }
 }
 

@@ -147,9 +147,9 @@ TEST_F(FileWritingTest, FoldersAreMadeWithTheirParents) {
 
 TEST_F(FileWritingTest, WhatStandsWhereAFolderShouldBeIsNamedAndLeftAlone) {
   const struct {
-    const char* name;
-    const char* link;    // "a" is this link, or a file where nullptr
-    const char* folder;  // to make
+    const char* Name;
+    const char* Link;    // "a" is this link, or a file where nullptr
+    const char* Folder;  // to make
   } cases[] = {
       {"the folder is a file", nullptr, "a"},
       {"a parent is a file", nullptr, "a/b/c"},
@@ -157,18 +157,18 @@ TEST_F(FileWritingTest, WhatStandsWhereAFolderShouldBeIsNamedAndLeftAlone) {
   };
   for (const auto& c : cases) {
     fs::remove_all(Path("a"));
-    if (c.link) {
-      ASSERT_EQ(0, symlink(c.link, Path("a").c_str())) << c.name;
+    if (c.Link) {
+      ASSERT_EQ(0, symlink(c.Link, Path("a").c_str())) << c.Name;
     } else {
       Write("a", "mine");
     }
     FolderFailure failure;
-    EXPECT_FALSE(MakeFolders(Path(c.folder), failure)) << c.name;
-    EXPECT_EQ(Path("a"), failure.Path) << c.name;
-    EXPECT_TRUE(failure.NotAFolder) << c.name;
-    EXPECT_EQ("a", Listing()) << c.name;
-    if (!c.link) {
-      EXPECT_EQ("mine", Read("a")) << c.name;
+    EXPECT_FALSE(MakeFolders(Path(c.Folder), failure)) << c.Name;
+    EXPECT_EQ(Path("a"), failure.Path) << c.Name;
+    EXPECT_TRUE(failure.NotAFolder) << c.Name;
+    EXPECT_EQ("a", Listing()) << c.Name;
+    if (!c.Link) {
+      EXPECT_EQ("mine", Read("a")) << c.Name;
     }
   }
   // Where mkdir itself fails, the first folder it couldn't make, with its errno: /sys takes no
@@ -182,13 +182,13 @@ TEST_F(FileWritingTest, WhatStandsWhereAFolderShouldBeIsNamedAndLeftAlone) {
 
 TEST(FolderOf, IsTheFolderAPathLiesIn) {
   const struct {
-    const char* path;
-    const char* folder;
+    const char* Path;
+    const char* Folder;
   } cases[] = {
       {"settings.ini", "."},    {"/settings.ini", "/"},     {"//settings.ini", "/"},
       {"a/b/settings.ini", "a/b"}, {"/a//settings.ini", "/a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.folder, FolderOf(c.path)) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(c.Folder, FolderOf(c.Path)) << c.Path;
 }
 
 }  // namespace

@@ -95,18 +95,18 @@ TEST(PlayerSongFolder, NeverOverwritesAndCompletesAFolderLeftHalfMade) {
 
 TEST(PlayerSongFolder, AFileInTheWayIsNamedAndLeftAlone) {
   const struct {
-    const char* name;
-    const char* file;  // where a file stands, under the root
+    const char* Name;
+    const char* File;  // where a file stands, under the root
   } cases[] = {{"the folder", "korundel"}, {"a parent", "data"}, {"its txt", "data/korundel/txt"}};
   for (const auto& c : cases) {
     TempRoot root;
     const std::string demo = MakeDemo(root);
-    Write(root / c.file, "mine");
+    Write(root / c.File, "mine");
     std::string error;
-    const std::string mine = std::string(c.file) == "korundel" ? root / "korundel" : root / "data/korundel";
-    EXPECT_FALSE(MakePlayerSongFolder(mine, demo, error)) << c.name;
-    EXPECT_EQ(root / c.file + " is a file, not a folder", error) << c.name;
-    EXPECT_EQ("mine", Read(root / c.file)) << c.name;
+    const std::string mine = std::string(c.File) == "korundel" ? root / "korundel" : root / "data/korundel";
+    EXPECT_FALSE(MakePlayerSongFolder(mine, demo, error)) << c.Name;
+    EXPECT_EQ(root / c.File + " is a file, not a folder", error) << c.Name;
+    EXPECT_EQ("mine", Read(root / c.File)) << c.Name;
   }
 }
 
@@ -136,10 +136,10 @@ TEST(GameCommandLine, PrintsRefusesAndNamesWhatCantBePlayed) {
   Write(root / "a-file", "x");
   const std::string usage = "Usage: korundel [GAME_FOLDER | --mine | --help | --version]\n";
   const struct {
-    const char* arguments;
-    int code;
-    const char* out;  // a part of standard output ("" for none at all)
-    std::string err;
+    const char* Arguments;
+    int Code;
+    const char* Out;  // a part of standard output ("" for none at all)
+    std::string Err;
   } cases[] = {
       {"--version", 0, "korundel 0.15.0", ""},
       {"--help", 0, "--mine", ""},
@@ -150,14 +150,14 @@ TEST(GameCommandLine, PrintsRefusesAndNamesWhatCantBePlayed) {
       {"nowhere", 1, "", "korundel: nowhere: No such file or directory\n"},
   };
   for (const auto& c : cases) {
-    const GameRun run = RunGame(c.arguments, root.path());
-    EXPECT_EQ(c.code, run.Code) << c.arguments;
-    if (*c.out) {
-      EXPECT_NE(std::string::npos, run.out.find(c.out)) << c.arguments << ": " << run.out;
+    const GameRun run = RunGame(c.Arguments, root.path());
+    EXPECT_EQ(c.Code, run.Code) << c.Arguments;
+    if (*c.Out) {
+      EXPECT_NE(std::string::npos, run.out.find(c.Out)) << c.Arguments << ": " << run.out;
     } else {
-      EXPECT_EQ("", run.out) << c.arguments;
+      EXPECT_EQ("", run.out) << c.Arguments;
     }
-    EXPECT_EQ(c.err, run.err) << c.arguments;
+    EXPECT_EQ(c.Err, run.err) << c.Arguments;
   }
 }
 

@@ -343,10 +343,10 @@ TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {
   while (tempos.size() + tempo.size() < (64u << 20) - 64) tempos += tempo;
 
   struct Case {
-    const char* name;
-    std::string file;
-    std::string options;
-    std::string error;
+    const char* Name;
+    std::string File;
+    std::string Options;
+    std::string Error;
   };
   const Case cases[] = {
       {"no notes", Song({Track({Name("Song"), Tempo(0, 120)})}), "", "the file has no notes"},
@@ -362,11 +362,11 @@ TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {
       {"only pitches out of range", band, "--pitches 0-10 --no-drums", "no notes in the chosen tracks and pitches"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ToolRun run = Import(c.file, c.options);
+    SCOPED_TRACE(c.Name);
+    const ToolRun run = Import(c.File, c.Options);
     EXPECT_EQ(1, run.Exit);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ("korundel-chart: " + c.error + "\n", run.err);
+    EXPECT_EQ("korundel-chart: " + c.Error + "\n", run.err);
   }
 }
 

@@ -72,18 +72,18 @@ TEST_F(PlayDisplayTest, DifficultyLabelAndLevelWithTheSmallFontForExtremeTen) {
 
 TEST_F(PlayDisplayTest, TitleCentredByTheSelectScreensMeasures) {
   const struct {
-    int width;
-    int size;
-    const char* at;
+    int Width;
+    int Size;
+    const char* At;
   } cases[] = {{261, 45, "457,425"}, {100, 30, "537,432"}, {0, 45, "587,425"}};
   Song().Title = "Song";
   DifficultyCursor = Advanced;
   for (const auto& c : cases) {
-    Song().TitleWidth = c.width;
-    Song().TitleFontSize = c.size;
+    Song().TitleWidth = c.Width;
+    Song().TitleFontSize = c.Size;
     FakeClearLog();
     DrawPlayTitle();
-    EXPECT_EQ(std::string("DrawFormatWithFont(") + c.at + ",FFF100,2004,Song)", FakeLog());
+    EXPECT_EQ(std::string("DrawFormatWithFont(") + c.At + ",FFF100,2004,Song)", FakeLog());
   }
   (void)PlayTitleFont;
 }

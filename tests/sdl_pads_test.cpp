@@ -269,15 +269,15 @@ TEST_F(SdlPadsTest, AButtonReadsAsUpToFourKeysAndAKeyAsAnyOfItsButtons) {
   EXPECT_EQ("2 11 13", Buttons()) << "each pressed since the buttons were last read";
   // Out of range, or one key too many: refused, and nothing else changes.
   struct Case {
-    const char* name;
-    int button;
-    int key;
+    const char* Name;
+    int Button;
+    int Key;
   };
   const Case refused[] = {
       {"a fifth key", PadWest, 3},  {"button -1", -1, 40},          {"button past the last", ButtonCount, 40},
       {"key 0", PadEast, 0},        {"key 256", PadEast, 256},      {"key -1", PadEast, -1},
   };
-  for (const Case& c : refused) EXPECT_EQ(-1, BindButton(c.button, c.key)) << c.name;
+  for (const Case& c : refused) EXPECT_EQ(-1, BindButton(c.Button, c.Key)) << c.Name;
   Set(pad, PadEast, true);
   Set(pad, PadWest, true);
   EXPECT_EQ("1 2 33 255", Keys());
@@ -293,11 +293,11 @@ TEST_F(SdlPadsTest, AControllerWithoutALayoutReadsItsFirst32ButtonsAndNoMore) {
   for (int n = 1; n <= 9; ++n) BindButton(ControllerButton(n), 30 + n);
   Buttons();
   struct Case {
-    const char* name;
-    const Device& device;
-    int button;  // the device's own, from 0
-    const char* buttons;
-    const char* keys;
+    const char* Name;
+    const Device& Pad;
+    int Button;  // the device's own, from 0
+    const char* Buttons;
+    const char* Keys;
   };
   const Case cases[] = {
       {"1st", stick, 0, "32", "31"}, {"2nd", stick, 1, "33", "32"}, {"3rd", stick, 2, "34", "33"},
@@ -306,11 +306,11 @@ TEST_F(SdlPadsTest, AControllerWithoutALayoutReadsItsFirst32ButtonsAndNoMore) {
       {"32nd", wide, 31, "63", ""},  {"33rd", wide, 32, "", ""},    {"40th", wide, 39, "", ""},
   };
   for (const Case& c : cases) {
-    Set(c.device, c.button, true);
-    EXPECT_EQ(c.buttons, Buttons()) << c.name;
-    EXPECT_EQ(c.keys, Keys()) << c.name;
-    Set(c.device, c.button, false);
-    EXPECT_EQ("", Buttons()) << c.name << ": released";
+    Set(c.Pad, c.Button, true);
+    EXPECT_EQ(c.Buttons, Buttons()) << c.Name;
+    EXPECT_EQ(c.Keys, Keys()) << c.Name;
+    Set(c.Pad, c.Button, false);
+    EXPECT_EQ("", Buttons()) << c.Name << ": released";
   }
   // Its axes are not read.
   SDL_JoystickSetVirtualAxis(wide.Joystick, 0, 32767);
@@ -420,8 +420,8 @@ TEST_F(SdlPadsTest, AFloodOfEventsIsHandledAFramesShareAtATime) {
 // once the queue is worked through, no key stays down all the same.
 TEST_F(SdlPadsTest, EventsLostToAFullQueueLeaveNoKeyDown) {
   struct Case {
-    const char* name;
-    bool pullOut;
+    const char* Name;
+    bool PullOut;
   };
   const Case cases[] = {{"released", false}, {"pulled out", true}};
   BindButton(PadNorth, 31);
@@ -432,13 +432,13 @@ TEST_F(SdlPadsTest, EventsLostToAFullQueueLeaveNoKeyDown) {
     Keys();
     Set(pad, PadNorth, true);
     Set(stick, 1, true);
-    EXPECT_EQ("31 32", Keys()) << c.name;
+    EXPECT_EQ("31 32", Keys()) << c.Name;
     SDL_Event stray;
     SDL_zero(stray);
     stray.type = SDL_USEREVENT;
     while (SDL_PushEvent(&stray) == 1) {
     }
-    if (c.pullOut) {
+    if (c.PullOut) {
       Detach(pad);
       Detach(stick);
     } else {
@@ -448,15 +448,15 @@ TEST_F(SdlPadsTest, EventsLostToAFullQueueLeaveNoKeyDown) {
     }
     for (int frame = 0; frame < 100 && EventsWaiting(); ++frame) Keys();
     ASSERT_FALSE(EventsWaiting());
-    EXPECT_EQ("", Keys()) << c.name;
-    EXPECT_EQ("3 33", Buttons()) << c.name << ": pressed since the buttons were last read";
-    EXPECT_EQ("", Buttons()) << c.name;
-    if (!c.pullOut) {
+    EXPECT_EQ("", Keys()) << c.Name;
+    EXPECT_EQ("3 33", Buttons()) << c.Name << ": pressed since the buttons were last read";
+    EXPECT_EQ("", Buttons()) << c.Name;
+    if (!c.PullOut) {
       Detach(pad);
       Detach(stick);
     }
     Keys();
-    EXPECT_TRUE(SdlPads().Pads.empty()) << c.name;
+    EXPECT_TRUE(SdlPads().Pads.empty()) << c.Name;
   }
 }
 
@@ -470,10 +470,10 @@ TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
   const int length = static_cast<int>(Mix_MusicDuration(music) * 1000);
   ASSERT_NEAR(3000, length, 100);
   struct Case {
-    const char* name;
-    int fromMs;
-    int laterMs;  // on the game's clock
-    int playing;
+    const char* Name;
+    int FromMs;
+    int LaterMs;  // on the game's clock
+    int Playing;
   };
   const Case cases[] = {
       {"from the start, 2.5 s on", 0, 2500, 1},
@@ -486,9 +486,9 @@ TEST_F(SdlPadsTest, ASongStartedPartWayInLastsWhatIsLeftOfIt) {
       {"from past its end", length + 5000, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(0, StartSoundFrom(sound, c.fromMs)) << c.name;
-    LetTheClockRun(c.laterMs);
-    EXPECT_EQ(c.playing, SoundIsPlaying(sound)) << c.name;
+    EXPECT_EQ(0, StartSoundFrom(sound, c.FromMs)) << c.Name;
+    LetTheClockRun(c.LaterMs);
+    EXPECT_EQ(c.Playing, SoundIsPlaying(sound)) << c.Name;
     StopSound(sound);
   }
 }

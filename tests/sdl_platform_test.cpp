@@ -434,9 +434,9 @@ TEST_F(SdlPlatformTest, ArgumentsOtherThanTheGamesAreHonouredOrRefused) {
   ASSERT_GT(font, 0);
   const unsigned white = MakeColor(255, 255, 255);
   const struct {
-    const char* call;
-    int result;
-    bool honoured;
+    const char* Call;
+    int Result;
+    bool Honoured;
   } cases[] = {
       {"SelectBackBuffer(0)", SelectBackBuffer(0), false},
       {"SelectBackBuffer(-1)", SelectBackBuffer(-1), false},
@@ -466,8 +466,8 @@ TEST_F(SdlPlatformTest, ArgumentsOtherThanTheGamesAreHonouredOrRefused) {
       {"text edge colour", DrawTextWithFont(0, 0, "L2", white, font, MakeColor(255, 0, 0), 0), true},
   };
   for (const auto& c : cases) {
-    if (c.honoured) EXPECT_NE(-1, c.result) << c.call;
-    else EXPECT_EQ(-1, c.result) << c.call;
+    if (c.Honoured) EXPECT_NE(-1, c.Result) << c.Call;
+    else EXPECT_EQ(-1, c.Result) << c.Call;
   }
   // A refused font takes none of the 40: the 34 that the default font and the six above leave
   // are all still there.
@@ -520,9 +520,9 @@ TEST_F(SdlPlatformTest, RemoveFontFileForgetsOnlyTheFileAdded) {
   const std::string file = CopyOf("game.ttf", GameFontFile);
   const std::string copy = CopyOf("copy.ttf", GameFontFile);
   const struct {
-    const char* name;
-    std::string path;
-    int removed;
+    const char* Name;
+    std::string Path;
+    int Removed;
   } cases[] = {
       {"as it was given", file, 1},
       {"by another path", (Dir / "." / "GAME.TTF").string(), 1},
@@ -530,10 +530,10 @@ TEST_F(SdlPlatformTest, RemoveFontFileForgetsOnlyTheFileAdded) {
       {"a file that isn't there", Path("missing.ttf"), 0},
   };
   for (const auto& c : cases) {
-    ASSERT_GE(AddPrivateFontFile(file.c_str()), 1) << c.name;
-    EXPECT_EQ(c.removed, RemoveFontFile(c.path.c_str())) << c.name;
+    ASSERT_GE(AddPrivateFontFile(file.c_str()), 1) << c.Name;
+    EXPECT_EQ(c.Removed, RemoveFontFile(c.Path.c_str())) << c.Name;
     const std::string family = FamilyOf(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
-    EXPECT_EQ(c.removed == 0, family == "MotoyaLMaru") << c.name << ": still added";
+    EXPECT_EQ(c.Removed == 0, family == "MotoyaLMaru") << c.Name << ": still added";
     RemoveFontFile(file.c_str());
   }
   EXPECT_EQ(0, RemoveFontFile(file.c_str())) << "none added";
@@ -723,8 +723,8 @@ bool Near(SDL_Color a, SDL_Color b) {
 TEST(ScreenPlacement, FillsTheWindowAt4To3CentredAndSharpAtWholeMultiples) {
   const struct {
     int w, h;
-    bool sharp;
-    SDL_Rect to;
+    bool Sharp;
+    SDL_Rect To;
   } cases[] = {
       {640, 480, false, {0, 0, 640, 480}},      {1280, 960, false, {0, 0, 1280, 960}},
       {1000, 480, false, {180, 0, 640, 480}},   {640, 1000, false, {0, 260, 640, 480}},
@@ -734,9 +734,9 @@ TEST(ScreenPlacement, FillsTheWindowAt4To3CentredAndSharpAtWholeMultiples) {
       {1, 1, false, {0, 0, 1, 1}},              {0, 0, true, {0, 0, 1, 1}},
   };
   for (const auto& c : cases) {
-    const SDL_Rect to = ScreenPlacement(c.w, c.h, c.sharp);
-    EXPECT_TRUE(to.x == c.to.x && to.y == c.to.y && to.w == c.to.w && to.h == c.to.h)
-        << c.w << "x" << c.h << (c.sharp ? " sharp" : " smooth") << ": " << to.x << "," << to.y
+    const SDL_Rect to = ScreenPlacement(c.w, c.h, c.Sharp);
+    EXPECT_TRUE(to.x == c.To.x && to.y == c.To.y && to.w == c.To.w && to.h == c.To.h)
+        << c.w << "x" << c.h << (c.Sharp ? " sharp" : " smooth") << ": " << to.x << "," << to.y
         << " " << to.w << "x" << to.h;
   }
 }
@@ -761,10 +761,10 @@ TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
     }
   };
   const struct {
-    const char* name;
+    const char* Name;
     int w, h, sharp;
     int x, y;
-    SDL_Color colour;
+    SDL_Color Colour;
   } cases[] = {
       {"as it is", 640, 480, 0, 9, 9, red},
       {"as it is", 640, 480, 0, 10, 10, black},
@@ -786,7 +786,7 @@ TEST_F(SdlPlatformTest, TheScreenIsScaledIntoTheWindowWithBlackBars) {
   for (const auto& c : cases) {
     present(c.w, c.h, c.sharp);
     const SDL_Color got = WindowPixel(c.x, c.y);
-    EXPECT_TRUE(Near(c.colour, got)) << c.name << " at " << c.x << "," << c.y << ": " << int(got.r)
+    EXPECT_TRUE(Near(c.Colour, got)) << c.Name << " at " << c.x << "," << c.y << ": " << int(got.r)
                                      << "," << int(got.g) << "," << int(got.b);
   }
 }

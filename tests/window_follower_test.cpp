@@ -75,9 +75,9 @@ class WindowFollowerTest : public ::testing::Test {
 
 TEST_F(WindowFollowerTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
   const struct {
-    const char* name;
-    const char* file;
-    const char* opens;
+    const char* Name;
+    const char* File;
+    const char* Opens;
   } cases[] = {
       {"remembered", "[window]\nwidth = 1280\nheight = 960\nfullscreen = true\nscaling = sharp\n",
        "SetWindowShape(1280,960,0,1,1)"},
@@ -88,13 +88,13 @@ TEST_F(WindowFollowerTest, OpensAsLastLeftAndClampsWhatNoWindowCanBe) {
       {"garbage", "\x7f" "ELF\x01\x02\x03 not settings [[[", "SetWindowShape(640,480,0,0,0)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteSettingsFile(c.file);
+    SCOPED_TRACE(c.Name);
+    WriteSettingsFile(c.File);
     FakeReset();
     testing::internal::CaptureStderr();
     StartUp();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(c.opens, FakeLog("SetWindowShape"));
+    EXPECT_EQ(c.Opens, FakeLog("SetWindowShape"));
   }
 }
 

@@ -42,7 +42,7 @@ struct FakeState {
   std::set<int> Sounds;
   std::set<int> Fonts;
   std::map<int, std::pair<int, int>> FittedFonts;  // handle: size, width
-  std::function<int(const std::string&, int)> measure;
+  std::function<int(const std::string&, int)> Measure;
   WindowShape Shape;
   int ShapeChanges = 0;
 };
@@ -120,7 +120,7 @@ void FakeFailLoadsOf(const std::string& path) { State().FailingPaths.insert(path
 void FakeSetCloseAfterPumps(int pumps) { State().CloseAfterPumps = pumps; }
 void FakeSetFontFileFaces(int faces) { State().FontFileFaces = faces; }
 void FakeSetMeasure(std::function<int(const std::string&, int)> measure) {
-  State().measure = std::move(measure);
+  State().Measure = std::move(measure);
 }
 
 int ChangeWindowMode(int windowed) {
@@ -269,7 +269,7 @@ int MeasureFormatWidth(const char* format, ...) {
   va_end(args);
   FakeState& s = State();
   Log("MeasureFormatWidth", text);
-  int width = s.measure ? s.measure(text, s.DefaultFontSize) : DefaultMeasure(text, s.DefaultFontSize);
+  int width = s.Measure ? s.Measure(text, s.DefaultFontSize) : DefaultMeasure(text, s.DefaultFontSize);
   return LogResult(width);
 }
 
@@ -283,7 +283,7 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
   int size = std::clamp(fromSize, 1, 255);
   int width = 0;
   for (;; --size) {
-    width = s.measure ? s.measure(measured, size) : DefaultMeasure(measured, size);
+    width = s.Measure ? s.Measure(measured, size) : DefaultMeasure(measured, size);
     if (width <= fitWidth || size == 1) break;
   }
   s.Fonts.insert(s.NextFont);

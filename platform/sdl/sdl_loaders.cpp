@@ -20,24 +20,24 @@ namespace {
 constexpr int LoaderThreads = 2;
 
 struct FinishedLoad {
-  std::function<void()> finish;
-  bool Idle;  // counted by pendingIdleLoads, not pendingLoads
+  std::function<void()> Finish;
+  bool Idle;  // counted by PendingIdleLoads, not PendingLoads
 };
 
 struct LoaderState {
   bool Async = false;
   std::mutex LoadMutex;
   std::condition_variable LoadWake;
-  std::deque<std::function<void()>> queuedWork;  // for the workers
-  std::deque<std::function<bool()>> idleWork;    // for the workers when nothing is queued
+  std::deque<std::function<void()>> QueuedWork;  // for the workers
+  std::deque<std::function<bool()>> IdleWork;    // for the workers when nothing is queued
   std::deque<FinishedLoad> FinishedLoads;        // for the main thread
   std::vector<std::thread> Workers;
   bool Stopping = false;
   // Held while SDL shows a message box from a forked child: the workers take no work, and the
-  // box waits until none is in the middle of any (busyWorkers, under loadMutex).
+  // box waits until none is in the middle of any (BusyWorkers, under LoadMutex).
   bool LoadersHeld = false;
   int BusyWorkers = 0;
-  bool LoadsPending = false;  // pendingLoads is not 0: idle work waits (under loadMutex)
+  bool LoadsPending = false;  // PendingLoads is not 0: idle work waits (under LoadMutex)
   // Counted on the main thread only.
   int PendingLoads = 0;
   int PendingIdleLoads = 0;
@@ -57,22 +57,22 @@ void WorkerLoop() {
       std::unique_lock lock(s.LoadMutex);
       s.LoadWake.wait(lock, [&] {
         return s.Stopping ||
-               (!s.LoadersHeld && (!s.queuedWork.empty() || (!s.idleWork.empty() && !s.LoadsPending)));
+               (!s.LoadersHeld && (!s.QueuedWork.empty() || (!s.IdleWork.empty() && !s.LoadsPending)));
       });
       if (s.Stopping) break;
       ++s.BusyWorkers;
-      if (!s.queuedWork.empty()) {
-        work = std::move(s.queuedWork.front());
-        s.queuedWork.pop_front();
+      if (!s.QueuedWork.empty()) {
+        work = std::move(s.QueuedWork.front());
+        s.QueuedWork.pop_front();
       } else {
-        step = std::move(s.idleWork.front());
-        s.idleWork.pop_front();
+        step = std::move(s.IdleWork.front());
+        s.IdleWork.pop_front();
       }
     }
     const bool again = work ? (work(), false) : !step();
     std::lock_guard lock(s.LoadMutex);
     // Not done: the next step waits behind the other idle work, and behind every load.
-    if (again) s.idleWork.push_back(std::move(step));
+    if (again) s.IdleWork.push_back(std::move(step));
     if (--s.BusyWorkers == 0) s.LoadWake.notify_all();
   }
   EndLoaderThreadText();
@@ -115,7 +115,7 @@ void SubmitLoad(std::function<void()> work, std::function<void()> finish) {
   ++s.PendingLoads;
   std::lock_guard lock(s.LoadMutex);
   s.LoadsPending = true;
-  s.queuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
+  s.QueuedWork.push_back([work = std::move(work), finish = std::move(finish)]() mutable {
     work();
     LoaderState& state = State();
     std::lock_guard done(state.LoadMutex);
@@ -134,7 +134,7 @@ void SubmitIdleLoad(std::function<bool()> step, std::function<void()> finish) {
   }
   ++s.PendingIdleLoads;
   std::lock_guard lock(s.LoadMutex);
-  s.idleWork.push_back([step = std::move(step), finish = std::move(finish)]() mutable {
+  s.IdleWork.push_back([step = std::move(step), finish = std::move(finish)]() mutable {
     if (!step()) return false;
     LoaderState& state = State();
     std::lock_guard done(state.LoadMutex);
@@ -154,7 +154,7 @@ void FinishLoads() {
       done = std::move(s.FinishedLoads.front());
       s.FinishedLoads.pop_front();
     }
-    done.finish();
+    done.Finish();
     if (done.Idle) {
       --s.PendingIdleLoads;
     } else if (--s.PendingLoads == 0) {
@@ -172,8 +172,8 @@ void JoinLoaders() {
   {
     std::lock_guard lock(s.LoadMutex);
     s.Stopping = true;
-    s.queuedWork.clear();  // never started: their slots stay Loading and are freed as such
-    s.idleWork.clear();
+    s.QueuedWork.clear();  // never started: their slots stay Loading and are freed as such
+    s.IdleWork.clear();
   }
   s.LoadWake.notify_all();
   for (std::thread& t : s.Workers) t.join();

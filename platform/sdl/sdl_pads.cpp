@@ -110,12 +110,12 @@ Uint64 ButtonsNow(const PadDevice& pad) {
         down |= Bit(b);
     }
     const struct {
-      int button;
-      SDL_GameControllerAxis axis;
+      int Button;
+      SDL_GameControllerAxis Axis;
     } triggers[] = {{PadL2, SDL_CONTROLLER_AXIS_TRIGGERLEFT}, {PadR2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}};
     for (const auto& trigger : triggers) {
-      if (TriggerDown(pad.Down & Bit(trigger.button), SDL_GameControllerGetAxis(pad.Controller, trigger.axis)))
-        down |= Bit(trigger.button);
+      if (TriggerDown(pad.Down & Bit(trigger.Button), SDL_GameControllerGetAxis(pad.Controller, trigger.Axis)))
+        down |= Bit(trigger.Button);
     }
   } else {
     const int buttons = std::min(SDL_JoystickNumButtons(pad.Joystick), ControllerButtons);

@@ -21,7 +21,7 @@ struct SoundState {
   // Where no sound device exists, SDL's dummy driver plays faster than real time: a song then
   // counts as playing for its own length on the game's clock, from when it was started.
   bool SoundClockedByGame = false;
-  // GameMilliseconds() when playingSound was at its start: when it was started, less where in
+  // GameMilliseconds() when PlayingSound was at its start: when it was started, less where in
   // the song it was started from.
   long long SoundStartedAt = 0;
   bool SoundLoops = false;  // started to play again and again

@@ -28,7 +28,7 @@ constexpr int MaxFittedSize = 255;  // a fitted font's walk takes this many step
 constexpr size_t MaxCachedTexts = 256;
 // And however long the texts: a title of 2047 bytes makes a texture of megabytes.
 constexpr size_t MaxCachedTextBytes = 16 * 1024 * 1024;
-constexpr char JapaneseSans[] = "\x01ja";  // key of the Japanese fallback in faceFiles
+constexpr char JapaneseSans[] = "\x01ja";  // key of the Japanese fallback in FaceFiles
 
 std::string FileOfMatch(FcPattern* pattern) {
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

@@ -53,7 +53,7 @@ struct TextState {
   std::string AppFontPath;  // as AddPrivateFontFile was given it
 };
 
-// The text's state. The main thread's, but for the two locks and what fontconfigMutex guards,
+// The text's state. The main thread's, but for the two locks and what FontconfigMutex guards,
 // which the loader threads take too.
 TextState& SdlText();
 

@@ -20,7 +20,7 @@ struct WindowState {
   SDL_Renderer* Renderer = nullptr;
   // The game's 640x480 back buffer: every drawing goes here, and PresentFrame scales it into the
   // window. With a graphics card it is a texture the window's renderer draws into (screen);
-  // without one, a surface that SDL's software renderer draws into (screenSurface) and the
+  // without one, a surface that SDL's software renderer draws into (ScreenSurface) and the
   // platform scales into the window's own pixels. Where neither can be had, the game draws
   // straight into the window, scaled by SDL.
   SDL_Texture* Screen = nullptr;

@@ -18,11 +18,6 @@
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Whether anything at all stands at path, a dangling link included.
 bool Exists(const std::string& path) {
   struct stat info;

@@ -14,11 +14,6 @@ namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // All of bytes to fd; false with errno set where that fails.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -92,6 +87,11 @@ void FlushFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool MakeFolders(const std::string& folder, FolderFailure& failure) {
   if (IsFolder(folder)) return true;

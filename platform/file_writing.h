@@ -12,6 +12,9 @@ struct FolderFailure {
   int Error = 0;            // else why mkdir failed there (an errno)
 };
 
+// Whether path is a folder, or a link to one.
+bool IsFolder(const std::string& path);
+
 // Makes folder and the folders it lies in where missing, each 0755 before the umask, from the
 // root down. True where folder is a folder afterwards; false with where and why in failure.
 // Nothing that stands on the way already is changed.

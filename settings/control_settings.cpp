@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "settings/ini_text.h"
 
 namespace {
 
@@ -41,9 +42,6 @@ constexpr KeyNameEntry KeyNames[] = {
     {0x53, "Keypad."}, {0x8D, "Keypad="}, {0xB3, "Keypad,"},
 };
 
-// Esc, Enter, the arrows, Backspace (back, on the options screen), F1 (options), F11
-// (fullscreen).
-
 // A pad's buttons by position, named as the play screen labels them where it does.
 constexpr const char* PadButtonNames[PadButtonCount] = {
     "cross", "circle", "square", "triangle", "back", "guide", "start", "L3", "R3", "L1", "R1",
@@ -55,12 +53,6 @@ constexpr std::string_view ButtonPrefix = "button ";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameLetterCaseAside(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 // The lane (1 to 9) other than lane whose controls hold the key, or the button; 0 for none.
@@ -128,15 +120,15 @@ std::string ButtonName(int button) {
 }
 
 int ButtonFromName(const std::string& text) {
-  const std::string_view name = Trimmed(text);
+  const std::string_view name = Trim(text);
   if (StartsWith(name, PadPrefix)) {
-    const std::string_view pad = Trimmed(name.substr(PadPrefix.size()));
+    const std::string_view pad = Trim(name.substr(PadPrefix.size()));
     for (int button = 0; button < PadButtonCount; ++button)
       if (SameLetterCaseAside(pad, PadButtonNames[button])) return button;
     return -1;
   }
   if (!StartsWith(name, ButtonPrefix)) return -1;
-  const std::string_view number = Trimmed(name.substr(ButtonPrefix.size()));
+  const std::string_view number = Trim(name.substr(ButtonPrefix.size()));
   if (number.empty() || number.size() > 3 ||
       !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return -1;
@@ -151,7 +143,7 @@ bool IsReservedKey(int key) {
 bool IsReservedButton(int button) { return button == PadBack || button == PadStart; }
 
 std::string BindLaneKey(ControlSettings& controls, int lane, int key) {
-  if (lane < 1 || lane > LaneCount) return "no such lane";
+  if (!LaneExists(lane)) return "no such lane";
   const std::string name = KeyName(key);
   if (name.empty()) return "this key can't be used";
   if (IsReservedKey(key)) return name + " is the game's own key";
@@ -162,7 +154,7 @@ std::string BindLaneKey(ControlSettings& controls, int lane, int key) {
 }
 
 std::string BindLaneButton(ControlSettings& controls, int lane, int button) {
-  if (lane < 1 || lane > LaneCount) return "no such lane";
+  if (!LaneExists(lane)) return "no such lane";
   const std::string name = ButtonName(button);
   if (name.empty()) return "this button can't be used";
   if (IsReservedButton(button)) return name + " is the game's own button";
@@ -191,7 +183,7 @@ bool ReadLaneText(const std::string& text, LaneControls& lane) {
   std::string_view rest = text;
   while (true) {
     const size_t comma = rest.find(',');
-    const std::string item(Trimmed(rest.substr(0, comma)));
+    const std::string item(Trim(rest.substr(0, comma)));
     if (item.empty()) return false;
     if (const int key = KeyFromName(item)) {
       if (read.Key != 0 || IsReservedKey(key)) return false;

@@ -9,12 +9,6 @@ namespace {
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Where a section name, a key or a value ends in text: at the first byte of ends, or at a ';'
 // after white space, which begins a comment; text.size() where neither comes.
 size_t EndOf(std::string_view text, std::string_view ends) {
@@ -30,12 +24,7 @@ size_t EndOf(std::string_view text, std::string_view ends) {
 // or a different key is left out of the file, as is a NUL byte anywhere, which makes the whole
 // file unreadable.
 bool IsWritable(const IniEntry& entry) {
-  const auto hasCommentAfterSpace = [](std::string_view text) {
-    for (size_t i = 1; i < text.size(); ++i) {
-      if (text[i] == ';' && IsSpace(text[i - 1])) return true;
-    }
-    return false;
-  };
+  const auto hasCommentAfterSpace = [](std::string_view text) { return EndOf(text, "") < text.size(); };
   const std::string_view section = entry.Section, key = entry.Key, value = entry.Value;
   if (section.find_first_of(std::string_view("]\n\r\0", 4)) != std::string_view::npos ||
       hasCommentAfterSpace(section)) {
@@ -65,6 +54,12 @@ void AppendEntry(std::string& text, std::string_view key, std::string_view value
 }
 
 }  // namespace
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 int ReadIniText(std::string_view text, std::vector<IniEntry>& entries) {
   std::string section;

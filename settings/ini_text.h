@@ -13,6 +13,9 @@ struct IniEntry {
   std::string Value;    // a continued value's lines joined with '\n'
 };
 
+// text without the white space (isspace) around it.
+std::string_view Trim(std::string_view text);
+
 // Appends the entries of text to entries, in the text's order. Lines end at '\n'; a byte order
 // mark opens the first. Around a line, a name and a value, white space (isspace) is dropped. A
 // line that is blank or begins with ';' or '#' is a comment. An indented line after an entry with

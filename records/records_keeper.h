@@ -1,0 +1,32 @@
+// The game's records, kept off the frame loop's thread: the file is opened, checked and read in
+// the background, plays are saved in the background, and the screens ask for what is known now.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "records/chart_key.h"
+#include "records/play_record.h"
+
+// Opens the records at path on the keeper's own thread and reads the best play of each chart
+// in chartKeys; returns at once. path "" keeps no records (a notice says so).
+void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartKeys);
+// Saves what is queued (waiting for it) and ends the thread. Safe to call when not started.
+void StopRecordsKeeper();
+
+// The best play of a chart as known now, replay included; false while the file is still being
+// read, or where the chart has no play yet.
+bool KnownBest(const std::string& chartKey, PlayRecord& best);
+// The best score of a chart as known now; -1 where there is none (yet).
+int KnownBestScore(const std::string& chartKey);
+
+// Queues a finished play to be saved and makes it known to KnownBest at once; returns a ticket
+// for SaveOutcome.
+int KeepPlay(PlayRecord play, ChartNotes notes);
+enum class SaveState { Pending, Saved, NotSaved };
+SaveState SaveOutcome(int ticket);
+// Waits until every queued play has been saved or has failed (tests, shutdown).
+void WaitForRecords();
+
+// The one line the player should read on song select ("" for none): the records were damaged and
+// set aside, are a newer game's and read only, or can't be kept.
+std::string RecordsNotice();

@@ -1,0 +1,17 @@
+// A play's inputs as a replay keeps them: the play frame at which each lane went down and up,
+// packed in a couple of bytes an event.
+#pragma once
+#include <string>
+#include <vector>
+
+struct LaneEvent {
+  int Frame = 0;      // the play frame, from 1
+  int Lane = 0;       // 1 to 9
+  bool Down = false;  // went down (true) or up (false)
+};
+
+// Events in play order (frames never decreasing). A 600-note play packs in well under 2 KB.
+std::string PackReplay(const std::vector<LaneEvent>& events);
+// Refuses (false, events cleared) a blob that is cut short, has a lane outside 1 to 9, a frame
+// past maxFrame or more than maxEvents events.
+bool UnpackReplay(const std::string& blob, std::vector<LaneEvent>& events, int maxFrame, int maxEvents);

@@ -11,6 +11,7 @@
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/options_scene.h"
+#include "scenes/play_records.h"
 #include "scenes/play_scene.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
@@ -30,6 +31,8 @@ void StartUp() {
   SetAsyncLoading(1);
   LoadImages();
   BuildCatalogue(FitTitleFont);
+  // The records file is opened and read in the background; song select shows them once read.
+  StartPlayRecords();
   LoadFonts();
 }
 
@@ -80,6 +83,8 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
+  // A play that reached its result is saved before the game ends.
+  StopPlayRecords();
   KeepWindowShapeAtShutDown();
   // Linux has no font-change notice to send when the file is removed.
   RemoveFontFile(FontFileName);

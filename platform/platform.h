@@ -43,6 +43,10 @@ int GetWindowShape(WindowShape& shape);
 int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key k is down (or was
                                             // tapped since the last read), else 0
 int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit
+// How many milliseconds before the last ReadKeyboard the key went down, where that read was the
+// first to see it down and the keyboard said when: 0 or more. -1 otherwise (a key not newly
+// down, one pressed through a pad's button, or a platform that can't tell).
+int KeyPressAge(int key);
 
 // Game pads and other controllers, plugged in or pulled out at any moment; every one attached
 // counts, so pressing L1 on any pad is pressing L1. Their buttons act as keys: while a button is
@@ -74,6 +78,9 @@ int LoadImageFile(const char* path, int flags);  // PNG with its alpha channel; 
 int DrawImage(int x, int y, int image, int transparent);
 unsigned MakeColor(int r, int g, int b);                     // parts 0..255
 int SetBrightness(int r, int g, int b);  // clamped 0..255; scales later pictures and texts
+// A filled rectangle from (x, y), width by height pixels, in colour, unscaled by the brightness;
+// nothing for a width or height below 1.
+int DrawBox(int x, int y, int width, int height, unsigned colour);
 
 // A font of a face named in code page 932 (an unknown face: the game's own font file once added,
 // else a Japanese face). size: glyph height in pixels, -1 (any negative): 16. thickness: -1 only,

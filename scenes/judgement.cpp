@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_state.h"
+#include "scenes/play_timing.h"
 
 int LaneKey[LaneCount] = {DefaultLaneKeys[0], DefaultLaneKeys[1], DefaultLaneKeys[2],
                           DefaultLaneKeys[3], DefaultLaneKeys[4], DefaultLaneKeys[5],
@@ -24,6 +25,7 @@ void JudgeNote(int slot, int lane) {
     PlayState.NoteActive[slot] = false;
     PlayState.LaneMark[lane - 1] = grade;
     LaneHitTime[lane - 1] = NowMilliseconds();
+    RecordHitTiming(PlayState.NoteY[slot], lane, grade);
     ++PlayState.Combo;
     // A note can only be graded once it has spawned, so NoteCount is at least 1 here.
     PlayState.Score += PointsFor(grade, PlayState.NoteCount);

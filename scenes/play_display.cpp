@@ -6,6 +6,7 @@
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
+#include "scenes/play_input.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
 #include "songs/catalogue.h"
@@ -76,7 +77,7 @@ void DrawPlayDisplay() {
   DrawPlayTitle();
 
   for (int lane = 1; lane <= LaneCount; ++lane)
-    if (KeyHoldTable[LaneKey[lane - 1]] >= 1) DrawImage(KeyBarX[lane - 1], 373, ImageSet.KeyBar, 1);
+    if (LaneHoldCount(lane) >= 1) DrawImage(KeyBarX[lane - 1], 373, ImageSet.KeyBar, 1);
 
   for (const KeyLabel& label : KeyLabels)
     DrawTextWithFont(label.X, label.Y, label.Text, white, FontSet.MainFont, 0, 0);

@@ -9,8 +9,12 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
 #include "scenes/play_display.h"
+#include "scenes/play_input.h"
+#include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/watch_replay.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
 
@@ -61,12 +65,13 @@ void StepNote(int slot) {
 }
 
 void AdvancePlay() {
+  TakeLaneInput();
   DrawPlayDisplay();
   // Newest first, so the oldest notes are drawn on top.
   for (int slot = PlayState.NewestNote; slot >= 0; --slot) {
     StepNote(slot);
     const int lane = PlayState.NoteLane[slot];
-    if (LaneExists(lane) && KeyHoldTable[LaneKey[lane - 1]] == 1) JudgeNote(slot, lane);
+    if (LaneExists(lane) && LaneHoldCount(lane) == 1) JudgeNote(slot, lane);
     DrawLaneMark(lane);
   }
   // At most one note spawns a frame: when the next one shares its frame, the counter holds
@@ -97,8 +102,16 @@ void RunPlayScene() {
     MusicStarted = true;
   }
   AdvancePlay();
+  // A replay ends at the frame its play ended, whatever its sound does.
+  if (Replaying()) {
+    DrawTextWithFont(24, 412, "REPLAY", MakeColor(231, 46, 40), FontSet.MainFont, 0, 0);
+    DrawTextWithFont(24, 446, "Backspace: stop", MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
+    EndReplayIfDone();
+    return;
+  }
   if (SoundStopped(song.SoundHandle) && MusicStarted) {
-    SceneId = SceneResult;
     MusicStarted = false;
+    KeepFinishedPlay();
+    OpenResult();
   }
 }

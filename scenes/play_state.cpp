@@ -1,6 +1,8 @@
 // Preparing a play: chart times become frames, and every counter starts again.
 #include "scenes/play_state.h"
 
+#include "scenes/play_input.h"
+#include "scenes/play_timing.h"
 #include "scenes/select_scene.h"
 
 PlayStateData PlayState;
@@ -27,4 +29,6 @@ void PreparePlay(const SongRecord& song) {
   PlayState.PerfectCount = 0;
   PlayState.GoodCount = 0;
   PlayState.MissCount = 0;
+  StartLaneRecording();
+  ResetPlayTiming();
 }

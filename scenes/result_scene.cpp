@@ -2,9 +2,15 @@
 #include "scenes/result_scene.h"
 
 #include "platform/platform.h"
+#include "records/records_keeper.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/timing_page.h"
+#include "scenes/watch_replay.h"
+
+int ResultPage = 0;
 
 int RankPicture(int score) {
   switch (RankOfScore(score)) {
@@ -15,7 +21,9 @@ int RankPicture(int score) {
   }
 }
 
-void RunResultScene() {
+namespace {
+
+void DrawScoresPage() {
   // The numbers go first: the background covers them but where it is transparent.
   const unsigned white = MakeColor(255, 255, 255);
   const int numbers[] = {PlayState.Score, PlayState.MaxCombo, PlayState.PerfectCount,
@@ -24,8 +32,38 @@ void RunResultScene() {
     DrawFormatWithFont(407, 192 + 51 * row, white, FontSet.MainFont, "%d", numbers[row]);
   DrawImage(0, 0, ImageSet.ResultBackground, 1);
   DrawImage(300, 80, RankPicture(PlayState.Score), 1);
+
+  // The records, right of the rank.
+  if (LastPlay.BestBefore >= 0)
+    DrawFormatWithFont(430, 96, white, FontSet.CounterFont, "BEST %07d", LastPlay.BestBefore);
+  else
+    DrawTextWithFont(430, 96, "BEST -", white, FontSet.CounterFont, 0, 0);
+  if (LastPlay.NewRecord)
+    DrawTextWithFont(430, 124, "NEW RECORD", MakeColor(255, 241, 0), FontSet.MainFont, 0, 0);
+  if (SaveOutcome(LastPlay.SaveTicket) == SaveState::NotSaved)
+    DrawTextWithFont(430, 156, "record not saved", MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
+  DrawTextWithFont(16, 454, "Right: timing", white, FontSet.PlayTitleFont, 0, 0);
+  DrawTextWithFont(490, 454, "Backspace: replay", white, FontSet.PlayTitleFont, 0, 0);
+}
+
+}  // namespace
+
+void OpenResult() {
+  ResultPage = 0;
+  ResetTimingPage();
+  SceneId = SceneResult;
+}
+
+void RunResultScene() {
+  if (ResultPage == 1) DrawTimingPage();
+  else DrawScoresPage();
   if (KeyHoldTable[KeyEnter] == 1) {
     AwaitingFirstPlayFrame = true;
     SceneId = SceneSelect;
+    return;
   }
+  if (ResultPage == 0 && KeyHoldTable[KeyRight] == 1) ResultPage = 1;
+  else if (ResultPage == 1 && KeyHoldTable[KeyLeft] == 1) ResultPage = 0;
+  else if (ResultPage == 1 && KeyHoldTable[KeyUp] == 1) ApplyMeanErrorToOffset();
+  else if (ResultPage == 0 && KeyHoldTable[KeyBackspace] == 1) WatchLastPlay();
 }

@@ -1,11 +1,16 @@
 // The song select screen.
 #include "scenes/select_scene.h"
 
+#include <string>
+
 #include "platform/platform.h"
+#include "records/records_keeper.h"
 #include "scenes/difficulty.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/watch_replay.h"
 #include "songs/catalogue.h"
 
 int SongCursor = 0;
@@ -61,6 +66,34 @@ int ChosenDifficulty() {
 
 void DrawMarker() { DrawImage(MarkerX[DifficultyCursor], 300, ImageSet.DifficultyMarker, 1); }
 
+const char* RankLetter(int score) {
+  switch (RankOfScore(score)) {
+    case RankS: return "S";
+    case RankA: return "A";
+    case RankB: return "B";
+    default: return "C";
+  }
+}
+
+// The player's records of the current song: the best rank of each difficulty left of its level,
+// the best score of the difficulty under the cursor below them, and what the records file said.
+void DrawRecords() {
+  for (int d = Basic; d <= Extreme; ++d) {
+    const int best = KnownBestScore(SongChartKey(SongCursor, d));
+    if (best >= 0)
+      DrawTextWithFont(MarkerX[d] + 8, 317, RankLetter(best), DifficultyColour(d), FontSet.CounterFont, 0, 0);
+  }
+  const int best = KnownBestScore(SongChartKey(SongCursor, DifficultyCursor));
+  if (best >= 0) {
+    DrawFormatWithFont(30, 394, DifficultyColour(DifficultyCursor), FontSet.CounterFont, "BEST %07d", best);
+    DrawTextWithFont(190, 399, "Backspace: watch", MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
+  }
+  std::string notice = RecordsNotice();
+  if (notice.rfind("korundel: ", 0) == 0) notice.erase(0, 10);
+  if (!notice.empty())
+    DrawTextWithFont(24, 424, notice.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
+}
+
 }  // namespace
 
 void UpdateSongWheel() {
@@ -109,6 +142,7 @@ void RunSelectScene() {
   PlayPreview();
   UpdateSongWheel();
   DrawLevelNumbers();
+  DrawRecords();
 
   const int chosen = ChosenDifficulty();
   if (chosen != DifficultyCursor) {
@@ -124,6 +158,8 @@ void RunSelectScene() {
     StopSound(CurrentSong().SoundHandle);
     PreparePlay(CurrentSong());
     SceneId = ScenePlay;
+  } else if (Pressed(KeyBackspace)) {
+    WatchBestPlay();
   }
   DrawMarker();
 }

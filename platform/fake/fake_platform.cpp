@@ -33,6 +33,7 @@ struct FakeState {
   int NextFont = 2001;
   int FontCount = 1;  // the default font
   unsigned char Keys[256] = {};
+  std::map<int, int> KeyPressAges;  // key: ms, as FakeSetKeyPressAge set it
   unsigned char Buttons[ButtonCount] = {};
   std::vector<int> ButtonKeys[ButtonCount];
   std::vector<std::string> Calls;
@@ -103,6 +104,7 @@ void FakeSetClock(int ms) { State().Clock = ms; }
 int FakeClock() { return static_cast<int>(State().Clock & 0x7FFFFFFF); }
 void FakeSetKey(int key, bool down) { State().Keys[key & 255] = down ? 1 : 0; }
 void FakeReleaseAllKeys() { std::memset(State().Keys, 0, sizeof State().Keys); }
+void FakeSetKeyPressAge(int key, int ms) { State().KeyPressAges[key] = ms; }
 int FakeSoundStartedFrom(int sound) {
   const auto it = State().SoundStartedFrom.find(sound);
   return it == State().SoundStartedFrom.end() ? -1 : it->second;
@@ -193,6 +195,11 @@ int PresentFrame() {
   return State().Initialised && !State().Closed ? 0 : -1;
 }
 
+int KeyPressAge(int key) {
+  const auto it = State().KeyPressAges.find(key);
+  return it == State().KeyPressAges.end() ? -1 : it->second;
+}
+
 int ReadKeyboard(unsigned char keys[256]) {
   const FakeState& s = State();
   std::memcpy(keys, s.Keys, 256);
@@ -243,6 +250,11 @@ unsigned MakeColor(int r, int g, int b) {
 int SetBrightness(int r, int g, int b) {
   Log("SetBrightness", r, g, b);
   return 0;
+}
+
+int DrawBox(int x, int y, int width, int height, unsigned colour) {
+  Log("DrawBox", x, y, width, height, colour);
+  return width > 0 && height > 0 ? 0 : -1;
 }
 
 int CreateFontToHandle(const char* face, int size, int thickness, int kind, int charset,

@@ -22,6 +22,7 @@ void FakeSetClock(int ms);               // what NowMilliseconds returns (after 
 int FakeClock();
 void FakeSetKey(int key, bool down);     // DirectInput key code
 void FakeReleaseAllKeys();
+void FakeSetKeyPressAge(int key, int ms);  // what KeyPressAge returns (-1 until set, and after a reset)
 void FakeSetButton(int button, bool down);  // a pad's or controller's button (platform.h)
 // The keys BindButton gave the button (the bindings are not logged).
 std::vector<int> FakeButtonKeys(int button);

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -27,6 +28,9 @@ struct EventState {
   // Keyboard by DirectInput code: down now, and went down since the last ReadKeyboard.
   unsigned char KeyDown[256] = {};
   unsigned char KeyTapped[256] = {};
+  // When each key last went down, by the events' clock, and its age at the read that saw it.
+  Uint32 KeyDownTicks[256] = {};
+  int KeyPressAge[256] = {};
 };
 
 EventState& State() { return LastingState<EventState>(); }
@@ -85,7 +89,10 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
       const int key = DirectInputKeyFromScancode(e.key.keysym.scancode);
       if (key == 0) break;
       if (e.type == SDL_KEYDOWN) {
-        if (!s.KeyDown[key]) s.KeyTapped[key] = 1;  // a tap inside one frame still reads once
+        if (!s.KeyDown[key]) {
+          s.KeyTapped[key] = 1;  // a tap inside one frame still reads once
+          s.KeyDownTicks[key] = e.key.timestamp;
+        }
         s.KeyDown[key] = 1;
       } else {
         s.KeyDown[key] = 0;
@@ -118,6 +125,7 @@ void StartEvents() {
   // A new start has no key down, whatever was down at the last end.
   std::memset(s.KeyDown, 0, sizeof s.KeyDown);
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
+  std::fill(std::begin(s.KeyPressAge), std::end(s.KeyPressAge), -1);
 }
 
 void DrainEvents() {
@@ -163,11 +171,22 @@ int PumpMessages() {
   return s.Closed ? -1 : 0;
 }
 
+int KeyPressAge(int key) {
+  if (!PlatformUp() || key < 0 || key > 255) return -1;
+  return State().KeyPressAge[key];
+}
+
 int ReadKeyboard(unsigned char keys[256]) {
   if (!PlatformUp()) return -1;
   EventState& s = State();
   DrainEvents();
-  for (int k = 0; k < 256; ++k) keys[k] = (s.KeyDown[k] | s.KeyTapped[k]) ? 1 : 0;
+  const Uint32 now = SDL_GetTicks();
+  for (int k = 0; k < 256; ++k) {
+    keys[k] = (s.KeyDown[k] | s.KeyTapped[k]) ? 1 : 0;
+    // Event times share SDL_GetTicks' clock; one from the future would be a clock fault.
+    const Uint32 age = now - s.KeyDownTicks[k];
+    s.KeyPressAge[k] = s.KeyTapped[k] && age < 0x80000000u ? static_cast<int>(age) : -1;
+  }
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
   AddButtonKeys(keys);
   return 0;

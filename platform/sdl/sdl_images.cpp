@@ -144,6 +144,15 @@ int LoadImageFile(const char* path, int flags) {
   return handle;
 }
 
+int DrawBox(int x, int y, int width, int height, unsigned colour) {
+  if (!PlatformUp() || width < 1 || height < 1) return -1;
+  SDL_Renderer* renderer = SdlWindow().Renderer;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, (colour >> 16) & 255, (colour >> 8) & 255, colour & 255, 255);
+  const SDL_Rect box{x, y, width, height};
+  return SDL_RenderFillRect(renderer, &box) == 0 ? 0 : -1;
+}
+
 int DrawImage(int x, int y, int image, int transparent) {
   ImageSlot* slot = ReadySlot(HandleKind::Image, image, State().Images);
   if (!slot) return -1;

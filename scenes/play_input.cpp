@@ -1,0 +1,104 @@
+// The lanes of a play: read from the lane keys and written down, or played back from a replay.
+#include "scenes/play_input.h"
+
+#include "platform/platform.h"
+#include "scenes/judgement.h"
+#include "songs/play_rules.h"
+
+int PlayFrame = 0;
+
+namespace {
+
+// The most events a play writes down; a longer play keeps playing but its replay stops there.
+// Sixty frames a second of both edges on nine lanes for over half an hour.
+constexpr int MaxRecordedEvents = 1 << 20;
+
+bool Replay = false;
+std::vector<LaneEvent> Events;  // recorded, or the replay's
+size_t NextEvent = 0;           // the replay's next event
+int EndFrame = 0;
+Scene Back = SceneSelect;
+int ReplayHold[LaneCount] = {};  // the replay's hold counters, by lane - 1
+bool RecordedDown[LaneCount] = {};
+
+int KeyCount(int lane) {
+  const int key = LaneKey[lane - 1];
+  return key > 0 && key < 256 ? KeyHoldTable[key] : 0;
+}
+
+void Record(int lane, bool down) {
+  if (Events.size() < MaxRecordedEvents) Events.push_back({PlayFrame, lane, down});
+}
+
+}  // namespace
+
+void StartLaneRecording() {
+  Replay = false;
+  PlayFrame = 0;
+  Events.clear();
+  // Reserved up front, so that a play's frames don't allocate for it.
+  Events.reserve(8192);
+  for (bool& down : RecordedDown) down = false;
+}
+
+void StartReplay(const std::vector<LaneEvent>& events, int endFrame, Scene back) {
+  Replay = true;
+  PlayFrame = 0;
+  Events = events;
+  NextEvent = 0;
+  EndFrame = endFrame;
+  Back = back;
+  for (int& hold : ReplayHold) hold = 0;
+}
+
+bool Replaying() { return Replay; }
+int ReplayEndFrame() { return EndFrame; }
+Scene ReplayReturnScene() { return Back; }
+void StopReplay() { Replay = false; }
+
+void TakeLaneInput() {
+  ++PlayFrame;
+  if (Replay) {
+    // A lane held goes on counting; a lane that goes down in this frame counts 1; one that goes up
+    // counts 0. Down and up in one frame is a tap: it reads as down in this frame only.
+    bool wentDown[LaneCount] = {};
+    bool wentUp[LaneCount] = {};
+    for (; NextEvent < Events.size() && Events[NextEvent].Frame <= PlayFrame; ++NextEvent) {
+      const LaneEvent& e = Events[NextEvent];
+      if (!LaneExists(e.Lane) || e.Frame < PlayFrame) continue;
+      (e.Down ? wentDown : wentUp)[e.Lane - 1] = true;
+    }
+    for (int i = 0; i < LaneCount; ++i) {
+      if (wentDown[i]) ReplayHold[i] = 1;
+      else if (wentUp[i]) ReplayHold[i] = 0;
+      else if (ReplayHold[i] > 0) ++ReplayHold[i];
+    }
+    return;
+  }
+  for (int lane = 1; lane <= LaneCount; ++lane) {
+    const int count = KeyCount(lane);
+    bool& down = RecordedDown[lane - 1];
+    if (count == 1) {
+      // Released and pressed again between two reads: the release is written down first.
+      if (down) Record(lane, false);
+      Record(lane, true);
+      down = true;
+    } else if (count == 0 && down) {
+      Record(lane, false);
+      down = false;
+    }
+  }
+}
+
+int LaneHoldCount(int lane) {
+  if (!LaneExists(lane)) return 0;
+  return Replay ? ReplayHold[lane - 1] : KeyCount(lane);
+}
+
+const std::vector<LaneEvent>& RecordedLaneEvents() { return Events; }
+
+int LanePressAge(int lane) {
+  if (Replay || !LaneExists(lane)) return -1;
+  const int key = LaneKey[lane - 1];
+  return key > 0 && key < 256 ? KeyPressAge(key) : -1;
+}

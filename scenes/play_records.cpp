@@ -1,0 +1,110 @@
+// The screens' side of the records: chart keys by song, and a finished play made a record.
+#include "scenes/play_records.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+#include "records/records_db.h"
+#include "records/records_keeper.h"
+#include "scenes/play_input.h"
+#include "scenes/play_state.h"
+#include "scenes/select_scene.h"
+#include "settings/settings.h"
+#include "songs/catalogue.h"
+#include "songs/play_rules.h"
+
+#ifndef KORUNDEL_VERSION
+#define KORUNDEL_VERSION "0"
+#endif
+
+FinishedPlay LastPlay;
+
+namespace {
+
+std::vector<std::array<std::string, 3>> ChartKeys;  // by song, then Difficulty
+
+const char* RankLetter(int score) {
+  switch (RankOfScore(score)) {
+    case RankS: return "S";
+    case RankA: return "A";
+    case RankB: return "B";
+    default: return "C";
+  }
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+ChartNotes NotesOfSong(const SongRecord& song, int difficulty) {
+  ChartNotes notes;
+  if (difficulty < 0 || difficulty > 2) return notes;
+  const int count = std::clamp(song.ChartCounts[difficulty], 0, MaxChartNotes);
+  notes.Frames.resize(count);
+  notes.Lanes.resize(count);
+  for (int i = 0; i < count; ++i) {
+    notes.Frames[i] = FrameOfTime(song.ChartTimes[difficulty][i]);
+    notes.Lanes[i] = song.ChartLanes[difficulty][i];
+  }
+  return notes;
+}
+
+void StartPlayRecords() {
+  ChartKeys.assign(SongCatalogue.SongCount, {});
+  std::vector<std::string> keys;
+  for (int song = 0; song < SongCatalogue.SongCount; ++song)
+    for (int d = 0; d < 3; ++d) {
+      ChartKeys[song][d] = ChartKeyOf(NotesOfSong(SongCatalogue.Records[song], d));
+      keys.push_back(ChartKeys[song][d]);
+    }
+  StartRecordsKeeper(RecordsPath(), std::move(keys));
+}
+
+void StopPlayRecords() { StopRecordsKeeper(); }
+
+const std::string& SongChartKey(int song, int difficulty) {
+  static const std::string none;
+  if (song < 0 || song >= static_cast<int>(ChartKeys.size()) || difficulty < 0 || difficulty > 2)
+    return none;
+  return ChartKeys[song][difficulty];
+}
+
+void KeepFinishedPlay() {
+  ChartNotes notes;
+  notes.Frames.assign(PlayState.NoteFrame, PlayState.NoteFrame + PlayState.NoteCount);
+  notes.Lanes.assign(PlayState.NoteLane, PlayState.NoteLane + PlayState.NoteCount);
+
+  PlayRecord play;
+  play.PlayedAt = UtcNow();
+  play.ChartKey = ChartKeyOf(notes);
+  const SongRecord& song = SongCatalogue.Records[SongCursor];
+  if (SongCursor < static_cast<int>(SongCatalogue.ChartFileNames.size()))
+    play.SongFile = SongCatalogue.ChartFileNames[SongCursor];
+  play.Title = song.Title;
+  play.Difficulty = PlayDifficulty;
+  play.Level = PlayLevel;
+  play.Score = PlayState.Score;
+  play.PerfectCount = PlayState.PerfectCount;
+  play.GoodCount = PlayState.GoodCount;
+  play.MissCount = PlayState.MissCount;
+  play.MaxCombo = PlayState.MaxCombo;
+  play.Rank = RankLetter(PlayState.Score);
+  play.SoundOffset = PlayerSettings.Controls.SoundOffset;
+  play.GameVersion = KORUNDEL_VERSION;
+  play.Frames = PlayFrame;
+  play.Replay = PackReplay(RecordedLaneEvents());
+
+  LastPlay.BestBefore = KnownBestScore(play.ChartKey);
+  LastPlay.NewRecord = play.Score > std::max(LastPlay.BestBefore, 0);
+  LastPlay.Frames = PlayFrame;
+  LastPlay.Events = RecordedLaneEvents();
+  LastPlay.SaveTicket = KeepPlay(std::move(play), std::move(notes));
+}

@@ -24,14 +24,6 @@ namespace {
 
 std::vector<std::array<std::string, 3>> ChartKeys;  // by song, then Difficulty
 
-const char* RankLetter(int score) {
-  switch (RankOfScore(score)) {
-    case RankS: return "S";
-    case RankA: return "A";
-    case RankB: return "B";
-    default: return "C";
-  }
-}
 
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);

@@ -19,6 +19,7 @@ namespace {
 // The result screen's play, kept while its replay overwrites the play's state.
 PlayStateData ShownPlay;
 PlayTimingData ShownTiming;
+bool RestoreShownPlay = false;
 
 void Watch(const std::vector<LaneEvent>& events, int frames, Scene back) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
@@ -35,6 +36,7 @@ void Watch(const std::vector<LaneEvent>& events, int frames, Scene back) {
 void WatchLastPlay() {
   ShownPlay = PlayState;
   ShownTiming = PlayTiming;
+  RestoreShownPlay = true;
   Watch(LastPlay.Events, LastPlay.Frames, SceneResult);
 }
 
@@ -43,6 +45,7 @@ bool WatchBestPlay() {
   if (!KnownBest(SongChartKey(SongCursor, DifficultyCursor), best)) return false;
   std::vector<LaneEvent> events;
   if (!UnpackReplay(best.Replay, events, MaxReplayFrames, 1 << 22)) return false;
+  RestoreShownPlay = false;
   Watch(events, best.Frames, SceneSelect);
   return true;
 }
@@ -54,12 +57,12 @@ bool EndReplayIfDone() {
   StopReplay();
   MusicStarted = false;
   const Scene back = ReplayReturnScene();
-  if (back == SceneResult) {
+  if (RestoreShownPlay) {
     PlayState = ShownPlay;
     PlayTiming = ShownTiming;
-  } else {
-    AwaitingFirstPlayFrame = true;
+    RestoreShownPlay = false;
   }
+  if (back == SceneSelect) AwaitingFirstPlayFrame = true;
   SceneId = back;
   return true;
 }

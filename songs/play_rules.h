@@ -74,3 +74,8 @@ enum Rank { RankS, RankA, RankB, RankC };
 constexpr Rank RankOfScore(int score) {
   return score >= 900000 ? RankS : score >= 750000 ? RankA : score >= 500000 ? RankB : RankC;
 }
+// The rank's letter, "S" to "C", as the records and the tools write it.
+constexpr const char* RankLetter(int score) {
+  constexpr const char* letters[] = {"S", "A", "B", "C"};
+  return letters[RankOfScore(score)];
+}

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "scenes/game_state.h"
 #include "scenes/judgement.h"
+#include "scenes/play_input.h"
 #include "scenes/play_scene.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
@@ -48,39 +49,26 @@ bool EveryNoteSettled(const std::vector<int>& falling) {
          (next >= PlayState.NoteCount || PlayState.NoteFrame[next] < PlayState.FrameCounter);
 }
 
-const char* RankLetter(int score) {
-  switch (RankOfScore(score)) {
-    case RankS: return "S";
-    case RankA: return "A";
-    case RankB: return "B";
-    default: return "C";
-  }
-}
 
 }  // namespace
 
-std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options) {
-  FakeReset();
-  FakeSetRecording(false);
-  PlatformInit();
-  PlayerSettings.Controls.SoundOffset = options.OffsetMs;
-  SongRecord& song = SongCatalogue.Records[0];
-  ResetSongRecord(song);
-  ReadChartFile(song, chartPath, nullptr);
-  song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
-  SongCatalogue.SongCount = 1;
-  SongCursor = 0;
-  DifficultyCursor = PlayDifficulty = options.Difficulty;
-  PlayLevel = song.Levels[options.Difficulty];
-  PreparePlay(song);
+namespace {
+
+// How a headless play ends: a song of a given length (< 0: once every note has settled), or a
+// replay, which ends at its own last frame.
+struct HeadlessSong {
+  double LengthSeconds = -1;
+  bool Replay = false;
+};
+
+// Runs the play prepared in PlayState frame by frame on the recording platform until it ends,
+// tapping the lanes presses gives for each play frame (when given), and prints it as JSON.
+std::string RunHeadlessPlay(SongRecord& song, const HeadlessSong& how, bool pressGiven,
+                            std::multimap<int, int> presses) {
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;
   SceneId = ScenePlay;
   std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-
-  std::multimap<int, int> presses;  // play frame -> lane
-  if (options.PressGiven)
-    for (const auto& [lane, frame] : options.Presses) presses.emplace(frame, lane);
 
   std::vector<NoteFate> fates(PlayState.NoteCount);
   std::vector<int> falling;  // slots spawned and not yet graded or lost, oldest first
@@ -92,11 +80,12 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
     ++frame;
     const long long now = ClockOfFrame(frame);
     FakeSetClock(static_cast<int>(now));
-    // The sound plays from its start for the song's length, or until every note has settled.
+    // The sound plays from its start for the song's length, or until every note has settled; a
+    // replay's sound never ends it.
     if (soundStarted) {
-      const bool ended = options.LengthSeconds >= 0
-                             ? now - soundStart >= options.LengthSeconds * 1000
-                             : EveryNoteSettled(falling);
+      const bool ended = how.Replay                ? false
+                         : how.LengthSeconds >= 0 ? now - soundStart >= how.LengthSeconds * 1000
+                                                  : EveryNoteSettled(falling);
       FakeSetSoundState(song.SoundHandle, ended ? 0 : 1);
     }
     // Each press is a tap: its key reads as newly down in that frame only.
@@ -126,7 +115,7 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
       falling.push_back(slot);
       fates[slot].SpawnedAt = frame;
       fates[slot].Result = "DROPPED";
-      if (!options.PressGiven) presses.emplace(frame + PerfectMiddleFrames, PlayState.NoteLane[slot]);
+      if (!pressGiven) presses.emplace(frame + PerfectMiddleFrames, PlayState.NoteLane[slot]);
     }
   }
 
@@ -150,4 +139,54 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
                    {"miss", PlayState.MissCount},
                    {"rank", RankLetter(PlayState.Score)},
                    {"notes", notes}});
+}
+
+// A fresh recording platform with one song in the catalogue, its chart not yet read.
+SongRecord& OneSongCatalogue(int offsetMs, int difficulty) {
+  FakeReset();
+  FakeSetRecording(false);
+  PlatformInit();
+  PlayerSettings.Controls.SoundOffset = offsetMs;
+  SongRecord& song = SongCatalogue.Records[0];
+  ResetSongRecord(song);
+  SongCatalogue.SongCount = 1;
+  SongCursor = 0;
+  DifficultyCursor = PlayDifficulty = difficulty;
+  return song;
+}
+
+}  // namespace
+
+std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options) {
+  SongRecord& song = OneSongCatalogue(options.OffsetMs, options.Difficulty);
+  ReadChartFile(song, chartPath, nullptr);
+  song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
+  PlayLevel = song.Levels[options.Difficulty];
+  PreparePlay(song);
+  std::multimap<int, int> presses;  // play frame -> lane
+  if (options.PressGiven)
+    for (const auto& [lane, frame] : options.Presses) presses.emplace(frame, lane);
+  return RunHeadlessPlay(song, {options.LengthSeconds, false}, options.PressGiven, std::move(presses));
+}
+
+ReplayOutcome ReplayPlay(const ChartNotes& notes, const std::vector<LaneEvent>& events, int frames,
+                         int offsetMs) {
+  SongRecord& song = OneSongCatalogue(offsetMs, Basic);
+  song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
+  PreparePlay(song);
+  // The stored notes, as the play met them, in place of a chart's.
+  const int count = std::min<int>({static_cast<int>(notes.Frames.size()),
+                                   static_cast<int>(notes.Lanes.size()), MaxChartNotes});
+  std::copy_n(notes.Frames.begin(), count, PlayState.NoteFrame);
+  std::copy_n(notes.Lanes.begin(), count, PlayState.NoteLane);
+  PlayState.NoteCount = count;
+  StartReplay(events, std::clamp(frames, 1, AutoplayMaxFrames), SceneResult);
+  ReplayOutcome outcome;
+  outcome.Json = RunHeadlessPlay(song, {-1, true}, true, {});
+  outcome.Score = PlayState.Score;
+  outcome.PerfectCount = PlayState.PerfectCount;
+  outcome.GoodCount = PlayState.GoodCount;
+  outcome.MissCount = PlayState.MissCount;
+  outcome.MaxCombo = PlayState.MaxCombo;
+  return outcome;
 }

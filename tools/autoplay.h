@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/chart_key.h"
+#include "records/replay_code.h"
 #include "songs/play_rules.h"
 
 // The longest play autoplay simulates, ten hours at 60 frames a second: every play stops at
@@ -25,3 +27,17 @@ struct AutoplayOptions {
 // The play of the chart file at chartPath as one JSON object: frames, score, counters, rank and
 // the fate of every note.
 std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options);
+
+// A stored play run again by the same play code: its notes as the play met them, its presses and
+// releases, and the play frame that ended it (at most AutoplayMaxFrames). The JSON is autoplay's;
+// the counters are what the replay scored.
+struct ReplayOutcome {
+  std::string Json;
+  int Score = 0;
+  int PerfectCount = 0;
+  int GoodCount = 0;
+  int MissCount = 0;
+  int MaxCombo = 0;
+};
+ReplayOutcome ReplayPlay(const ChartNotes& notes, const std::vector<LaneEvent>& events, int frames,
+                         int offsetMs);

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "records/records_db.h"
 #include "settings/control_settings.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_documents.h"
 #include "tools/midi_import.h"
+#include "tools/records_documents.h"
 
 #ifndef KORUNDEL_VERSION
 #error "KORUNDEL_VERSION comes from the project's version in CMakeLists.txt"
@@ -34,6 +36,8 @@ constexpr const char* Usage =
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
     "                      [--drums | --no-drums]\n"
+    "       korundel-chart records [--plays] [--chart KEY] [--backup FILE] [--records FILE]\n"
+    "       korundel-chart replay ID [--records FILE]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
 
 int Print(const std::string& text) {
@@ -269,6 +273,42 @@ struct ImportMidiCommand {
   }
 };
 
+struct RecordsCommand {
+  CLI::App* Command = nullptr;
+  CLI::App* Replay = nullptr;
+  std::string File = RecordsPath();
+  bool Plays = false;
+  std::string Chart;
+  std::string Backup;
+  long long Id = 0;
+
+  void Add(CLI::App& tool) {
+    const std::string fileHelp = "The records file (default: " +
+                                 (File.empty() ? std::string("none without a home folder") : File) + ")";
+    Command = tool.add_subcommand("records", "Prints the best play of every chart from the "
+                                  "player's records, as JSON");
+    Command->add_flag("--plays", Plays, "Every play, not only the best of each chart");
+    Command->add_option("--chart", Chart, "Only the plays of this chart key")->type_name("KEY");
+    Command->add_option("--backup", Backup, "Copies the records into this new file instead "
+                        "(safe while the game runs)")->type_name("FILE");
+    Command->add_option("--records", File, fileHelp)->type_name("FILE");
+    Replay = tool.add_subcommand("replay", "Plays a recorded play again with the game's play code "
+                                 "and prints it as autoplay does; exits 1 if it scores otherwise");
+    Replay->add_option("ID", Id, "The play's id, as records --plays gives it")->required();
+    Replay->add_option("--records", File, fileHelp)->type_name("FILE");
+  }
+
+  int Run() const {
+    std::string json;
+    int status = 0;
+    if (*Replay) status = ReplayJson(File, Id, json);
+    else if (!Backup.empty()) return BackUpRecords(File, Backup);
+    else status = RecordsJson(File, Plays, Chart, json);
+    if (!json.empty() && Print(json) != 0) return 1;
+    return status;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,6 +333,8 @@ int main(int argc, char** argv) {
   autoplay.Add(tool);
   ImportMidiCommand importMidi;
   importMidi.Add(tool);
+  RecordsCommand records;
+  records.Add(tool);
 
   try {
     tool.parse(argc, argv);
@@ -302,12 +344,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (tool.get_subcommands().empty()) {
-    std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay or "
-                 "import-midi\n%s", Usage);
+    std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay, "
+                 "import-midi, records or replay\n%s", Usage);
     return 2;
   }
   if (*inspect) return Print(InspectChartJson(chart));
   if (*list) return Print(ListSongsJson(gameFolder));
   if (*autoplay.Command) return autoplay.Run();
+  if (*records.Command || *records.Replay) return records.Run();
   return importMidi.Run();
 }

@@ -8,13 +8,18 @@
 #include "platform/fake/fake_platform.h"
 #include "scenes/game_state.h"
 #include "scenes/judgement.h"
+#include "scenes/play_input.h"
+#include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/play_timing.h"
+#include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
 
 inline void ResetGameState() {
+  StopPlayRecords();
   FakeReset();
   std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
   std::memset(ButtonHoldTable, 0, sizeof ButtonHoldTable);
@@ -24,6 +29,10 @@ inline void ResetGameState() {
   ClearCatalogue();
   SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
   PlayState = PlayStateData();
+  StartLaneRecording();
+  ResetPlayTiming();
+  LastPlay = FinishedPlay();
+  ResultPage = 0;
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;
   std::fill(std::begin(LaneHitTime), std::end(LaneHitTime), 0.0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/play_fixture.h"
 
 namespace {
@@ -29,10 +31,12 @@ TEST_F(ResultSceneTest, NumbersFirstThenBackgroundThenRank) {
   PlayState.MissCount = 2;
   FakeClearLog();
   RunResultScene();
-  EXPECT_EQ("DrawFormatWithFont(407,192,FFFFFF,2001,912345) DrawFormatWithFont(407,243,FFFFFF,2001,50) "
-            "DrawFormatWithFont(407,294,FFFFFF,2001,40) DrawFormatWithFont(407,345,FFFFFF,2001,10) "
-            "DrawFormatWithFont(407,396,FFFFFF,2001,2) DrawImage(0,0,4,1) DrawImage(300,80,22,1)",
-            FakeLog());
+  // The records and the keys' hints come after, over the background.
+  const std::string screen =
+      "DrawFormatWithFont(407,192,FFFFFF,2001,912345) DrawFormatWithFont(407,243,FFFFFF,2001,50) "
+      "DrawFormatWithFont(407,294,FFFFFF,2001,40) DrawFormatWithFont(407,345,FFFFFF,2001,10) "
+      "DrawFormatWithFont(407,396,FFFFFF,2001,2) DrawImage(0,0,4,1) DrawImage(300,80,22,1) ";
+  EXPECT_EQ(screen, FakeLog().substr(0, screen.size()));
   EXPECT_EQ(SceneResult, SceneId);
 }
 

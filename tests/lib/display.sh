@@ -9,11 +9,13 @@ WM_PID=""
 # up to :LAST - 1, with no reset when its last client leaves (a game started just then would find
 # no server), its screen XVFB_SCREEN (1024x768x24). Sets XVFB_PID and exports DISPLAY; its log
 # goes to $WORK/xvfb.log. Returns 1 when no display could be had. A game started from here keeps
-# its settings file in $WORK/config, never in the settings of whoever runs the tests.
+# its settings file in $WORK/config and its records in $WORK/data, never in those of whoever
+# runs the tests.
 start_xvfb() {
   local first=$1 last=$2 n i owner
   shift 2
   export XDG_CONFIG_HOME="$WORK/config"
+  export XDG_DATA_HOME="$WORK/data"
   for ((n = first; n < last; n++)); do
     { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
     Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &

@@ -207,6 +207,7 @@ run_play_case() {
   GAME_WIN=""
   new_case_folder
   export XDG_CONFIG_HOME="$CASE_DIR/config"
+  export XDG_DATA_HOME="$CASE_DIR/data"
   if "$fn"; then
     ok "$name"
     [ -z "$NOTES" ] || printf '%s\n' "$NOTES"

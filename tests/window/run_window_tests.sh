@@ -801,7 +801,7 @@ run_window_case() {
   GAME_WIN=""
   new_case_folder
   # Each case starts without a settings file, as on a first start.
-  export XDG_CONFIG_HOME="$CASE_DIR/config"
+  export XDG_CONFIG_HOME="$CASE_DIR/config" XDG_DATA_HOME="$CASE_DIR/data"
   SKIP=""
   if "$fn"; then
     if [ -n "$SKIP" ]; then skipped "$name" "$SKIP"; else ok "$name"; fi

@@ -1,0 +1,236 @@
+// The records as the player meets them: a play's presses written down, the timing of its grades,
+// the play kept with its best and NEW RECORD, the result screen's timing page and its offset fix,
+// and watching a play again from the result screen and from song select.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "records/records_keeper.h"
+#include "scenes/play_input.h"
+#include "scenes/play_records.h"
+#include "scenes/play_timing.h"
+#include "scenes/result_scene.h"
+#include "scenes/timing_page.h"
+#include "tests/play_fixture.h"
+#include "tests/temp_settings_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int KeyS = 31, KeyD = 32;  // lanes 1 and 2
+
+// A temporary folder as XDG_DATA_HOME while it lives: the records file goes there.
+class TempRecordsHome {
+ public:
+  TempRecordsHome() : Folder(fs::temp_directory_path() / ("korundel-records-" + std::to_string(getpid()))) {
+    fs::remove_all(Folder);
+    if (const char* previous = getenv("XDG_DATA_HOME")) Previous = previous;
+    setenv("XDG_DATA_HOME", Folder.c_str(), 1);
+  }
+  ~TempRecordsHome() {
+    StopPlayRecords();
+    fs::remove_all(Folder);
+    if (Previous.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", Previous.c_str(), 1);
+  }
+
+ private:
+  fs::path Folder;
+  std::string Previous;
+};
+
+class RecordsInPlayTest : public PlayFixture {
+ protected:
+  // One note at 0.1 s in lane 1 (frame 6: PERFECT in play frames 100 to 102), the sound ending
+  // after play frame 120; lanes pressed in the frames given.
+  void PlayOneNote(std::initializer_list<std::pair<int, int>> presses) {
+    Chart({{0.1, 1}});
+    FakeSetSoundState(SongSound, 1);
+    while (SceneId == ScenePlay) {
+      std::vector<int> keys;
+      for (const auto& [frame, key] : presses)
+        if (frame == FramesRun + 1) keys.push_back(key);
+      if (FramesRun + 1 == 121) FakeSetSoundState(SongSound, 0);
+      ScreenFrame(keys);
+    }
+  }
+
+  // A frame of whatever screen runs, with these keys down.
+  void ScreenFrame(const std::vector<int>& keysDown = {}) {
+    ++FramesRun;
+    FakeSetClock(100000 + 1000 * (FramesRun - 1) / 60);
+    FakeReleaseAllKeys();
+    for (int k : keysDown) FakeSetKey(k, true);
+    UpdateKeyHoldTable();
+    FakeClearLog();
+    switch (SceneId) {
+      case ScenePlay: RunPlayScene(); break;
+      case SceneResult: RunResultScene(); break;
+      case SceneSelect: RunSelectScene(); break;
+      default: break;
+    }
+  }
+};
+
+TEST_F(RecordsInPlayTest, APlayWritesDownEachPressAndReleaseOfItsLanes) {
+  Chart({{0.0, 1}});
+  Frame();
+  Frame();
+  Frame({KeyS});
+  Frame({KeyS});
+  Frame();
+  Frame({KeyS, KeyD, 57});  // a chord with Space, lane 5
+  Frame();
+  const std::vector<std::tuple<int, int, bool>> expected = {
+      {3, 1, true}, {5, 1, false}, {6, 1, true}, {6, 2, true}, {6, 5, true},
+      {7, 1, false}, {7, 2, false}, {7, 5, false}};
+  std::vector<std::tuple<int, int, bool>> got;
+  for (const LaneEvent& e : RecordedLaneEvents()) got.emplace_back(e.Frame, e.Lane, e.Down);
+  EXPECT_EQ(expected, got);
+}
+
+TEST_F(RecordsInPlayTest, TheErrorOfAGradeIsItsFramesFromThePerfectMiddleLessThePressAge) {
+  struct Case {
+    int Height, AgeMs;
+    double ErrorMs;
+  };
+  const Case cases[] = {
+      {376, -1, 0},   {372, -1, -1000.0 / 60}, {380, 5, 1000.0 / 60 - 5},
+      {376, 40, -1000.0 / 60},  // the age counts for a frame at most
+      {360, 0, -4000.0 / 60},   {396, -1, 5000.0 / 60},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.ErrorMs, TimingErrorMs(c.Height, c.AgeMs), 1e-9) << c.Height;
+  EXPECT_NEAR(-2000.0 / 60, PerfectEarlyEdgeMs(), 1e-9);
+  EXPECT_NEAR(1000.0 / 60, PerfectLateEdgeMs(), 1e-9);
+  EXPECT_NEAR(-5000.0 / 60, GoodEarlyEdgeMs(), 1e-9);
+  EXPECT_NEAR(5000.0 / 60, GoodLateEdgeMs(), 1e-9);
+
+  // In a play: pressed in the PERFECT middle, the key down 4 ms before the frame read it.
+  FakeSetKeyPressAge(KeyS, 4);
+  PlayOneNote({{101, KeyS}});
+  ASSERT_EQ(1, PlayTiming.HitCount);
+  EXPECT_NEAR(-4, PlayTiming.Hits[0].ErrorMs, 1e-9);
+  EXPECT_EQ(101, PlayTiming.Hits[0].Frame);
+  EXPECT_EQ(GradePerfect, PlayTiming.Hits[0].Grading);
+}
+
+TEST_F(RecordsInPlayTest, AFinishedPlayIsKeptAndABeatenBestIsANewRecord) {
+  TempRecordsHome home;
+  StartPlayRecords();
+  PlayOneNote({{101, KeyS}});
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(-1, LastPlay.BestBefore);
+  EXPECT_TRUE(LastPlay.NewRecord);
+  RunResultScene();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(430,96,BEST -"));
+  EXPECT_NE("", FakeLog("DrawTextWithFont(430,124,NEW RECORD"));
+  WaitForRecords();
+  EXPECT_EQ(SaveState::Saved, SaveOutcome(LastPlay.SaveTicket));
+
+  SetUp();
+  PlayOneNote({{98, KeyS}});  // GOOD: below the best
+  EXPECT_EQ(1000000, LastPlay.BestBefore);
+  EXPECT_FALSE(LastPlay.NewRecord);
+  FakeClearLog();
+  RunResultScene();
+  EXPECT_NE("", FakeLog("DrawFormatWithFont(430,96,FFFFFF,2002,BEST 1000000)"));
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(430,124,NEW RECORD"));
+}
+
+TEST_F(RecordsInPlayTest, WatchingThePlayAgainReplaysItWhateverTheKeysAndReturnsToItsResult) {
+  PlayOneNote({{99, KeyS}, {101, KeyD}});
+  const int score = PlayState.Score, good = PlayState.GoodCount;
+  ASSERT_EQ(1, good);
+  ScreenFrame({KeyBackspace});
+  ASSERT_EQ(ScenePlay, SceneId);
+  EXPECT_TRUE(Replaying());
+  int frames = 0;
+  bool replayShown = false;
+  while (SceneId == ScenePlay && frames < 1000) {
+    ++frames;
+    // Every lane key mashed in every frame: the replay takes none of them.
+    ScreenFrame(frames % 2 ? std::vector<int>{KeyS, KeyD} : std::vector<int>{});
+    replayShown |= FakeLog("DrawTextWithFont(24,412,REPLAY") != "";
+    if (frames == 110) {
+      EXPECT_EQ(good, PlayState.GoodCount) << "the replay graded its own press";
+    }
+  }
+  EXPECT_EQ(LastPlay.Frames, frames);
+  EXPECT_TRUE(replayShown);
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(score, PlayState.Score);
+
+  // Backspace leaves early; the result is the play's again.
+  ScreenFrame({KeyBackspace});
+  ScreenFrame();
+  ScreenFrame();
+  ScreenFrame({KeyBackspace});
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(score, PlayState.Score);
+  EXPECT_EQ(good, PlayState.GoodCount);
+}
+
+TEST_F(RecordsInPlayTest, TheTimingPageAppliesTheMeanErrorToTheSoundOffsetOnce) {
+  TempSettingsHome settings(fs::temp_directory_path() / ("korundel-timing-" + std::to_string(getpid())));
+  PlayerSettings.Controls.SoundOffset = 10;
+  PlayOneNote({{102, KeyS}});  // a frame late: +16.7 ms
+  ScreenFrame({KeyRight});
+  EXPECT_EQ(1, ResultPage);
+  ScreenFrame();
+  EXPECT_NE("", FakeLog("DrawBox"));
+  EXPECT_NE("", FakeLog("DrawTextWithFont(60,440,Up: sound offset +10 ms -> +27 ms"));
+  ScreenFrame({KeyUp});
+  EXPECT_EQ(27, PlayerSettings.Controls.SoundOffset);
+  std::stringstream file;
+  file << std::ifstream(settings.file()).rdbuf();
+  EXPECT_NE(std::string::npos, file.str().find("27")) << file.str();
+  ScreenFrame();
+  ScreenFrame({KeyUp});
+  EXPECT_EQ(27, PlayerSettings.Controls.SoundOffset) << "applied once";
+  ScreenFrame({KeyLeft});
+  EXPECT_EQ(0, ResultPage);
+  ScreenFrame({KeyEnter});
+  EXPECT_EQ(SceneSelect, SceneId);
+}
+
+TEST_F(RecordsInPlayTest, SongSelectShowsTheBestsAndWatchesTheBestPlay) {
+  TempRecordsHome home;
+  PlayOneNote({{101, KeyS}});
+  const int frames = LastPlay.Frames;
+  StartPlayRecords();  // the keys of the song as it is now
+  ScreenFrame();       // from the result to song select
+  SceneId = SceneSelect;
+  // The result above was kept before the records started; keep it again as the best.
+  PlayRecord best;
+  best.ChartKey = SongChartKey(0, Basic);
+  best.Score = 950000;
+  best.Frames = frames;
+  best.Replay = PackReplay(LastPlay.Events);
+  KeepPlay(best, NotesOfSong(Song(), Basic));
+  ScreenFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(32,317,S,"));
+  EXPECT_NE("", FakeLog("DrawFormatWithFont(30,394,7ECEF4,2002,BEST 0950000)"));
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(121,317,")) << "no play of Advanced";
+  ScreenFrame({KeyBackspace});
+  ASSERT_EQ(ScenePlay, SceneId);
+  int n = 0;
+  while (SceneId == ScenePlay && n < 1000) {
+    ++n;
+    ScreenFrame();
+  }
+  EXPECT_EQ(frames, n);
+  EXPECT_EQ(SceneSelect, SceneId);
+  EXPECT_TRUE(AwaitingFirstPlayFrame);
+}
+
+TEST_F(RecordsInPlayTest, TheKeyOfASongIsTheKeyOfItsPlay) {
+  Chart({{0.1, 1}, {0.1, 3}, {0.55, 9}, {-1, 2}});
+  const ChartNotes notes = NotesOfSong(Song(), Basic);
+  EXPECT_EQ(ChartKeyOf(PlayState.NoteFrame, PlayState.NoteLane, PlayState.NoteCount), ChartKeyOf(notes));
+}
+
+}  // namespace

@@ -195,6 +195,62 @@ case_rebound_lane() {
     --lane-key 1 a 4 --perfect-shot 1 "$game/img/little/perfect.png"
 }
 
+# A two-second song of one tone with three notes, in a game folder of its own.
+make_short_folder() {
+  local game="$CASE_DIR/game"
+  rm -rf "$game/txt" "$game/music"
+  mkdir -p "$game/txt" "$game/music" || return 1
+  printf 'Short Test\n1 2 3\n0\nBASIC\n0.500,1\n0.750,5\n1.000,9\nADVANCED\n1.000,2\nEXTREME\n1.000,3\n' \
+    >"$game/txt/short.txt"
+  python3 - "$CASE_DIR/tone.wav" <<'PY' || return 1
+import math, struct, sys, wave
+rate = 44100
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+    w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * 440 * i / rate)))
+                           for i in range(rate * 2)))
+PY
+  lame --quiet -b 64 "$CASE_DIR/tone.wav" "$game/music/short.mp3"
+}
+
+# Whether the game's text log shows text at (x, y) starting with TEXT.
+text_shown() { grep -q "^T [0-9]* $1 $2 $3" "$CASE_DIR/texts.log"; }
+
+# A play played to its result, and the game killed (SIGKILL) a second after the result showed:
+# the records file holds the play and passes SQLite's integrity check, and song select shows its
+# best after a restart.
+case_records_survive_a_kill() {
+  make_short_folder || { REASON="could not make the test song"; return 1; }
+  local records="$XDG_DATA_HOME/korundel/records.sqlite3" plays
+  start_logged_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  wait_until 30 0.1 "before the title showed" grep -q '^P ' "$CASE_DIR/frames.log" || return 1
+  sleep 1
+  press Return
+  wait_until 30 0.1 "before song select showed" text_shown 342 224 "Short Test" || return 1
+  press Return
+  wait_until 60 0.1 "before the result showed" text_shown 430 96 BEST || return 1
+  sleep 1
+  kill -9 "$GAME_PID"
+  wait "$GAME_PID" 2>/dev/null
+  GAME_PID=""
+  plays=$("$CHART_BIN" records --plays --records "$records" 2>&1 |
+    python3 -c 'import json, sys; print(len(json.load(sys.stdin)))' 2>&1)
+  [ "$plays" = 1 ] || { REASON="the records hold $plays plays after the kill, not 1"; return 1; }
+  local check
+  check=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("PRAGMA integrity_check").fetchone()[0])' \
+    "$records" 2>&1)
+  [ "$check" = ok ] || { REASON="integrity_check says: $check"; return 1; }
+  : >"$CASE_DIR/texts.log"
+  start_logged_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  wait_until 30 0.1 "before the title showed" grep -q '^P ' "$CASE_DIR/frames.log" || return 1
+  sleep 1
+  press Return
+  wait_until 30 0.1 "before song select showed the best" text_shown 30 394 "BEST 0" || return 1
+  quit_game 10
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 # run_play_case NAME FUNCTION: FUNCTION run in a case folder of its own, without a settings file
@@ -238,5 +294,7 @@ run_play_case "F11 four times in a play, under a window manager: every tap in it
   case_fullscreen_in_play
 run_play_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
   case_rebound_lane
+run_play_case "the game killed a second after a play's result showed: the play is in the records, intact, and song select shows it after a restart" \
+  case_records_survive_a_kill
 
 finish

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The game as a whole process, measured from outside: start-up time and peak memory with 30 songs,
-# frame pacing on the title (idle machine, then with the other core busy), the CPU it uses while
+# The game as a whole process, measured from outside: start-up time and peak memory with 30 songs
+# (with no records file, and with 100,000 plays in it), frame pacing on the title (idle machine, then with the other core busy), the CPU it uses while
 # idling on the title, and the gaps between frames over a whole demo song in a play (idle, then
 # busy). The game itself is unchanged: a preloaded shim (present_log.c) only logs the time of
 # every present.
@@ -38,6 +38,7 @@ SONGS=30
 NOTES=600
 SONG_SECONDS=180
 STARTUP_RUNS=5
+RECORDS=100000
 PACING_SECONDS=${PACING_SECONDS:-60}   # on the title, idle and busy each; the environment may set it
 CPU_SECONDS=10
 
@@ -145,12 +146,14 @@ wait_exit() {
   stop "$pid"
 }
 
-# startup_runs FOLDER: STARTUP_RUNS starts (after one thrown away) to the first title frame;
-# sets STARTUP_MEDIAN (s) and STARTUP_PEAK (kB, the largest VmHWM).
+# startup_runs FOLDER [fresh]: STARTUP_RUNS starts (after one thrown away) to the first title
+# frame, with no records file at each start where "fresh"; sets STARTUP_MEDIAN (s) and
+# STARTUP_PEAK (kB, the largest VmHWM).
 startup_runs() {
-  local folder=$1 run result seconds peak times=() peaks=()
+  local folder=$1 fresh=${2:-} run result seconds peak times=() peaks=()
   for ((run = 0; run <= STARTUP_RUNS; run++)); do
     rm -f "$WORK/exec.ns" "$WORK/startup.log"
+    [ -z "$fresh" ] || rm -rf "$XDG_DATA_HOME/korundel"
     (cd "$folder" && KORUNDEL_PRESENT_LOG="$WORK/startup.log" KORUNDEL_EXIT_AFTER_FIRST_DRAW=1 \
       exec python3 "$HELPER" launch "$WORK/exec.ns" "$SHIM" "$GAME_BIN") >>"$WORK/game.log" 2>&1 &
     GAME_PID=$!
@@ -174,12 +177,22 @@ startup_runs() {
   STARTUP_PEAK=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -1)
 }
 
-startup_runs "$FOLDER"
+startup_runs "$FOLDER" fresh
 SHORT_STARTUP=$STARTUP_MEDIAN
 PEAK_MAX_KB=$STARTUP_PEAK
 startup_runs "$JAPANESE_FOLDER"
 JAPANESE_STARTUP=$STARTUP_MEDIAN
 [ "$STARTUP_PEAK" -gt "$PEAK_MAX_KB" ] && PEAK_MAX_KB=$STARTUP_PEAK
+
+# The records file the last start made, filled with RECORDS plays: the game opens, checks and
+# reads it in the background, so the title must not wait for it.
+RECORDS_FILE="$XDG_DATA_HOME/korundel/records.sqlite3"
+say "adding $RECORDS plays to $RECORDS_FILE"
+python3 "$HELPER" records "$RECORDS_FILE" "$RECORDS" || exit 1
+RECORDS_MB=$(python3 -c "import os; print(f'{os.path.getsize(\"$RECORDS_FILE\") / 1e6:.1f}')")
+startup_runs "$FOLDER"
+RECORDS_STARTUP=$STARTUP_MEDIAN
+rm -rf "$XDG_DATA_HOME/korundel"
 
 say "mpg123 -t on the $SONGS songs, one after another"
 t0=$(now)
@@ -346,7 +359,8 @@ play_run() {
   from=$(python3 "$HELPER" now)
   press Return
   pause $((PLAY_WHOLE_SECONDS + 2))
-  to=$(python3 -c "print($from + int($PLAY_SECONDS * 1e9))")
+  # The window runs on into the result screen, whose first frame saves the play's record.
+  to=$(python3 -c "print($from + int(($PLAY_SECONDS + 1.5) * 1e9))")
   stop_run
   # On the title the game draws one picture a frame; the play draws many more.
   if ! awk -v t="$to" '$1 == "P" && $3 >= t - 5e9 && $3 < t && $4 > 1 { found = 1 } END { exit !found }' "$log"; then
@@ -376,6 +390,11 @@ row() { printf '%-62s %12s   %s\n' "$1" "$2" "$3"; }
     "< 0.4 s, < 1.2 x the above"
   row "  the same, over short titles" \
     "$(python3 -c "print(f'{$JAPANESE_STARTUP / $SHORT_STARTUP:.2f}')") x" "< 1.2 x"
+  row "start-up with $RECORDS plays in the records (median of $STARTUP_RUNS)" "$RECORDS_STARTUP s" \
+    "< 1.1 x with no records"
+  row "  the same, over no records file" \
+    "$(python3 -c "print(f'{$RECORDS_STARTUP / $SHORT_STARTUP:.2f}')") x" "< 1.1 x"
+  row "the records file with $RECORDS plays" "$RECORDS_MB MB" "< 300 MB"
   row "mpg123 -t, the same $SONGS songs one after another" "$MPG123_SECONDS s" "-"
   row "peak resident memory at first title frame (max of $STARTUP_RUNS)" \
     "$(python3 -c "print(f'{$PEAK_MAX_KB / 1024:.1f}')") MB" "< 250 MB"

@@ -6,9 +6,11 @@
 # appstream, lintian: the package's checks.
 # xfonts-base: SDL's message box on X11 draws with the X server's core fonts and fails without
 # them (a recommendation only, so --no-install-recommends leaves it out).
+# libsqlite3-dev, nettle-dev: the records database and its chart keys (SHA-256); sqlite3: its
+# shell, to look into a records file.
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
-	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
+	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \
 	dpkg-dev file desktop-file-utils appstream lintian
@@ -75,14 +77,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The loader threads under ThreadSanitizer: the SDL platform's tests, then the game started and
-# ended with Esc at moments all through its loading, in a real window under Xvfb.
+# The loader threads and the records keeper under ThreadSanitizer: the SDL platform's and the
+# records' tests, then the game started and ended with Esc at moments all through its loading, in
+# a real window under Xvfb.
 TSAN_BUILD := build-tsan
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORUNDEL_TSAN=ON $(if $(CI),-DKORUNDEL_WERROR=ON)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target platform_tests korundel game_folder
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target platform_tests records_tests korundel game_folder
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ./platform_tests
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ./records_tests
 	$(TSAN_ENV) tests/sanitizer/esc_during_loading.sh $(TSAN_BUILD)/korundel $(TSAN_BUILD)/game
 
 # Fuzzing with libFuzzer: each target FUZZ_SECONDS (60) on its committed seeds (fuzz/corpus);
@@ -112,6 +116,7 @@ bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench
 	$(BUILD)/midi_import_bench
+	$(BUILD)/records_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)

@@ -1,6 +1,7 @@
 // A chart's key: what decides its score, the notes as a play meets them (the frame and lane of
 // each, in order), hashed. A fixed title or level keeps the key; a changed note makes a new one.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct ChartNotes {
 // slot order; 64 lowercase hex digits.
 std::string ChartKeyOf(const int* frames, const int* lanes, int count);
 inline std::string ChartKeyOf(const ChartNotes& notes) {
-  return ChartKeyOf(notes.Frames.data(), notes.Lanes.data(), static_cast<int>(notes.Frames.size()));
+  return ChartKeyOf(notes.Frames.data(), notes.Lanes.data(),
+                    static_cast<int>(std::min(notes.Frames.size(), notes.Lanes.size())));
 }
 
 // The notes packed for the records (a few bytes a note) and back. Unpacking refuses (false) a

@@ -22,8 +22,9 @@ std::string RecordsPath();
 
 // Opens the game's records at path, making the file and its folder where missing, and brings an
 // older schema up to date. A file that is not a database or fails quick_check is renamed
-// path.damaged-YYYYMMDD-HHMMSS (never deleted) and a new one made. A newer game's file is opened
-// to read only. notice: one line for the player where something of this happened, else "".
+// path.damaged-YYYYMMDD-HHMMSS (never deleted) and a new one made. A newer game's file, and one
+// that can't be written here (a read-only file or folder), is opened to read only. notice: one
+// line for the player where something of this happened, else "".
 // False (and notice says why) where no records can be had at all.
 bool OpenRecords(RecordsDb& records, const std::string& path, std::string& notice);
 // Opens path to read only, changing nothing on disk; false with error for a missing, damaged or
@@ -32,8 +33,12 @@ bool OpenRecordsToRead(RecordsDb& records, const std::string& path, std::string&
 void CloseRecords(RecordsDb& records);
 
 // Saves a play and, the first time its chart is seen, the chart's notes; one transaction, durable
-// when it returns true. False with error (a read-only file or folder, a full disk, ...).
+// when it returns true. False with error (a read-only file or folder, a full disk, ...). A play
+// without PlayedAt is saved with PlayedAtNow().
 bool SavePlay(RecordsDb& records, const PlayRecord& play, const ChartNotes& notes, std::string& error);
+
+// Now, as PlayRecord.PlayedAt holds a time.
+std::string PlayedAtNow();
 
 // The best play of a chart: the highest score, the earliest of equal ones.
 std::optional<PlayRecord> BestPlay(RecordsDb& records, const std::string& chartKey);

@@ -8,13 +8,14 @@
 #include "records/play_record.h"
 
 // Opens the records at path on the keeper's own thread and reads the best play of each chart
-// in chartKeys; returns at once. path "" keeps no records (a notice says so).
+// in chartKeys; returns at once. path "" keeps no records (a notice says so). A keeper already
+// running is stopped first.
 void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartKeys);
 // Saves what is queued (waiting for it) and ends the thread. Safe to call when not started.
 void StopRecordsKeeper();
 
 // The best play of a chart as known now, replay included; false while the file is still being
-// read, or where the chart has no play yet.
+// read (unless a play of the chart was kept meanwhile), or where the chart has no play yet.
 bool KnownBest(const std::string& chartKey, PlayRecord& best);
 // The best score of a chart as known now; -1 where there is none (yet).
 int KnownBestScore(const std::string& chartKey);
@@ -24,7 +25,8 @@ int KnownBestScore(const std::string& chartKey);
 int KeepPlay(PlayRecord play, ChartNotes notes);
 enum class SaveState { Pending, Saved, NotSaved };
 SaveState SaveOutcome(int ticket);
-// Waits until every queued play has been saved or has failed (tests, shutdown).
+// Waits until the file has been read and every queued play has been saved or has failed (tests,
+// shutdown).
 void WaitForRecords();
 
 // The one line the player should read on song select ("" for none): the records were damaged and

@@ -1,5 +1,5 @@
 // A play's inputs as a replay keeps them: the play frame at which each lane went down and up,
-// packed in a couple of bytes an event.
+// packed in one byte an event where events come within 12 frames of each other, else two or more.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,7 +10,8 @@ struct LaneEvent {
   bool Down = false;  // went down (true) or up (false)
 };
 
-// Events in play order (frames never decreasing). A 600-note play packs in well under 2 KB.
+// Events in play order (frames never decreasing). A 600-note play packs in well under 2 KB. An
+// event with a lane outside 1 to 9, or a frame before the event before it, is left out.
 std::string PackReplay(const std::vector<LaneEvent>& events);
 // Refuses (false, events cleared) a blob that is cut short, has a lane outside 1 to 9, a frame
 // past maxFrame or more than maxEvents events.

@@ -7,7 +7,7 @@ set -euo pipefail
 # The floors, from the ground up; folders on one line share a floor.
 FLOORS=(
   "platform"
-  "songs settings"
+  "songs settings records"
   "scenes"
   "app tools"
 )

@@ -1,0 +1,171 @@
+// What the records cost with 100,000 plays kept (30 songs x 3 difficulties, replays of about
+// 1 KB): opening and checking the file, the bests of all 90 charts as song select asks for them,
+// and saving one play with its flush to disk; and the file's size. The file is made once and kept
+// in the build folder (build/records-bench/), since making it takes a while.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "records/records_db.h"
+#include "records/replay_code.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Charts = 90;
+constexpr int Plays = 100000;
+
+const std::string& BenchFolder() {
+  static const std::string folder = std::string(KORUNDEL_BUILD_DIR) + "/records-bench";
+  return folder;
+}
+std::string RecordsFile() { return BenchFolder() + "/records.sqlite3"; }
+
+ChartNotes ChartNotesOf(int chart) {
+  ChartNotes notes;
+  for (int i = 0; i < 300 + chart * 9 / 2; ++i) {  // 300 to 700 notes
+    notes.Frames.push_back(120 + 15 * i);
+    notes.Lanes.push_back(1 + (chart + i * 7) % 9);
+  }
+  return notes;
+}
+
+// A play of the chart: each note's lane down within a few frames of it and up a few frames later.
+PlayRecord PlayOf(int chart, const ChartNotes& notes, std::mt19937& random) {
+  std::vector<LaneEvent> events;
+  for (size_t i = 0; i < notes.Frames.size(); ++i) {
+    const int down = notes.Frames[i] + static_cast<int>(random() % 5) - 2;
+    events.push_back({down, notes.Lanes[i], true});
+    events.push_back({down + 3 + static_cast<int>(random() % 5), notes.Lanes[i], false});
+  }
+  std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.Frame < b.Frame; });
+  PlayRecord play;
+  play.PlayedAt = "2026-12-24T18:30:00Z";
+  play.ChartKey = ChartKeyOf(notes);
+  play.SongFile = "song" + std::to_string(chart / 3) + ".txt";
+  play.Title = "Song " + std::to_string(chart / 3);
+  play.Difficulty = chart % 3;
+  play.Level = 1 + chart % 10;
+  play.Score = static_cast<int>(random() % 1000001);
+  play.PerfectCount = static_cast<int>(notes.Frames.size());
+  play.MaxCombo = play.PerfectCount;
+  play.Rank = "S";
+  play.GameVersion = "0.15.0";
+  play.Frames = notes.Frames.back() + 200;
+  play.Replay = PackReplay(events);
+  return play;
+}
+
+int Count(RecordsDb& records, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  int count = -1;
+  if (sqlite3_prepare_v2(records.Db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return count;
+}
+
+// The records file of 100,000 plays, made where it isn't there yet (without flushes: a bench
+// file, not a player's).
+void MakeRecordsFile() {
+  RecordsDb records;
+  std::string notice, error;
+  if (OpenRecords(records, RecordsFile(), notice) && notice.empty() &&
+      Count(records, "SELECT count(*) FROM plays") == Plays) {
+    CloseRecords(records);
+    return;
+  }
+  CloseRecords(records);
+  fs::remove_all(BenchFolder());
+  if (!OpenRecords(records, RecordsFile(), notice)) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    std::exit(1);
+  }
+  std::fprintf(stderr, "Making %s with %d plays (once)...\n", RecordsFile().c_str(), Plays);
+  sqlite3_exec(records.Db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  std::mt19937 random(1);
+  std::vector<ChartNotes> charts;
+  for (int chart = 0; chart < Charts; ++chart) charts.push_back(ChartNotesOf(chart));
+  for (int i = 0; i < Plays; ++i) {
+    const int chart = static_cast<int>(random() % Charts);
+    if (!SavePlay(records, PlayOf(chart, charts[chart], random), charts[chart], error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  CloseRecords(records);
+}
+
+// The size of the file in use, pages freed by the plays SaveOnePlay took out again left aside.
+double FileMegabytes(RecordsDb& records) {
+  const double pages = Count(records, "PRAGMA page_count") - Count(records, "PRAGMA freelist_count");
+  return pages * Count(records, "PRAGMA page_size") / (1024.0 * 1024.0);
+}
+
+std::vector<std::string> ChartKeys() {
+  std::vector<std::string> keys;
+  for (int chart = 0; chart < Charts; ++chart) keys.push_back(ChartKeyOf(ChartNotesOf(chart)));
+  return keys;
+}
+
+// What the keeper does first at start-up: the file opened and checked (quick_check reads it all).
+void OpenAndCheck(benchmark::State& state) {
+  MakeRecordsFile();
+  for (auto _ : state) {
+    RecordsDb records;
+    std::string notice;
+    if (!OpenRecords(records, RecordsFile(), notice)) state.SkipWithError(notice.c_str());
+    if (state.iterations() == 0) state.counters["file_MB"] = FileMegabytes(records);
+    CloseRecords(records);
+  }
+}
+BENCHMARK(OpenAndCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BestsOf90Charts(benchmark::State& state) {
+  MakeRecordsFile();
+  RecordsDb records;
+  std::string notice;
+  OpenRecords(records, RecordsFile(), notice);
+  const std::vector<std::string> keys = ChartKeys();
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& key : keys) found += BestPlay(records, key).has_value();
+    if (found != Charts) state.SkipWithError("a chart without a best");
+  }
+  CloseRecords(records);
+}
+BENCHMARK(BestsOf90Charts)->Unit(benchmark::kMillisecond);
+
+// One play saved as the keeper saves it: one transaction, flushed to disk. The plays it adds are
+// taken out again afterwards, so that the file keeps its 100,000.
+void SaveOnePlay(benchmark::State& state) {
+  MakeRecordsFile();
+  RecordsDb records;
+  std::string notice, error;
+  OpenRecords(records, RecordsFile(), notice);
+  const ChartNotes notes = ChartNotesOf(7);
+  std::mt19937 random(2);
+  const PlayRecord play = PlayOf(7, notes, random);
+  for (auto _ : state) {
+    if (!SavePlay(records, play, notes, error)) state.SkipWithError(error.c_str());
+  }
+  state.counters["replay_bytes"] = static_cast<double>(play.Replay.size());
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(records.Db, "DELETE FROM plays WHERE id > ?", -1, &statement, nullptr);
+  sqlite3_bind_int(statement, 1, Plays);
+  sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  CloseRecords(records);
+}
+BENCHMARK(SaveOnePlay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

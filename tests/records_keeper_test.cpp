@@ -1,0 +1,155 @@
+// The records keeper with its own thread, on records in a temporary folder: the bests it reads,
+// a kept play known at once and saved in order, what it says of files it can't use, and
+// stopping (which saves what is queued) and starting again.
+#include "records/records_keeper.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "records/records_db.h"
+#include "tests/records_fixture.h"
+
+namespace {
+
+class RecordsKeeperTest : public ::testing::Test {
+ protected:
+  void TearDown() override { StopRecordsKeeper(); }
+
+  // A records file with these plays (seed, score), in this order.
+  void MakeFile(std::initializer_list<std::pair<int, int>> plays) {
+    RecordsDb records;
+    std::string notice, error;
+    ASSERT_TRUE(OpenRecords(records, Path, notice)) << notice;
+    for (auto [seed, score] : plays) {
+      ASSERT_TRUE(SavePlay(records, MadeUpPlay(seed, score), MadeUpNotes(seed), error)) << error;
+    }
+    CloseRecords(records);
+  }
+
+  // Every play of the file now, their scores in the order saved.
+  std::string SavedScores() {
+    RecordsDb records;
+    std::string error;
+    if (!OpenRecordsToRead(records, Path, error)) return error;
+    const std::string scores = Scores(ListPlays(records, false, ""));
+    CloseRecords(records);
+    return scores;
+  }
+
+  static std::string Key(int seed) { return MadeUpPlay(seed, 0).ChartKey; }
+
+  RecordsTempFolder Folder;
+  std::string Path = Folder / "korundel/records.sqlite3";
+};
+
+TEST_F(RecordsKeeperTest, KnowsTheBestOfEachChartOnceTheFileIsRead) {
+  MakeFile({{1, 500}, {1, 900}, {2, 300}});
+  StartRecordsKeeper(Path, {Key(1), Key(2), Key(3)});
+  WaitForRecords();
+  EXPECT_EQ(900, KnownBestScore(Key(1)));
+  EXPECT_EQ(300, KnownBestScore(Key(2)));
+  EXPECT_EQ(-1, KnownBestScore(Key(3)));
+  PlayRecord best;
+  ASSERT_TRUE(KnownBest(Key(1), best));
+  PlayRecord expected = MadeUpPlay(1, 900);
+  expected.Id = 2;
+  EXPECT_EQ(PlayLine(expected), PlayLine(best)) << "replay included";
+  EXPECT_FALSE(KnownBest(Key(3), best));
+  EXPECT_EQ("", RecordsNotice());
+}
+
+TEST_F(RecordsKeeperTest, AKeptPlayIsKnownAtOnceAndSavedInOrder) {
+  MakeFile({{1, 900}});
+  StartRecordsKeeper(Path, {Key(1), Key(2)});
+  // Kept at once, whether the file has been read yet or not: a lower score never hides the
+  // file's best, a higher one is the best at once.
+  const int lower = KeepPlay(MadeUpPlay(1, 600), MadeUpNotes(1));
+  const int higher = KeepPlay(MadeUpPlay(2, 400), MadeUpNotes(2));
+  EXPECT_EQ(400, KnownBestScore(Key(2)));
+  WaitForRecords();
+  EXPECT_EQ(900, KnownBestScore(Key(1)));
+  const int best = KeepPlay(MadeUpPlay(1, 950), MadeUpNotes(1));
+  EXPECT_EQ(950, KnownBestScore(Key(1)));
+  std::vector<int> tickets;
+  for (int score = 1; score <= 20; ++score) tickets.push_back(KeepPlay(MadeUpPlay(3, score), MadeUpNotes(3)));
+  WaitForRecords();
+  for (int ticket : {lower, higher, best}) EXPECT_EQ(SaveState::Saved, SaveOutcome(ticket));
+  for (int ticket : tickets) EXPECT_EQ(SaveState::Saved, SaveOutcome(ticket));
+  EXPECT_EQ("900 600 400 950 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", SavedScores());
+}
+
+TEST_F(RecordsKeeperTest, StoppingSavesWhatIsQueuedAndItStartsAgain) {
+  StopRecordsKeeper();  // never started: nothing to do
+  StartRecordsKeeper(Path, {});
+  std::vector<int> tickets;
+  for (int score = 1; score <= 30; ++score) tickets.push_back(KeepPlay(MadeUpPlay(1, score), MadeUpNotes(1)));
+  StopRecordsKeeper();
+  for (int ticket : tickets) EXPECT_EQ(SaveState::Saved, SaveOutcome(ticket));
+  StopRecordsKeeper();
+
+  // Kept while stopped: known, not saved.
+  testing::internal::CaptureStderr();
+  const int stopped = KeepPlay(MadeUpPlay(2, 10), MadeUpNotes(2));
+  EXPECT_EQ("korundel: the play was not saved: the records keeper is not running\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(SaveState::NotSaved, SaveOutcome(stopped));
+  EXPECT_EQ(10, KnownBestScore(Key(2)));
+
+  StartRecordsKeeper(Path, {Key(1), Key(2)});
+  WaitForRecords();
+  EXPECT_EQ(30, KnownBestScore(Key(1)));
+  EXPECT_EQ(-1, KnownBestScore(Key(2))) << "a start knows only what the file holds";
+  const int again = KeepPlay(MadeUpPlay(2, 20), MadeUpNotes(2));
+  WaitForRecords();
+  EXPECT_EQ(SaveState::Saved, SaveOutcome(again));
+  std::string expected;
+  for (int score = 1; score <= 30; ++score) expected += std::to_string(score) + " ";
+  EXPECT_EQ(expected + "20", SavedScores());
+}
+
+TEST_F(RecordsKeeperTest, SaysWhenTheRecordsAreDamagedNewerOrNowhere) {
+  const struct {
+    const char* Name;
+    void (*Make)(const std::string& path);
+    bool Saves;
+    const char* Notice;  // how it starts
+  } cases[] = {
+      {"a damaged file",
+       [](const std::string& path) {
+         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+         WriteBytes(path, std::string(4096, '#'));
+       },
+       true, "korundel: records.sqlite3 was damaged (file is not a database) and is set aside as records.sqlite3.damaged-"},
+      {"a newer game's file",
+       [](const std::string& path) {
+         RecordsDb records;
+         std::string notice;
+         OpenRecords(records, path, notice);
+         sqlite3_exec(records.Db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+         CloseRecords(records);
+       },
+       false, "korundel: records.sqlite3 is from a newer Korundel: records are shown, new plays are not saved"},
+      {"no home folder", nullptr, false, "korundel: there is no home folder to keep the records in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Folder / "korundel");
+    if (c.Make) c.Make(Path);
+    const std::string path = c.Make ? Path : "";
+    testing::internal::CaptureStderr();
+    StartRecordsKeeper(path, {Key(1)});
+    const int ticket = KeepPlay(MadeUpPlay(1, 100), MadeUpNotes(1));
+    WaitForRecords();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(RecordsNotice().starts_with(c.Notice)) << RecordsNotice();
+    EXPECT_EQ(c.Saves ? SaveState::Saved : SaveState::NotSaved, SaveOutcome(ticket));
+    // One line for the notice, and one for a play not saved.
+    const std::string notSaved = "korundel: the play was not saved to " + (path.empty() ? "the records" : path) + ": ";
+    EXPECT_EQ(RecordsNotice() + "\n", said.substr(0, said.find('\n') + 1));
+    EXPECT_EQ(c.Saves ? std::string::npos : said.find('\n') + 1, said.find(notSaved)) << said;
+    EXPECT_EQ(100, KnownBestScore(Key(1)));
+    StopRecordsKeeper();
+  }
+}
+
+}  // namespace

@@ -49,12 +49,11 @@ class RecordsInPlayTest : public PlayFixture {
   // after play frame 120; lanes pressed in the frames given.
   void PlayOneNote(std::initializer_list<std::pair<int, int>> presses) {
     Chart({{0.1, 1}});
-    FakeSetSoundState(SongSound, 1);
     while (SceneId == ScenePlay) {
       std::vector<int> keys;
       for (const auto& [frame, key] : presses)
         if (frame == FramesRun + 1) keys.push_back(key);
-      if (FramesRun + 1 == 121) FakeSetSoundState(SongSound, 0);
+      if (MusicStarted) FakeSetSoundState(SongSound, FramesRun + 1 < 121 ? 1 : 0);
       ScreenFrame(keys);
     }
   }
@@ -176,6 +175,7 @@ TEST_F(RecordsInPlayTest, WatchingThePlayAgainReplaysItWhateverTheKeysAndReturns
 
 TEST_F(RecordsInPlayTest, TheTimingPageAppliesTheMeanErrorToTheSoundOffsetOnce) {
   TempSettingsHome settings(fs::temp_directory_path() / ("korundel-timing-" + std::to_string(getpid())));
+  LoadPlayerSettings();
   PlayerSettings.Controls.SoundOffset = 10;
   PlayOneNote({{102, KeyS}});  // a frame late: +16.7 ms
   ScreenFrame({KeyRight});

@@ -132,6 +132,9 @@ void StopRecordsKeeper() {
   std::lock_guard lock(keeper.Lock);
   keeper.Running = false;
   keeper.Stopping = false;
+  // Stopped, the keeper knows nothing: a new start reads its file afresh.
+  keeper.Bests.clear();
+  keeper.Notice.clear();
 }
 
 bool KnownBest(const std::string& chartKey, PlayRecord& best) {

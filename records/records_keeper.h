@@ -11,7 +11,8 @@
 // in chartKeys; returns at once. path "" keeps no records (a notice says so). A keeper already
 // running is stopped first.
 void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartKeys);
-// Saves what is queued (waiting for it) and ends the thread. Safe to call when not started.
+// Saves what is queued (waiting for it) and ends the thread; then no best is known. Safe to call
+// when not started.
 void StopRecordsKeeper();
 
 // The best play of a chart as known now, replay included; false while the file is still being

@@ -23,6 +23,7 @@ FinishedPlay LastPlay;
 namespace {
 
 std::vector<std::array<std::string, 3>> ChartKeys;  // by song, then Difficulty
+bool Keeping = false;  // records started: finished plays are saved
 
 
 std::string UtcNow() {
@@ -58,9 +59,14 @@ void StartPlayRecords() {
       keys.push_back(ChartKeys[song][d]);
     }
   StartRecordsKeeper(RecordsPath(), std::move(keys));
+  Keeping = true;
 }
 
-void StopPlayRecords() { StopRecordsKeeper(); }
+void StopPlayRecords() {
+  StopRecordsKeeper();
+  ChartKeys.clear();
+  Keeping = false;
+}
 
 const std::string& SongChartKey(int song, int difficulty) {
   static const std::string none;
@@ -98,5 +104,6 @@ void KeepFinishedPlay() {
   LastPlay.NewRecord = play.Score > std::max(LastPlay.BestBefore, 0);
   LastPlay.Frames = PlayFrame;
   LastPlay.Events = RecordedLaneEvents();
-  LastPlay.SaveTicket = KeepPlay(std::move(play), std::move(notes));
+  // A play run without records (the chart tool's autoplay) is kept nowhere.
+  LastPlay.SaveTicket = Keeping ? KeepPlay(std::move(play), std::move(notes)) : 0;
 }

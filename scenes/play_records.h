@@ -15,7 +15,8 @@ ChartNotes NotesOfSong(const SongRecord& song, int difficulty);
 // Works out every song's chart keys and starts keeping records in the player's records file
 // (RecordsPath), read in the background. Safe to call again after StopPlayRecords.
 void StartPlayRecords();
-// Saves what is still queued and stops.
+// Saves what is still queued and stops; then no chart has a key or a best, and plays are kept
+// nowhere.
 void StopPlayRecords();
 // The chart key of a song of the catalogue at a difficulty; "" out of range or before start.
 const std::string& SongChartKey(int song, int difficulty);
@@ -24,7 +25,7 @@ const std::string& SongChartKey(int song, int difficulty);
 struct FinishedPlay {
   int BestBefore = -1;    // the chart's best score before this play; -1: none known
   bool NewRecord = false; // this play's score is above BestBefore (or the chart's first play)
-  int SaveTicket = 0;     // KeepPlay's ticket for the play's save
+  int SaveTicket = 0;     // KeepPlay's ticket for the play's save; 0: records are not kept
   int Frames = 0;         // the play frame that ended the play
   std::vector<LaneEvent> Events;  // its presses and releases, to watch it again
 };

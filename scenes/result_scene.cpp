@@ -40,7 +40,7 @@ void DrawScoresPage() {
     DrawTextWithFont(430, 96, "BEST -", white, FontSet.CounterFont, 0, 0);
   if (LastPlay.NewRecord)
     DrawTextWithFont(430, 124, "NEW RECORD", MakeColor(255, 241, 0), FontSet.MainFont, 0, 0);
-  if (SaveOutcome(LastPlay.SaveTicket) == SaveState::NotSaved)
+  if (LastPlay.SaveTicket != 0 && SaveOutcome(LastPlay.SaveTicket) == SaveState::NotSaved)
     DrawTextWithFont(430, 156, "record not saved", MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(16, 454, "Right: timing", white, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(490, 454, "Backspace: replay", white, FontSet.PlayTitleFont, 0, 0);

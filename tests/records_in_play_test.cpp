@@ -119,6 +119,7 @@ TEST_F(RecordsInPlayTest, TheErrorOfAGradeIsItsFramesFromThePerfectMiddleLessThe
 
 TEST_F(RecordsInPlayTest, AFinishedPlayIsKeptAndABeatenBestIsANewRecord) {
   TempRecordsHome home;
+  Chart({{0.1, 1}});
   StartPlayRecords();
   PlayOneNote({{101, KeyS}});
   EXPECT_EQ(SceneResult, SceneId);
@@ -130,7 +131,10 @@ TEST_F(RecordsInPlayTest, AFinishedPlayIsKeptAndABeatenBestIsANewRecord) {
   WaitForRecords();
   EXPECT_EQ(SaveState::Saved, SaveOutcome(LastPlay.SaveTicket));
 
-  SetUp();
+  SetUp();  // a new start: the best comes from the file
+  Chart({{0.1, 1}});
+  StartPlayRecords();
+  WaitForRecords();
   PlayOneNote({{98, KeyS}});  // GOOD: below the best
   EXPECT_EQ(1000000, LastPlay.BestBefore);
   EXPECT_FALSE(LastPlay.NewRecord);

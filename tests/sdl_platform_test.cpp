@@ -568,6 +568,20 @@ TEST_F(SdlPlatformTest, QuickTapBetweenTwoReadsReadsDownOnce) {
   EXPECT_EQ(0, keys[57]);
 }
 
+TEST_F(SdlPlatformTest, APressTellsHowLongBeforeTheReadItWentDown) {
+  unsigned char keys[256];
+  Push(SDL_KEYDOWN, SDL_SCANCODE_S);  // the event takes the time it was pushed
+  SDL_Delay(30);
+  ReadKeyboard(keys);
+  EXPECT_GE(KeyPressAge(31), 29);
+  EXPECT_LT(KeyPressAge(31), 1000);
+  EXPECT_EQ(-1, KeyPressAge(32)) << "a key that did not go down";
+  ReadKeyboard(keys);
+  EXPECT_EQ(1, keys[31]);
+  EXPECT_EQ(-1, KeyPressAge(31)) << "held, not newly down";
+  EXPECT_EQ(-1, KeyPressAge(300));
+}
+
 TEST_F(SdlPlatformTest, NeverFocusedWindowNeverBlocks) {
   Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_LOST);
   EXPECT_EQ(0, PumpMessages());

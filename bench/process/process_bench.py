@@ -19,9 +19,6 @@
   process_bench.py now                          the CLOCK_MONOTONIC time in ns, as the shim's
   process_bench.py sleep-log FILE SECONDS       16 ms sleeps for SECONDS, beside the game, each
                                                 logged as "<went to sleep ns> <woke ns>"
-  process_bench.py records FILE COUNT           COUNT plays added to the records file FILE (made
-                                                by the game), over 300 charts, each with a replay
-                                                of 1200 presses and releases
 """
 import array
 import math
@@ -261,28 +258,6 @@ def sleep_log(path, seconds):
             out.write(f"{before} {time.monotonic_ns()}\n")
 
 
-def add_records(path, count):
-    """Plays as the game saves them, in one transaction: scores, counters and a packed replay of
-    about a kilobyte (one byte an event, as most are)."""
-    import hashlib
-    import random
-    import sqlite3
-    rng = random.Random(1)
-    keys = [hashlib.sha256(str(i).encode()).hexdigest() for i in range(300)]
-    db = sqlite3.connect(path)
-    with db:
-        db.executemany("INSERT OR IGNORE INTO charts(key, notes) VALUES (?, ?)",
-                       ((key, bytes(rng.randrange(256) for _ in range(900))) for key in keys))
-        db.executemany(
-            "INSERT INTO plays(played_at, chart_key, song_file, title, difficulty, level, score,"
-            " perfect, good, miss, max_combo, rank, sound_offset, game_version, frames, replay)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            (("2026-12-14T12:00:00Z", keys[i % len(keys)], b"song.txt", b"Song", i % 3, 7,
-              rng.randrange(1000001), 400, 150, 50, 300, "A", 0, "0", 10800,
-              rng.randbytes(1200)) for i in range(count)))
-    db.close()
-
-
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "wav" and len(argv) == 4:
@@ -301,8 +276,6 @@ def main(argv):
         print(time.monotonic_ns())
     elif command == "sleep-log" and len(argv) == 4:
         sleep_log(argv[2], float(argv[3]))
-    elif command == "records" and len(argv) == 4:
-        add_records(argv[2], int(argv[3]))
     else:
         sys.exit(__doc__)
 

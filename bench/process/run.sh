@@ -27,7 +27,8 @@ if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
   echo "usage: $0 BUILD_DIR   (the folder holding the built korundel)" >&2
   exit 2
 fi
-GAME_BIN=$(realpath "$1/korundel")
+BUILD_DIR=$(realpath "$1")
+GAME_BIN="$BUILD_DIR/korundel"
 DEMO_FOLDER=$(realpath "$1/game")
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
@@ -184,11 +185,17 @@ startup_runs "$JAPANESE_FOLDER"
 JAPANESE_STARTUP=$STARTUP_MEDIAN
 [ "$STARTUP_PEAK" -gt "$PEAK_MAX_KB" ] && PEAK_MAX_KB=$STARTUP_PEAK
 
-# The records file the last start made, filled with RECORDS plays: the game opens, checks and
-# reads it in the background, so the title must not wait for it.
+# The records bench's file of 100,000 plays (made by the game's own code, once, in the build
+# folder), backed up as the player's records: the game opens, checks and reads it in the
+# background, so the title must not wait for it.
+BENCH_RECORDS="$BUILD_DIR/records-bench/records.sqlite3"
 RECORDS_FILE="$XDG_DATA_HOME/korundel/records.sqlite3"
-say "adding $RECORDS plays to $RECORDS_FILE"
-python3 "$HELPER" records "$RECORDS_FILE" "$RECORDS" || exit 1
+if [ ! -f "$BENCH_RECORDS" ]; then
+  say "making the records bench's file of $RECORDS plays"
+  "$BUILD_DIR/records_bench" --benchmark_filter=OpenAndCheck >/dev/null || exit 1
+fi
+rm -rf "$XDG_DATA_HOME/korundel" && mkdir -p "$XDG_DATA_HOME/korundel" || exit 1
+"$BUILD_DIR/korundel-chart" records --backup "$RECORDS_FILE" --records "$BENCH_RECORDS" || exit 1
 RECORDS_MB=$(python3 -c "import os; print(f'{os.path.getsize(\"$RECORDS_FILE\") / 1e6:.1f}')")
 startup_runs "$FOLDER"
 RECORDS_STARTUP=$STARTUP_MEDIAN

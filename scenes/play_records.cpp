@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 
 #include "records/records_db.h"
 #include "records/records_keeper.h"
@@ -15,7 +14,7 @@
 #include "songs/play_rules.h"
 
 #ifndef KORUNDEL_VERSION
-#define KORUNDEL_VERSION "0"
+#error "KORUNDEL_VERSION comes from the project's version in CMakeLists.txt"
 #endif
 
 FinishedPlay LastPlay;
@@ -24,16 +23,6 @@ namespace {
 
 std::vector<std::array<std::string, 3>> ChartKeys;  // by song, then Difficulty
 bool Keeping = false;  // records started: finished plays are saved
-
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 }  // namespace
 
@@ -81,7 +70,7 @@ void KeepFinishedPlay() {
   notes.Lanes.assign(PlayState.NoteLane, PlayState.NoteLane + PlayState.NoteCount);
 
   PlayRecord play;
-  play.PlayedAt = UtcNow();
+  play.PlayedAt = PlayedAtNow();
   play.ChartKey = ChartKeyOf(notes);
   const SongRecord& song = SongCatalogue.Records[SongCursor];
   if (SongCursor < static_cast<int>(SongCatalogue.ChartFileNames.size()))

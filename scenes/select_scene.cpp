@@ -66,7 +66,6 @@ int ChosenDifficulty() {
 
 void DrawMarker() { DrawImage(MarkerX[DifficultyCursor], 300, ImageSet.DifficultyMarker, 1); }
 
-
 // The player's records of the current song: the best rank of each difficulty left of its level,
 // the best score of the difficulty under the cursor below them, and what the records file said.
 void DrawRecords() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "records/records_db.h"
 #include "records/records_keeper.h"
 #include "scenes/play_input.h"
 #include "scenes/play_records.h"
@@ -229,6 +230,21 @@ TEST_F(RecordsInPlayTest, SongSelectShowsTheBestsAndWatchesTheBestPlay) {
   EXPECT_EQ(frames, n);
   EXPECT_EQ(SceneSelect, SceneId);
   EXPECT_TRUE(AwaitingFirstPlayFrame);
+}
+
+TEST_F(RecordsInPlayTest, SongSelectSaysWhenTheRecordsWereSetAside) {
+  TempRecordsHome home;
+  fs::create_directories(fs::path(RecordsPath()).parent_path());
+  std::ofstream(RecordsPath()) << std::string(4096, 'x');  // not a database
+  StartPlayRecords();
+  WaitForRecords();
+  SceneId = SceneSelect;
+  ScreenFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,424,records.sqlite3 was damaged"));
+  bool setAside = false;
+  for (const auto& entry : fs::directory_iterator(fs::path(RecordsPath()).parent_path()))
+    setAside |= entry.path().filename().string().rfind("records.sqlite3.damaged-", 0) == 0;
+  EXPECT_TRUE(setAside);
 }
 
 TEST_F(RecordsInPlayTest, TheKeyOfASongIsTheKeyOfItsPlay) {

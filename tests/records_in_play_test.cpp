@@ -247,6 +247,19 @@ TEST_F(RecordsInPlayTest, SongSelectSaysWhenTheRecordsWereSetAside) {
   EXPECT_TRUE(setAside);
 }
 
+TEST_F(RecordsInPlayTest, APlayWhoseRecordCantBeSavedStillShowsItsResult) {
+  TempRecordsHome home;
+  fs::create_directories(RecordsPath());  // a folder where the file should be
+  Chart({{0.1, 1}});
+  StartPlayRecords();
+  PlayOneNote({{101, KeyS}});
+  WaitForRecords();
+  ASSERT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(1, PlayState.PerfectCount);
+  RunResultScene();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(430,156,record not saved"));
+}
+
 TEST_F(RecordsInPlayTest, TheKeyOfASongIsTheKeyOfItsPlay) {
   Chart({{0.1, 1}, {0.1, 3}, {0.55, 9}, {-1, 2}});
   const ChartNotes notes = NotesOfSong(Song(), Basic);

@@ -44,6 +44,9 @@ double SoundClockStartMs(const SoundClock& clock) {
 
 double SoundInStepTarget(const SoundClock& clock, double nowMs, double anchorMs, double toleranceMs) {
   if (!clock.Mixing || nowMs < SoundClockStartMs(clock)) return -1;
+  // While no mix comes (a device run dry, a game standing still) nothing can be moved: the song
+  // is caught up once mixes come again.
+  if (nowMs - clock.LastMixMs > 3 * FramesToMs(clock, std::max(clock.LastFrames, clock.BufferFrames))) return -1;
   const double apart = HeardSoundMs(clock, nowMs) - (nowMs - anchorMs);
   if (apart >= -toleranceMs && apart <= toleranceMs) return -1;
   const double period = FramesToMs(clock, clock.LastFrames);

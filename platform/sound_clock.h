@@ -29,5 +29,6 @@ double SoundClockStartMs(const SoundClock& clock);
 // Keeping a song in step with a timeline on which it should be at (now - anchorMs) ms: where to
 // move it so that it is there again, or -1 while it is within toleranceMs. A move is heard from
 // the mix after next, one mix period and one buffer after the latest mix: the place is the one
-// the timeline has then. Before the start is heard nothing is known: -1.
+// the timeline has then. Before the start is heard, or while no mix has come for three buffers,
+// nothing can be done: -1.
 double SoundInStepTarget(const SoundClock& clock, double nowMs, double anchorMs, double toleranceMs);

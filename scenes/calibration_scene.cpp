@@ -94,6 +94,9 @@ void RunCalibrationScene() {
       StartedAt = now;
       Clicking = true;
     }
+    // The clicks are timed from when the start is really heard, as a play's song is kept: the
+    // offset found is then the sound server's and the device's latency, and the player's own.
+    if (const int heard = SoundStartHeardAt(Metronome); heard >= 0) StartedAt = heard;
     int error;
     if (LaneKeyPressed() && TapError(MillisecondsSince(StartedAt, now), error)) {
       Errors.push_back(error);

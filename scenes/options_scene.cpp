@@ -152,6 +152,21 @@ void Enter() {
   }
 }
 
+// What the sound goes through. The game's own buffer is counted in the song's clock, so the
+// offset is only the sound server's and the device's latency, and the player's.
+void DrawSoundDevice(unsigned colour) {
+  char driver[32];
+  int rate = 0, buffer = 0;
+  if (GetSoundDevice(driver, sizeof driver, &rate, &buffer) != 0) {
+    DrawTextWithFont(44, 448, "Sound: no sound device", colour, FontSet.PlayTitleFont, 0, 0);
+    return;
+  }
+  DrawFormatWithFont(44, 448, colour, FontSet.PlayTitleFont, "%s",
+                     ("Sound: " + std::string(driver) + ", " + std::to_string(rate) + " Hz, buffer " +
+                      std::to_string(buffer) + " frames (" + std::to_string(rate > 0 ? buffer * 1000 / rate : 0) +
+                      " ms, counted); the offset covers the rest").c_str());
+}
+
 void Draw() {
   DrawOptionsBackground();
   const unsigned white = MakeColor(255, 255, 255);
@@ -189,6 +204,7 @@ void Draw() {
     DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());
   }
   if (!Message.empty()) DrawFormatWithFont(44, 424, white, FontSet.PlayTitleFont, "%s", Message.c_str());
+  DrawSoundDevice(dim);
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ void RunPlayScene() {
       StartSound(song.SoundHandle, 1, 1);
     MusicStarted = true;
   }
+  // Once started, the song is kept where the play's clock has it: its delay, less the offset, after
+  // the first frame.
+  if (MusicStarted)
+    KeepSoundInStep(song.SoundHandle, MillisecondsSince(PlayStartTime, NowMilliseconds()) - startAfter);
   AdvancePlay();
   // A replay ends at the frame its play ended, whatever its sound does.
   if (Replaying()) {

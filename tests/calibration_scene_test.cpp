@@ -58,6 +58,23 @@ TEST_F(CalibrationTest, CalibrationOffersTheMedianOfTheTapsAndEnterTakesIt) {
   EXPECT_EQ("StopSound(1001)", FakeLog("StopSound"));
 }
 
+TEST_F(CalibrationTest, TapsAreTimedFromWhenTheMetronomesStartIsHeard) {
+  OpenOptionsFromTitle();
+  MoveTo(OptionCalibrate);
+  Frame({KeyEnter});
+  const int start = 200000;
+  FakeSetClock(start);
+  Frame();
+  // The platform tells that the mixes put its start 20 ms after the call.
+  FakeSetSoundStartHeardAt(1001, start + 20);
+  for (int i = 0; i < 16; ++i) {
+    FakeSetClock(start + CalibrationFirstClickMs + CalibrationBeatMs * i + 35);
+    Frame({LaneKey[i % LaneCount]});
+    Frame();
+  }
+  EXPECT_EQ(15, MedianMs(CalibrationErrors())) << "35 ms after the call's click is 15 ms after the heard one";
+}
+
 TEST_F(CalibrationTest, CalibrationWithoutItsMetronomeSaysSoAndGoesBack) {
   FakeFailLoadsOf("sound/metronome.mp3");
   OpenOptionsFromTitle();

@@ -37,6 +37,8 @@ TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
     EXPECT_EQ(back == KeyF1 ? "LoadImageFile(img/big/options.png,0)=26" : "", FakeLog("LoadImageFile"))
         << "the background loads when the screen first shows";
     EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont").find("Lane 1"));
+    EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(44,448").find("Sound: fake, 44100 Hz, buffer 512 frames (11 ms"))
+        << "what the sound goes through";
     EXPECT_EQ(0, OptionCursor());
     Press(back);
     EXPECT_EQ(SceneTitle, SceneId);

@@ -187,6 +187,11 @@ TEST_F(PlaySceneTest, TheSoundOffsetStartsTheSoundEarlierOrLaterAndSeeksWhenItPa
     }
     EXPECT_EQ(c.StartFrame, FramesRun) << c.Delay << " " << c.Offset;
     EXPECT_EQ(c.Start, start) << c.Delay << " " << c.Offset;
+    // From then on the song is kept where the play's clock has it: as far into it as the play
+    // has run past its start.
+    RunTo(120);
+    const double startAfter = SoundStartAfter(c.Delay);
+    EXPECT_DOUBLE_EQ(1000 * 119 / 60 - startAfter, FakeSoundInStepAt(SongSound)) << c.Delay << " " << c.Offset;
   }
   PlayerSettings.Controls.SoundOffset = 0;
 }

@@ -287,6 +287,36 @@ TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsReal
   unsetenv("SDL_AUDIODRIVER");
 }
 
+TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
+  // SDL's disk driver sleeps whole milliseconds a buffer: a device some 5 % fast. Left alone its
+  // 3 s song would end some 150 ms early; kept in step, it ends with its timeline.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  ASSERT_EQ(0, PlatformInit());
+  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
+  ASSERT_GT(sound, 0);
+  EXPECT_EQ(-1, SoundStartHeardAt(sound)) << "not playing";
+  const int started = NowMilliseconds();
+  ASSERT_EQ(0, StartSound(sound, 1, 1));
+  int heardAt = -1;
+  while (SoundIsPlaying(sound) == 1 && NowMilliseconds() - started < 6000) {
+    EXPECT_EQ(0, KeepSoundInStep(sound, NowMilliseconds() - started));
+    if (heardAt < 0) heardAt = SoundStartHeardAt(sound);
+    SleepMilliseconds(5);
+  }
+  const int ended = NowMilliseconds() - started;
+  EXPECT_GE(heardAt - started, 0) << "heard after the call that started it";
+  EXPECT_LT(heardAt - started, 40);
+  // The mixing ends a buffer and a mix before the last of it is heard.
+  EXPECT_NEAR(3000, ended, 40);
+  EXPECT_EQ(-1, KeepSoundInStep(sound, 100)) << "ended";
+  PlatformEnd();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
 TEST_F(SdlPlatformTest, AtMostFortyFontsIncludingTheDefault) {
   std::vector<int> fonts;
   for (int i = 0; i < 39; ++i) fonts.push_back(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));

@@ -40,6 +40,8 @@ struct FakeState {
   std::set<std::string> FailingPaths;
   std::map<int, int> SoundStates;
   std::map<int, int> SoundStartedFrom;  // sound: where it was last started, in ms
+  std::map<int, double> SoundInStepAt;   // sound: where KeepSoundInStep last asked it to be
+  std::map<int, int> SoundStartHeardAt;  // sound: what SoundStartHeardAt returns
   std::set<int> Sounds;
   std::set<int> Fonts;
   std::map<int, std::pair<int, int>> FittedFonts;  // handle: size, width
@@ -112,6 +114,11 @@ int FakeSoundStartedFrom(int sound) {
 void FakeSetButton(int button, bool down) {
   if (button >= 0 && button < ButtonCount) State().Buttons[button] = down ? 1 : 0;
 }
+double FakeSoundInStepAt(int sound) {
+  const auto it = State().SoundInStepAt.find(sound);
+  return it == State().SoundInStepAt.end() ? -1 : it->second;
+}
+void FakeSetSoundStartHeardAt(int sound, int ms) { State().SoundStartHeardAt[sound] = ms; }
 std::vector<int> FakeButtonKeys(int button) {
   return button >= 0 && button < ButtonCount ? State().ButtonKeys[button] : std::vector<int>{};
 }
@@ -383,6 +390,27 @@ int StopSound(int sound) {
   if (!s.Sounds.count(sound)) return -1;
   s.SoundStates[sound] = 0;
   return 0;
+}
+
+// Not logged: a play asks every frame.
+int KeepSoundInStep(int sound, double songMs) {
+  FakeState& s = State();
+  if (!s.Sounds.count(sound)) return -1;
+  s.SoundInStepAt[sound] = songMs;
+  return 0;
+}
+
+int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames) {
+  if (!State().Initialised || !driver || size < 1 || !rate || !bufferFrames) return -1;
+  std::snprintf(driver, static_cast<size_t>(size), "%s", "fake");
+  *rate = 44100;
+  *bufferFrames = 512;
+  return 0;
+}
+
+int SoundStartHeardAt(int sound) {
+  const auto it = State().SoundStartHeardAt.find(sound);
+  return it == State().SoundStartHeardAt.end() ? -1 : it->second;
 }
 
 int PlatformEnd() {

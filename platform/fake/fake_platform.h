@@ -31,6 +31,9 @@ void FakeSetPendingFittedFonts(int count);  // what PendingFittedFontCount retur
                                             // not 0, no fitted font tells its size
 void FakeSetSoundState(int sound, int state);  // what SoundIsPlaying returns for a handle
 int FakeSoundStartedFrom(int sound);  // ms into the sound of its last start; -1: never started
+// Where KeepSoundInStep last asked the sound to be; -1: never asked.
+double FakeSoundInStepAt(int sound);
+void FakeSetSoundStartHeardAt(int sound, int ms);  // what SoundStartHeardAt returns (-1 until set)
 void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
 // The player reshapes the window (resizes, maximises, F11): GetWindowShape reports one change more.
 void FakeShapeWindow(const WindowShape& shape);

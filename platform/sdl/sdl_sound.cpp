@@ -3,8 +3,11 @@
 // lasts its own length on the game's clock.
 #include "platform/sdl/sdl_sound.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
@@ -20,6 +23,32 @@ bool OpenAudio() {
   if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) == 0) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
+}
+
+// The steady clock in fractions of a millisecond, as the mixing thread and the game both read it.
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// After every mix, on the mixing thread: the song's frames it handed on, and when.
+void CountMixed(void*, Uint8*, int bytes) {
+  SoundState& s = SdlSound();
+  const double now = SteadyMs();
+  std::lock_guard lock(s.ClockLock);
+  if (!s.ClockRunning || s.BytesPerFrame <= 0) return;
+  const int frames = bytes / s.BytesPerFrame;
+  // The first mix tells the device's buffer: what the game queues after each mix.
+  if (!s.Clock.Mixing) s.Clock.BufferFrames = frames;
+  SoundClockMixed(s.Clock, now, frames);
+}
+
+// The song's clock starts again fromMs into it, heard from the next mix; or stops.
+void RunSoundClock(bool running, double fromMs = 0) {
+  SoundState& s = SdlSound();
+  std::lock_guard lock(s.ClockLock);
+  if (running) StartSoundClock(s.Clock, fromMs);
+  s.ClockRunning = running;
 }
 
 // The song's length, asked for once.
@@ -45,6 +74,17 @@ void InitSound() {
     s.AudioOpen = OpenAudio();
   }
   if (!s.AudioOpen) SDL_Log("no audio: %s", SDL_GetError());
+  if (s.AudioOpen) {
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    std::lock_guard lock(s.ClockLock);
+    s.Clock.Rate = rate > 0 ? rate : SampleRate;
+    s.Clock.BufferFrames = BufferFrames;  // until the first mix tells what the device granted
+    s.BytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+    s.ClockRunning = false;
+    Mix_SetPostMix(CountMixed, nullptr);
+  }
   // The dummy driver sleeps whole milliseconds a buffer and so runs a few per cent fast: a song
   // would end seconds early and the notes of its last seconds would never be judged.
   const char* driver = SDL_GetCurrentAudioDriver();
@@ -53,7 +93,11 @@ void InitSound() {
 
 void EndSound() {
   SoundState& s = SdlSound();
-  if (s.AudioOpen) Mix_HaltMusic();
+  if (s.AudioOpen) {
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HaltMusic();
+  }
+  RunSoundClock(false);
   for (auto& slot : s.Sounds) {
     if (slot->Music) Mix_FreeMusic(slot->Music);  // closes its file too
   }
@@ -91,6 +135,7 @@ int StartSound(int sound, int mode, int fromStart) {
   // Starting a song stops the one before it.
   const bool loops = mode == PlayLooped;
   if (Mix_PlayMusic(slot->Music, loops ? -1 : 0) != 0) return -1;
+  RunSoundClock(true, 0);
   SoundState& s = SdlSound();
   s.PlayingSound = sound;
   s.SoundStartedAt = GameMilliseconds();
@@ -108,10 +153,12 @@ int StartSoundFrom(int sound, int fromMs) {
   if (lengthMs >= 0 && fromMs >= lengthMs) {
     // From its end or past it: nothing is left to play, and the song before it stops all the same.
     Mix_HaltMusic();
+    RunSoundClock(false);
     s.PlayingSound = 0;
     return 0;
   }
   if (Mix_FadeInMusicPos(slot->Music, 0, 0, fromMs / 1000.0) != 0) return -1;
+  RunSoundClock(true, fromMs);
   s.PlayingSound = sound;
   s.SoundStartedAt = GameMilliseconds() - fromMs;  // so it lasts what is left of it
   s.SoundLoops = false;
@@ -128,12 +175,23 @@ int SoundIsPlaying(int sound) {
   return Mix_PlayingMusic() ? 1 : 0;
 }
 
+// A song standing still is not mixed: its clock holds, and goes on with the first mix after.
 void PauseSound() {
-  if (SdlSound().AudioOpen) Mix_PauseMusic();
+  SoundState& s = SdlSound();
+  if (!s.AudioOpen) return;
+  Mix_PauseMusic();
+  std::lock_guard lock(s.ClockLock);
+  s.ClockRunning = false;
 }
 
 void ResumeSound() {
-  if (SdlSound().AudioOpen) Mix_ResumeMusic();
+  SoundState& s = SdlSound();
+  if (!s.AudioOpen) return;
+  {
+    std::lock_guard lock(s.ClockLock);
+    s.ClockRunning = s.PlayingSound != 0;
+  }
+  Mix_ResumeMusic();
 }
 
 int StopSound(int sound) {
@@ -141,7 +199,54 @@ int StopSound(int sound) {
   SoundState& s = SdlSound();
   if (s.PlayingSound == sound) {
     Mix_HaltMusic();
+    RunSoundClock(false);
     s.PlayingSound = 0;
   }
   return 0;
+}
+
+// The game's clock and the steady clock differ by the time the game stood still; both are read
+// here at one moment.
+int KeepSoundInStep(int sound, double songMs) {
+  SoundState& s = SdlSound();
+  if (!ReadySlot(HandleKind::Sound, sound, s.Sounds) || s.PlayingSound != sound || s.SoundLoops ||
+      s.SoundClockedByGame || !std::isfinite(songMs) || !Mix_PlayingMusic())
+    return -1;
+  const double now = SteadyMs();
+  double target;
+  {
+    std::lock_guard lock(s.ClockLock);
+    if (!s.ClockRunning) return -1;
+    target = SoundInStepTarget(s.Clock, now, now - songMs, SoundInStepMs);
+    if (target < 0) return 0;
+  }
+  if (Mix_SetMusicPosition(target / 1000.0) != 0) return -1;
+  RunSoundClock(true, target);
+  return 0;
+}
+
+int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames) {
+  SoundState& s = SdlSound();
+  const char* name = SDL_GetCurrentAudioDriver();
+  if (!PlatformUp() || !s.AudioOpen || !name || !driver || size < 1 || !rate || !bufferFrames) return -1;
+  SDL_strlcpy(driver, name, static_cast<size_t>(size));
+  std::lock_guard lock(s.ClockLock);
+  *rate = s.Clock.Rate;
+  *bufferFrames = s.Clock.BufferFrames;
+  return 0;
+}
+
+int SoundStartHeardAt(int sound) {
+  SoundState& s = SdlSound();
+  if (!ReadySlot(HandleKind::Sound, sound, s.Sounds) || s.PlayingSound != sound || s.SoundClockedByGame)
+    return -1;
+  double heardIn;  // ms from now until its start is heard (below 0: heard that long ago)
+  {
+    std::lock_guard lock(s.ClockLock);
+    const double heardFrom = SoundClockStartMs(s.Clock);
+    if (heardFrom < 0) return -1;
+    // Heard from FromFrame on at heardFrom: its very start would have been heard that much before.
+    heardIn = heardFrom - s.Clock.FromFrame * 1000.0 / s.Clock.Rate - SteadyMs();
+  }
+  return static_cast<int>((GameMilliseconds() + static_cast<long long>(std::llround(heardIn))) & 0x7FFFFFFF);
 }

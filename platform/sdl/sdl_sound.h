@@ -4,9 +4,11 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/sdl/sdl_loaders.h"
+#include "platform/sound_clock.h"
 
 struct SoundSlot {
   SlotState State = SlotState::Loading;
@@ -25,6 +27,12 @@ struct SoundState {
   // the song it was started from.
   long long SoundStartedAt = 0;
   bool SoundLoops = false;  // started to play again and again
+  // The playing song's clock on the steady clock, fed by the mixing thread after every mix while
+  // ClockRunning (started, not paused or stopped); both under ClockLock.
+  std::mutex ClockLock;
+  SoundClock Clock;
+  bool ClockRunning = false;
+  int BytesPerFrame = 4;  // of the device's format, set when it opens
 };
 
 // The sound's state; the main thread's alone.

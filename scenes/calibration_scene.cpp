@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "platform/clock.h"
@@ -69,6 +70,11 @@ void Draw() {
     DrawFormatWithFont(44, 256, chosen, font, "Median: %s", Signed(median).c_str());
     DrawFormatWithFont(44, 312, white, font, "Enter: take it as the sound offset (%s).",
                        Signed(std::clamp(median, MinSoundOffset, MaxSoundOffset)).c_str());
+    // Why: the clicks are timed from when the game's own buffer hands them on.
+    DrawFormatWithFont(44, 350, white, FontSet.PlayTitleFont, "%s",
+                       ("You tap " + std::to_string(std::abs(median)) + " ms" + (median < 0 ? " before" : " after") +
+                        " the clicks leave the game: the sound server's and the device's delay, and your own.")
+                           .c_str());
   }
   DrawTextWithFont(44, 424, "Backspace: back without a change", white, FontSet.PlayTitleFont, 0, 0);
 }

@@ -134,9 +134,12 @@ int StartSound(int sound, int mode, int fromStart) {
   if (!slot || !SoundStartTaken(mode, fromStart)) return -1;
   // Starting a song stops the one before it.
   const bool loops = mode == PlayLooped;
+  // The clock holds while the music changes, so that no mix of the song before counts for it.
+  RunSoundClock(false);
   if (Mix_PlayMusic(slot->Music, loops ? -1 : 0) != 0) return -1;
   RunSoundClock(true, 0);
   SoundState& s = SdlSound();
+  s.CantMove = false;
   s.PlayingSound = sound;
   s.SoundStartedAt = GameMilliseconds();
   s.SoundLoops = loops;
@@ -157,8 +160,10 @@ int StartSoundFrom(int sound, int fromMs) {
     s.PlayingSound = 0;
     return 0;
   }
+  RunSoundClock(false);
   if (Mix_FadeInMusicPos(slot->Music, 0, 0, fromMs / 1000.0) != 0) return -1;
   RunSoundClock(true, fromMs);
+  s.CantMove = false;
   s.PlayingSound = sound;
   s.SoundStartedAt = GameMilliseconds() - fromMs;  // so it lasts what is left of it
   s.SoundLoops = false;
@@ -210,7 +215,7 @@ int StopSound(int sound) {
 int KeepSoundInStep(int sound, double songMs) {
   SoundState& s = SdlSound();
   if (!ReadySlot(HandleKind::Sound, sound, s.Sounds) || s.PlayingSound != sound || s.SoundLoops ||
-      s.SoundClockedByGame || !std::isfinite(songMs) || !Mix_PlayingMusic())
+      s.SoundClockedByGame || s.CantMove || !std::isfinite(songMs) || !Mix_PlayingMusic())
     return -1;
   const double now = SteadyMs();
   double target;
@@ -220,8 +225,14 @@ int KeepSoundInStep(int sound, double songMs) {
     target = SoundInStepTarget(s.Clock, now, now - songMs, SoundInStepMs);
     if (target < 0) return 0;
   }
-  if (Mix_SetMusicPosition(target / 1000.0) != 0) return -1;
+  RunSoundClock(false);
+  if (Mix_SetMusicPosition(target / 1000.0) != 0) {
+    // A song that can't be moved plays on as it is, no longer kept in step.
+    s.CantMove = true;
+    return -1;
+  }
   RunSoundClock(true, target);
+  return 0;
   return 0;
 }
 

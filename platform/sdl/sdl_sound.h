@@ -27,6 +27,7 @@ struct SoundState {
   // the song it was started from.
   long long SoundStartedAt = 0;
   bool SoundLoops = false;  // started to play again and again
+  bool CantMove = false;    // a move of PlayingSound failed: it is no longer kept in step
   // The playing song's clock on the steady clock, fed by the mixing thread after every mix while
   // ClockRunning (started, not paused or stopped); both under ClockLock.
   std::mutex ClockLock;

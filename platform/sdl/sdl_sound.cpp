@@ -78,11 +78,14 @@ void InitSound() {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
-    std::lock_guard lock(s.ClockLock);
-    s.Clock.Rate = rate > 0 ? rate : SampleRate;
-    s.Clock.BufferFrames = BufferFrames;  // until the first mix tells what the device granted
-    s.BytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-    s.ClockRunning = false;
+    {
+      std::lock_guard lock(s.ClockLock);
+      s.Clock.Rate = rate > 0 ? rate : SampleRate;
+      s.Clock.BufferFrames = BufferFrames;  // until the first mix tells what the device granted
+      s.BytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+      s.ClockRunning = false;
+    }
+    // Never under ClockLock: the mixing thread takes it while holding the device's own lock.
     Mix_SetPostMix(CountMixed, nullptr);
   }
   // The dummy driver sleeps whole milliseconds a buffer and so runs a few per cent fast: a song

@@ -29,7 +29,8 @@ struct SoundState {
   bool SoundLoops = false;  // started to play again and again
   bool CantMove = false;    // a move of PlayingSound failed: it is no longer kept in step
   // The playing song's clock on the steady clock, fed by the mixing thread after every mix while
-  // ClockRunning (started, not paused or stopped); both under ClockLock.
+  // ClockRunning (started, not paused or stopped); both under ClockLock, which is taken last: no
+  // call into SDL or SDL_mixer while holding it.
   std::mutex ClockLock;
   SoundClock Clock;
   bool ClockRunning = false;

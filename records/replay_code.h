@@ -10,6 +10,10 @@ struct LaneEvent {
   bool Down = false;  // went down (true) or up (false)
 };
 
+// The most events a play writes down, and a replay is read with: every lane going down and up in
+// every frame for a quarter of an hour.
+constexpr int MaxReplayEvents = 1 << 20;
+
 // Events in play order (frames never decreasing). A 600-note play packs in well under 2 KB. An
 // event with a lane outside 1 to 9, or a frame before the event before it, is left out.
 std::string PackReplay(const std::vector<LaneEvent>& events);

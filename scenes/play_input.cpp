@@ -9,10 +9,6 @@ int PlayFrame = 0;
 
 namespace {
 
-// The most events a play writes down; a longer play keeps playing but its replay stops there.
-// Sixty frames a second of both edges on nine lanes for over half an hour.
-constexpr int MaxRecordedEvents = 1 << 20;
-
 bool Replay = false;
 std::vector<LaneEvent> Events;  // recorded, or the replay's
 size_t NextEvent = 0;           // the replay's next event
@@ -27,7 +23,8 @@ int KeyCount(int lane) {
 }
 
 void Record(int lane, bool down) {
-  if (Events.size() < MaxRecordedEvents) Events.push_back({PlayFrame, lane, down});
+  // A longer play keeps playing, but its replay stops there.
+  if (Events.size() < MaxReplayEvents) Events.push_back({PlayFrame, lane, down});
 }
 
 }  // namespace

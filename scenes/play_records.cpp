@@ -70,7 +70,6 @@ void KeepFinishedPlay() {
   notes.Lanes.assign(PlayState.NoteLane, PlayState.NoteLane + PlayState.NoteCount);
 
   PlayRecord play;
-  play.PlayedAt = PlayedAtNow();
   play.ChartKey = ChartKeyOf(notes);
   const SongRecord& song = SongCatalogue.Records[SongCursor];
   if (SongCursor < static_cast<int>(SongCatalogue.ChartFileNames.size()))

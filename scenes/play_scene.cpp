@@ -104,7 +104,7 @@ void RunPlayScene() {
   // Once started, the song is kept where the play's clock has it: its delay, less the offset, after
   // the first frame.
   if (MusicStarted)
-    KeepSoundInStep(song.SoundHandle, MillisecondsSince(PlayStartTime, NowMilliseconds()) - startAfter);
+    KeepSoundInStep(song.SoundHandle, elapsed - startAfter);
   AdvancePlay();
   // A replay ends at the frame its play ended, whatever its sound does.
   if (Replaying()) {

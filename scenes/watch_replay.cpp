@@ -44,7 +44,7 @@ bool WatchBestPlay() {
   PlayRecord best;
   if (!KnownBest(SongChartKey(SongCursor, DifficultyCursor), best)) return false;
   std::vector<LaneEvent> events;
-  if (!UnpackReplay(best.Replay, events, MaxReplayFrames, 1 << 22)) return false;
+  if (!UnpackReplay(best.Replay, events, MaxReplayFrames, MaxReplayEvents)) return false;
   RestoreShownPlay = false;
   Watch(events, best.Frames, SceneSelect);
   return true;

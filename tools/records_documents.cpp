@@ -44,8 +44,8 @@ Json PlayJson(const PlayRecord& play) {
 
 bool Open(RecordsDb& records, const std::string& file) {
   std::string error;
-  if (file.empty()) return Fail("no home folder, so no records: give --records FILE") == 0;
-  if (OpenRecordsToRead(records, file, error)) return true;
+  if (file.empty()) error = "no home folder, so no records: give --records FILE";
+  else if (OpenRecordsToRead(records, file, error)) return true;
   Fail(error);
   return false;
 }
@@ -72,7 +72,7 @@ int ReplayJson(const std::string& file, long long id, std::string& json) {
   if (!play) return Fail("the records have no play " + std::to_string(id));
   if (!haveNotes) return Fail("the records have no notes for chart " + play->ChartKey);
   std::vector<LaneEvent> events;
-  if (!UnpackReplay(play->Replay, events, AutoplayMaxFrames, 1 << 22))
+  if (!UnpackReplay(play->Replay, events, AutoplayMaxFrames, MaxReplayEvents))
     return Fail("the replay of play " + std::to_string(id) + " is damaged");
   const ReplayOutcome replay = ReplayPlay(notes, events, play->Frames, play->SoundOffset);
   json = replay.Json;

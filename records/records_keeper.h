@@ -21,8 +21,8 @@ bool KnownBest(const std::string& chartKey, PlayRecord& best);
 // The best score of a chart as known now; -1 where there is none (yet).
 int KnownBestScore(const std::string& chartKey);
 
-// Queues a finished play to be saved and makes it known to KnownBest at once; returns a ticket
-// for SaveOutcome.
+// Queues a finished play to be saved (a play without PlayedAt is given now) and makes it known to
+// KnownBest at once; returns a ticket for SaveOutcome.
 int KeepPlay(PlayRecord play, ChartNotes notes);
 enum class SaveState { Pending, Saved, NotSaved };
 SaveState SaveOutcome(int ticket);

@@ -31,9 +31,11 @@ void StartUp() {
   SetAsyncLoading(1);
   LoadImages();
   BuildCatalogue(FitTitleFont);
-  // The records file is opened and read in the background; song select shows them once read.
-  StartPlayRecords();
   LoadFonts();
+  // The records file is opened and read in the background; song select shows them once read.
+  // Started after the fonts: a font that can't be had shows a message box, which SDL shows from a
+  // forked child, and a lock the records' thread held at that moment would stay held there.
+  StartPlayRecords();
 }
 
 void UpdateKeyHoldTable() {

@@ -7,49 +7,78 @@ namespace {
 
 double FramesToMs(const SoundClock& clock, double frames) { return frames * 1000.0 / clock.Rate; }
 
+// The device's lead: the game's time less the device position (ms) at which it mixes on time,
+// the least of the mixes kept that ran within the window before the latest.
+double DeviceLeadMs(const SoundClock& clock) {
+  double lead = 0;
+  bool any = false;
+  for (int i = 0; i < clock.KeptCount; ++i) {
+    if (clock.MixAtMs[i] < clock.LastMixMs - SoundClockWindowMs) continue;
+    if (!any || clock.LeadMs[i] < lead) lead = clock.LeadMs[i];
+    any = true;
+  }
+  return lead;
+}
+
+// The device position (frames) heard at nowMs: a mix's first frame is heard one buffer after it
+// would have run on time.
+double DeviceHeardFrames(const SoundClock& clock, double nowMs) {
+  return (nowMs - DeviceLeadMs(clock) - FramesToMs(clock, clock.BufferFrames)) * clock.Rate / 1000.0;
+}
+
 }  // namespace
 
 void StartSoundClock(SoundClock& clock, double fromMs) {
   clock.FromFrame = static_cast<long long>(std::max(0.0, fromMs) * clock.Rate / 1000.0 + 0.5);
-  clock.MixedFrames = 0;
-  clock.LastFrames = 0;
-  clock.LastMixMs = 0;
+  clock.SongFrames = 0;
+  clock.SegmentPending = true;
   clock.Mixing = false;
 }
 
-void SoundClockMixed(SoundClock& clock, double atMs, int frames) {
+void ResumeSoundClock(SoundClock& clock) { clock.SegmentPending = true; }
+
+void SoundClockMixed(SoundClock& clock, double atMs, int frames, bool songToo) {
   if (frames <= 0) return;
-  clock.MixedFrames += frames;
+  if (clock.DeviceFrames == 0) clock.BufferFrames = frames;  // what the device granted
+  clock.MixAtMs[clock.NextKept] = atMs;
+  clock.LeadMs[clock.NextKept] = atMs - FramesToMs(clock, static_cast<double>(clock.DeviceFrames));
+  clock.NextKept = (clock.NextKept + 1) % SoundClock::KeptMixes;
+  clock.KeptCount = std::min(clock.KeptCount + 1, SoundClock::KeptMixes);
+  if (songToo) {
+    if (clock.SegmentPending) {
+      clock.SegmentSongFrame = clock.FromFrame + clock.SongFrames;
+      clock.SegmentDeviceFrame = clock.DeviceFrames;
+      clock.SegmentPending = false;
+    }
+    clock.SongFrames += frames;
+    clock.Mixing = true;
+  }
+  clock.DeviceFrames += frames;
   clock.LastFrames = frames;
   clock.LastMixMs = atMs;
-  if (!clock.Mixing) clock.FirstMixMs = atMs;
-  clock.Mixing = true;
 }
 
 double HeardSoundMs(const SoundClock& clock, double nowMs) {
-  const double from = FramesToMs(clock, static_cast<double>(clock.FromFrame));
-  if (!clock.Mixing) return from;
-  // The latest mix is heard once the buffer queued before it has played: its first frame one
-  // buffer after the mix.
-  const double latestStarts = clock.LastMixMs + FramesToMs(clock, clock.BufferFrames);
-  const double before = FramesToMs(clock, static_cast<double>(clock.MixedFrames - clock.LastFrames));
-  const double heard = before + (nowMs - latestStarts);
-  const double mixed = FramesToMs(clock, static_cast<double>(clock.MixedFrames));
-  return from + std::clamp(heard, 0.0, mixed);
+  if (!clock.Mixing) return FramesToMs(clock, static_cast<double>(clock.FromFrame));
+  const double intoSegment = DeviceHeardFrames(clock, nowMs) - static_cast<double>(clock.SegmentDeviceFrame);
+  const double mixed = static_cast<double>(clock.FromFrame + clock.SongFrames - clock.SegmentSongFrame);
+  return FramesToMs(clock, static_cast<double>(clock.SegmentSongFrame) + std::clamp(intoSegment, 0.0, mixed));
 }
 
 double SoundClockStartMs(const SoundClock& clock) {
-  return clock.Mixing ? clock.FirstMixMs + FramesToMs(clock, clock.BufferFrames) : -1;
+  if (!clock.Mixing) return -1;
+  return DeviceLeadMs(clock) + FramesToMs(clock, static_cast<double>(clock.SegmentDeviceFrame + clock.BufferFrames));
 }
 
 double SoundInStepTarget(const SoundClock& clock, double nowMs, double anchorMs, double toleranceMs) {
-  if (!clock.Mixing || nowMs < SoundClockStartMs(clock)) return -1;
+  if (!clock.Mixing || clock.SegmentPending || nowMs < SoundClockStartMs(clock)) return -1;
   // While no mix comes (a device run dry, a game standing still) nothing can be moved: the song
   // is caught up once mixes come again.
   if (nowMs - clock.LastMixMs > 3 * FramesToMs(clock, std::max(clock.LastFrames, clock.BufferFrames))) return -1;
   const double apart = HeardSoundMs(clock, nowMs) - (nowMs - anchorMs);
   if (apart >= -toleranceMs && apart <= toleranceMs) return -1;
-  const double period = FramesToMs(clock, clock.LastFrames);
-  const double heardFrom = std::max(nowMs, clock.LastMixMs + period) + FramesToMs(clock, clock.BufferFrames);
+  // The next mix is due when the device reaches what has been mixed; a late one runs now.
+  const double nextMix = std::max(nowMs, DeviceLeadMs(clock) + FramesToMs(clock, static_cast<double>(clock.DeviceFrames)));
+  const double heardFrom = nextMix + FramesToMs(clock, clock.BufferFrames);
   return std::max(0.0, heardFrom - anchorMs);
 }

@@ -7,6 +7,9 @@
  *                                        the window's update that follows it, if any
  *                                        on CLOCK_MONOTONIC; <copies> counts the SDL_RenderCopy
  *                                        calls of that frame (0 while the window is still black)
+ *   KORUNDEL_PRESENT_MARKS=WxH           each "P" line also lists where the frame drew every
+ *                                        picture of W x H pixels, as " x:y" fields after
+ *                                        <copies> (the sound benchmark finds its notes so)
  *   KORUNDEL_EXIT_AFTER_FIRST_DRAW=1     after the first present that follows the game's first
  *                                        SDL_RenderCopy (the title picture) also writes
  *                                          "F <return ns> <VmHWM kB>"
@@ -26,7 +29,9 @@
 /* Only pointers pass through: SDL's own headers aren't needed. */
 typedef struct SDL_Renderer SDL_Renderer;
 typedef struct SDL_Texture SDL_Texture;
-typedef struct SDL_Rect SDL_Rect;
+typedef struct SDL_Rect {
+  int x, y, w, h;
+} SDL_Rect;
 
 typedef void (*PresentFn)(SDL_Renderer*);
 typedef int (*CopyFn)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
@@ -37,6 +42,10 @@ static int log_fd = -2; /* -2: not opened yet; -1: no log */
 static int exit_after_first_draw = -1;
 static long copies_this_frame;
 static int drawn; /* the first SDL_RenderCopy has happened */
+static int mark_w = -1, mark_h = -1; /* KORUNDEL_PRESENT_MARKS */
+static char marks[4096];             /* this frame's " x:y" fields */
+static size_t marks_used;
+static char pending_marks[sizeof marks];
 
 static long long now_ns(void) {
   struct timespec ts;
@@ -58,6 +67,8 @@ static void open_log(void) {
   log_fd = path && *path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
   const char* exit_flag = getenv("KORUNDEL_EXIT_AFTER_FIRST_DRAW");
   exit_after_first_draw = exit_flag && strcmp(exit_flag, "1") == 0;
+  const char* size = getenv("KORUNDEL_PRESENT_MARKS");
+  if (!size || sscanf(size, "%dx%d", &mark_w, &mark_h) != 2) mark_w = mark_h = -1;
 }
 
 /* Peak resident set size in kB, from /proc/self/status; -1 when it can't be read. */
@@ -78,13 +89,15 @@ int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect*
   if (!real_copy) real_copy = (CopyFn)dlsym(RTLD_NEXT, "SDL_RenderCopy");
   drawn = 1;
   ++copies_this_frame;
+  if (dst && dst->w == mark_w && dst->h == mark_h && marks_used + 32 < sizeof marks)
+    marks_used += (size_t)snprintf(marks + marks_used, sizeof marks - marks_used, " %d:%d", dst->x, dst->y);
   return real_copy ? real_copy(renderer, texture, src, dst) : -1;
 }
 
-static void log_frame(long long called, long long returned, long copies) {
+static void log_frame(long long called, long long returned, long copies, const char* marked) {
   if (log_fd < 0) return;
-  char line[96];
-  int n = snprintf(line, sizeof line, "P %lld %lld %ld\n", called, returned, copies);
+  char line[96 + sizeof marks];
+  int n = snprintf(line, sizeof line, "P %lld %lld %ld%s\n", called, returned, copies, marked);
   write_all(log_fd, line, (size_t)n);
   if (exit_after_first_draw && drawn) {
     n = snprintf(line, sizeof line, "F %lld %ld\n", returned, peak_resident_kb());
@@ -110,20 +123,23 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
   const long long returned = now_ns();
   const long copies = copies_this_frame;
   copies_this_frame = 0;
+  marks[marks_used] = '\0';
+  marks_used = 0;
   if (updates_window) {
     frame_pending = 1;
     pending_called = called;
     pending_copies = copies;
+    memcpy(pending_marks, marks, sizeof marks);
     return;
   }
-  log_frame(called, returned, copies);
+  log_frame(called, returned, copies, marks);
 }
 
 static void window_updated(void) {
   updates_window = 1;
   if (!frame_pending) return;
   frame_pending = 0;
-  log_frame(pending_called, now_ns(), pending_copies);
+  log_frame(pending_called, now_ns(), pending_copies, pending_marks);
 }
 
 typedef struct SDL_Window SDL_Window;

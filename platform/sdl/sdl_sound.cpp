@@ -31,16 +31,14 @@ double SteadyMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// After every mix, on the mixing thread: the song's frames it handed on, and when.
+// After every mix, on the mixing thread: the frames it handed on (the song's, while it runs), and
+// when. Every mix counts, song or not, so the device's pace is known before a song starts.
 void CountMixed(void*, Uint8*, int bytes) {
   SoundState& s = SdlSound();
   const double now = SteadyMs();
   std::lock_guard lock(s.ClockLock);
-  if (!s.ClockRunning || s.BytesPerFrame <= 0) return;
-  const int frames = bytes / s.BytesPerFrame;
-  // The first mix tells the device's buffer: what the game queues after each mix.
-  if (!s.Clock.Mixing) s.Clock.BufferFrames = frames;
-  SoundClockMixed(s.Clock, now, frames);
+  if (s.BytesPerFrame <= 0) return;
+  SoundClockMixed(s.Clock, now, bytes / s.BytesPerFrame, s.ClockRunning);
 }
 
 // The song's clock starts again fromMs into it, heard from the next mix; or stops.
@@ -80,6 +78,7 @@ void InitSound() {
     Mix_QuerySpec(&rate, &format, &channels);
     {
       std::lock_guard lock(s.ClockLock);
+      s.Clock = SoundClock{};  // a new device: nothing of the one before
       s.Clock.Rate = rate > 0 ? rate : SampleRate;
       s.Clock.BufferFrames = BufferFrames;  // until the first mix tells what the device granted
       s.BytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
@@ -198,6 +197,7 @@ void ResumeSound() {
   {
     std::lock_guard lock(s.ClockLock);
     s.ClockRunning = s.PlayingSound != 0;
+    ResumeSoundClock(s.Clock);
   }
   Mix_ResumeMusic();
 }
@@ -259,8 +259,9 @@ int SoundStartHeardAt(int sound) {
     std::lock_guard lock(s.ClockLock);
     const double heardFrom = SoundClockStartMs(s.Clock);
     if (heardFrom < 0) return -1;
-    // Heard from FromFrame on at heardFrom: its very start would have been heard that much before.
-    heardIn = heardFrom - s.Clock.FromFrame * 1000.0 / s.Clock.Rate - SteadyMs();
+    // The part playing now is heard from heardFrom: its very start would have been heard that much
+    // before.
+    heardIn = heardFrom - s.Clock.SegmentSongFrame * 1000.0 / s.Clock.Rate - SteadyMs();
   }
   return static_cast<int>((GameMilliseconds() + static_cast<long long>(std::llround(heardIn))) & 0x7FFFFFFF);
 }

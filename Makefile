@@ -7,9 +7,9 @@
 # xfonts-base: SDL's message box on X11 draws with the X server's core fonts and fails without
 # them (a recommendation only, so --no-install-recommends leaves it out).
 # libsqlite3-dev, nettle-dev: the records database and its chart keys (SHA-256); sqlite3: its
-# shell, to look into a records file.
+# shell, to look into a records file. libpulse-dev: the sound server's own latency, asked of it.
 PACKAGES := cmake g++ make pkg-config \
-	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
+	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libpulse-dev \
 	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \

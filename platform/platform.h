@@ -131,6 +131,12 @@ int KeepSoundInStep(int sound, double songMs);
 // The sound device as the game opened it: the audio driver's name (at most size - 1 bytes, cut),
 // its rate and the game's own buffer in sample frames; -1 (nothing written) without one.
 int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames);
+// The sound server's own latency for the game's sound (its buffer and its output's), in
+// microseconds, where a sound server lies behind the driver (SDL's pulseaudio). It is asked in
+// the background, 300 ms at the most, on the first call and on one with askAgain yes (a question
+// under way goes on). 0 with the value written once known; 1 while asking; -1 with no server to
+// ask (no sound device, another driver); -2 where the server gave no figure, or none but 0.
+int GetSoundServerLatency(int askAgain, int* microseconds);
 // NowMilliseconds when the playing sound's start is (or will be) heard; -1 before its first mix,
 // for a sound not playing, or where the platform can't tell.
 int SoundStartHeardAt(int sound);

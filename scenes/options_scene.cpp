@@ -19,6 +19,7 @@ int LaneWaiting = 0;
 std::string Message;
 bool OffsetUnsaved = false;
 int Background = 0;
+bool AskServerAgain = false;  // the sound server is asked afresh each time the screen opens
 
 // A pad button as the play screen labels it (code page 932), else its position.
 const char* PadLabel(int button) {
@@ -167,6 +168,20 @@ void DrawSoundDevice(unsigned colour) {
                       " ms, counted); the offset covers the rest").c_str());
 }
 
+// What the sound server adds after the game, where there is a server to ask: a part of what the
+// offset covers. Asked afresh when the screen opens, as the player may have moved the sound to
+// another output since (Bluetooth headphones add a great deal more); nothing while it is asked.
+void DrawServerLatency(unsigned colour) {
+  int microseconds = 0;
+  const int asked = GetSoundServerLatency(AskServerAgain ? 1 : 0, &microseconds);
+  AskServerAgain = false;
+  if (asked == 0)
+    DrawFormatWithFont(44, 464, colour, FontSet.PlayTitleFont,
+                       "The sound server reports %d ms more, which the offset covers", (microseconds + 500) / 1000);
+  else if (asked == -2)
+    DrawFormatWithFont(44, 464, colour, FontSet.PlayTitleFont, "The sound server reports no latency");
+}
+
 void Draw() {
   DrawOptionsBackground();
   const unsigned white = MakeColor(255, 255, 255);
@@ -205,6 +220,7 @@ void Draw() {
   }
   if (!Message.empty()) DrawFormatWithFont(44, 424, white, FontSet.PlayTitleFont, "%s", Message.c_str());
   DrawSoundDevice(dim);
+  DrawServerLatency(dim);
 }
 
 }  // namespace
@@ -214,6 +230,7 @@ void OpenOptions() {
   LaneWaiting = 0;
   Message.clear();
   OffsetUnsaved = false;
+  AskServerAgain = true;
   SceneId = SceneOptions;
 }
 

@@ -47,6 +47,32 @@ TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
   EXPECT_FALSE(Frame({KeyEsc})) << "Esc still ends the game";
 }
 
+// Below the sound line: what the sound server says it adds, asked again each time the screen opens.
+TEST_F(OptionsTest, TheSoundServersLatencyShowsWhereTheServerWasAsked) {
+  const struct {
+    const char* Name;
+    int Status;  // what GetSoundServerLatency returns
+    const char* Line;
+  } cases[] = {
+      {"reported", 0, "The sound server reports 9 ms more, which the offset covers"},
+      {"asked, no figure", -2, "The sound server reports no latency"},
+      {"no server to ask", -1, ""},
+      {"still asking", 1, ""},
+  };
+  for (const auto& c : cases) {
+    FakeSetSoundServerLatency(c.Status, 8600);
+    const std::string status = std::to_string(c.Status);
+    OpenOptionsFromTitle();
+    EXPECT_EQ("GetSoundServerLatency(1)=" + status, FakeLog("GetSoundServerLatency")) << c.Name << ": asked again";
+    Frame();
+    EXPECT_EQ("GetSoundServerLatency(0)=" + status, FakeLog("GetSoundServerLatency")) << c.Name;
+    const std::string line = FakeLog("DrawFormatWithFont(44,464");
+    if (*c.Line) EXPECT_NE(std::string::npos, line.find(c.Line)) << c.Name << ": " << line;
+    else EXPECT_EQ("", line) << c.Name;
+    Press(KeyF1);
+  }
+}
+
 TEST_F(OptionsTest, ALaneTakesTheNextKeyPressedAndRefusesAnotherLanesKey) {
   OpenOptionsFromTitle();
   MoveTo(OptionLane1 + 2);

@@ -298,6 +298,8 @@ TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
   const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
   ASSERT_GT(sound, 0);
   EXPECT_EQ(-1, SoundStartHeardAt(sound)) << "not playing";
+  int latency = 0;
+  EXPECT_EQ(-1, GetSoundServerLatency(1, &latency)) << "no sound server behind SDL's disk driver";
   const int started = NowMilliseconds();
   ASSERT_EQ(0, StartSound(sound, 1, 1));
   int heardAt = -1;

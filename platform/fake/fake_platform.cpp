@@ -42,6 +42,8 @@ struct FakeState {
   std::map<int, int> SoundStartedFrom;  // sound: where it was last started, in ms
   std::map<int, double> SoundInStepAt;   // sound: where KeepSoundInStep last asked it to be
   std::map<int, int> SoundStartHeardAt;  // sound: what SoundStartHeardAt returns
+  int ServerLatencyStatus = -1;           // what GetSoundServerLatency returns
+  int ServerLatency = 0;                  // and writes, where that is 0
   std::set<int> Sounds;
   std::set<int> Fonts;
   std::map<int, std::pair<int, int>> FittedFonts;  // handle: size, width
@@ -119,6 +121,10 @@ double FakeSoundInStepAt(int sound) {
   return it == State().SoundInStepAt.end() ? -1 : it->second;
 }
 void FakeSetSoundStartHeardAt(int sound, int ms) { State().SoundStartHeardAt[sound] = ms; }
+void FakeSetSoundServerLatency(int status, int microseconds) {
+  State().ServerLatencyStatus = status;
+  State().ServerLatency = microseconds;
+}
 std::vector<int> FakeButtonKeys(int button) {
   return button >= 0 && button < ButtonCount ? State().ButtonKeys[button] : std::vector<int>{};
 }
@@ -406,6 +412,14 @@ int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames) {
   *rate = 44100;
   *bufferFrames = 512;
   return 0;
+}
+
+int GetSoundServerLatency(int askAgain, int* microseconds) {
+  FakeState& s = State();
+  Log("GetSoundServerLatency", askAgain);
+  if (!s.Initialised || !microseconds) return LogResult(-1);
+  if (s.ServerLatencyStatus == 0) *microseconds = s.ServerLatency;
+  return LogResult(s.ServerLatencyStatus);
 }
 
 int SoundStartHeardAt(int sound) {

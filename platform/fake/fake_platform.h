@@ -34,6 +34,8 @@ int FakeSoundStartedFrom(int sound);  // ms into the sound of its last start; -1
 // Where KeepSoundInStep last asked the sound to be; -1: never asked.
 double FakeSoundInStepAt(int sound);
 void FakeSetSoundStartHeardAt(int sound, int ms);  // what SoundStartHeardAt returns (-1 until set)
+// What GetSoundServerLatency returns (-1 until set) and, with 0, the microseconds it writes.
+void FakeSetSoundServerLatency(int status, int microseconds);
 void FakeFailLoadsOf(const std::string& path); // loads of this exact path return -1
 // The player reshapes the window (resizes, maximises, F11): GetWindowShape reports one change more.
 void FakeShapeWindow(const WindowShape& shape);

@@ -8,14 +8,17 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_sound_server.h"
 
 void ShowMessageBox(const char* text, const char* caption) {
   const std::string title = Cp932ToUtf8(caption ? caption : "");
   const std::string message = Cp932ToUtf8(text ? text : "");
   // SDL shows the box from a forked child, which has only the thread that forked: a lock another
   // thread held at that moment (an allocator's, a library's) would stay held in the child for
-  // ever. So the loader threads finish what they are doing and wait while the box is up.
+  // ever. So the loader threads finish what they are doing and wait while the box is up, and a
+  // question to the sound server ends first.
   HoldLoaders();
+  FinishSoundServerQuestion();
   const int shown =
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), nullptr);
   ReleaseLoaders();

@@ -12,6 +12,7 @@
 #include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_sound_server.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void InitSound() {
 }
 
 void EndSound() {
+  EndSoundServerQuestion();
   SoundState& s = SdlSound();
   if (s.AudioOpen) {
     Mix_SetPostMix(nullptr, nullptr);

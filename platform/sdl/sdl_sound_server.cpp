@@ -1,0 +1,149 @@
+// The sound server's latency for the game's own playback stream: a private libpulse connection,
+// on a thread started when asked, finds the stream of this process among the server's sink
+// inputs and adds its buffer's and its sink's latency. Needs SDL2 and libpulse.
+#include "platform/sdl/sdl_sound_server.h"
+
+#include <SDL2/SDL.h>
+#include <pulse/pulseaudio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_sound.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr auto QuestionBound = std::chrono::milliseconds(300);
+constexpr int Asking = 1, NoServer = -1, NoFigure = -2;  // as GetSoundServerLatency returns
+
+struct ServerState {
+  std::thread Question;     // the main thread's: started, joined and replaced there
+  std::mutex AnswerLock;    // guards what follows, which the question's thread writes last
+  bool Asked = false;       // since the sound opened
+  bool Answered = false;
+  long long Microseconds = -1;  // the answer; -1: no figure
+};
+
+ServerState& State() { return LastingState<ServerState>(); }
+
+// One turn of the loop, its wait ending by the deadline; false once that is past or the loop fails.
+bool Turn(pa_mainloop* loop, Steady::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Steady::now());
+  if (left.count() <= 0) return false;
+  return pa_mainloop_prepare(loop, static_cast<int>(left.count())) >= 0 && pa_mainloop_poll(loop) >= 0 &&
+         pa_mainloop_dispatch(loop) >= 0;
+}
+
+struct Listing {
+  std::string Pid;  // this process's, as the stream's properties give it
+  long long Microseconds = -1;
+  bool Done = false;
+};
+
+// One sink input after another, then the end (eol > 0) or a failure (eol < 0). The server fills
+// in every stream's properties, among them its client's process id; a stream of ours that
+// reports 0 (PipeWire's pulse server, for one) has reported nothing.
+void TakeSinkInput(pa_context*, const pa_sink_input_info* input, int eol, void* data) {
+  Listing& listing = *static_cast<Listing*>(data);
+  if (eol != 0 || !input) {
+    listing.Done = true;
+    return;
+  }
+  const char* pid = pa_proplist_gets(input->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+  const pa_usec_t latency = input->buffer_usec + input->sink_usec;
+  if (pid && listing.Pid == pid && latency > 0 && listing.Microseconds < 0)
+    listing.Microseconds = latency < INT_MAX ? static_cast<long long>(latency) : INT_MAX;
+}
+
+// Connects (never starting a server), lists the sink inputs and finds ours, all by the deadline.
+long long AskServer(Steady::time_point deadline) {
+  pa_mainloop* loop = pa_mainloop_new();
+  if (!loop) return -1;
+  Listing listing;
+  listing.Pid = std::to_string(getpid());
+  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Korundel latency");
+  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    bool ready = false;
+    while (Turn(loop, deadline)) {
+      const pa_context_state_t state = pa_context_get_state(context);
+      ready = state == PA_CONTEXT_READY;
+      if (ready || !PA_CONTEXT_IS_GOOD(state)) break;
+    }
+    pa_operation* asked =
+        ready ? pa_context_get_sink_input_info_list(context, TakeSinkInput, &listing) : nullptr;
+    if (asked) {
+      while (!listing.Done && pa_operation_get_state(asked) == PA_OPERATION_RUNNING &&
+             Turn(loop, deadline)) {
+      }
+      // Left unanswered, it never calls back into the listing once this returns.
+      if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
+      pa_operation_unref(asked);
+    }
+    pa_context_disconnect(context);
+  }
+  if (context) pa_context_unref(context);
+  pa_mainloop_free(loop);
+  return listing.Microseconds;
+}
+
+void Ask() {
+  const long long microseconds = AskServer(Steady::now() + QuestionBound);
+  ServerState& s = State();
+  std::lock_guard lock(s.AnswerLock);
+  s.Microseconds = microseconds;
+  s.Answered = true;
+}
+
+// Whether the sound goes through SDL's pulseaudio driver, and so through a server to ask.
+bool ThroughServer() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return PlatformUp() && SdlSound().AudioOpen && driver && std::strcmp(driver, "pulseaudio") == 0;
+}
+
+}  // namespace
+
+void FinishSoundServerQuestion() {
+  ServerState& s = State();
+  if (s.Question.joinable()) s.Question.join();
+}
+
+void EndSoundServerQuestion() {
+  FinishSoundServerQuestion();
+  ServerState& s = State();
+  s.Asked = false;
+  s.Answered = false;
+}
+
+int GetSoundServerLatency(int askAgain, int* microseconds) {
+  if (!microseconds || !ThroughServer()) return NoServer;
+  ServerState& s = State();
+  std::unique_lock lock(s.AnswerLock);
+  if (!s.Asked || (askAgain && s.Answered)) {
+    lock.unlock();
+    if (s.Question.joinable()) s.Question.join();  // answered: it has ended or is ending
+    s.Asked = true;
+    s.Answered = false;
+    try {
+      s.Question = std::thread(Ask);
+    } catch (const std::system_error&) {
+      s.Answered = true;  // no thread to ask on: no figure
+      s.Microseconds = -1;
+      return NoFigure;
+    }
+    return Asking;
+  }
+  if (!s.Answered) return Asking;
+  if (s.Microseconds < 0) return NoFigure;
+  *microseconds = static_cast<int>(s.Microseconds);
+  return 0;
+}

@@ -24,7 +24,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench assets clean \
+.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench sound-bench assets clean \
 	install package
 
 all: build
@@ -120,6 +120,16 @@ bench: build
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)
+
+# The game's sound against its notes on a real sound server started by hand with a null sink
+# (PipeWire as on a Debian 12 desktop; SOUND_SERVER=pulseaudio for PulseAudio), idle and with the
+# other core busy: about 15 minutes, not part of CI.
+SOUND_SERVER ?= pipewire
+SOUND_BENCH_PACKAGES := pipewire pipewire-pulse wireplumber pulseaudio-utils dbus \
+	$(if $(filter pulseaudio,$(SOUND_SERVER)),pulseaudio)
+sound-bench: build
+	@$(MAKE) --no-print-directory install-packages LIST="$(SOUND_BENCH_PACKAGES)"
+	bench/sound/run.sh $(BUILD) $(SOUND_SERVER)
 
 # Remakes every demo picture, song and chart from its source (several minutes).
 assets: build

@@ -431,7 +431,10 @@ void SoundStartToDevice(benchmark::State& state) {
   }
   Mix_SetPostMix(nullptr, nullptr);
   state.SetLabel(std::string("audio driver ") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"));
-  state.counters["buffer_ms"] = 512 * 1000.0 / 44100;
+  char driver[32];
+  int rate = 0, buffer = 0;
+  if (GetSoundDevice(driver, sizeof driver, &rate, &buffer) == 0 && rate > 0)
+    state.counters["buffer_ms"] = buffer * 1000.0 / rate;
 }
 BENCHMARK(SoundStartToDevice)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

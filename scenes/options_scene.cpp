@@ -153,33 +153,37 @@ void Enter() {
   }
 }
 
-// What the sound goes through. The game's own buffer is counted in the song's clock, so the
-// offset is only the sound server's and the device's latency, and the player's.
+// Right of the sound offset's value: what the sound goes through. The game's own buffer is
+// counted in the song's clock, so the offset is only the sound server's and the device's
+// latency, and the player's.
+constexpr int SoundNoteX = 300;
+constexpr int SoundNoteY = 84 + 24 * OptionSoundOffset + 4;
+
 void DrawSoundDevice(unsigned colour) {
   char driver[32];
   int rate = 0, buffer = 0;
   if (GetSoundDevice(driver, sizeof driver, &rate, &buffer) != 0) {
-    DrawTextWithFont(44, 448, "Sound: no sound device", colour, FontSet.PlayTitleFont, 0, 0);
+    DrawTextWithFont(SoundNoteX, SoundNoteY, "no sound device", colour, FontSet.PlayTitleFont, 0, 0);
     return;
   }
-  DrawFormatWithFont(44, 448, colour, FontSet.PlayTitleFont, "%s",
-                     ("Sound: " + std::string(driver) + ", " + std::to_string(rate) + " Hz, buffer " +
-                      std::to_string(buffer) + " frames (" + std::to_string(rate > 0 ? buffer * 1000 / rate : 0) +
-                      " ms, counted); the offset covers the rest").c_str());
+  DrawFormatWithFont(SoundNoteX, SoundNoteY, colour, FontSet.PlayTitleFont, "%s",
+                     (std::string(driver) + " " + std::to_string(rate) + " Hz, buffer " +
+                      std::to_string(rate > 0 ? (buffer * 1000 + rate / 2) / rate : 0) + " ms").c_str());
 }
 
-// What the sound server adds after the game, where there is a server to ask: a part of what the
-// offset covers. Asked afresh when the screen opens, as the player may have moved the sound to
-// another output since (Bluetooth headphones add a great deal more); nothing while it is asked.
+// Right of the calibration's row: what the sound server adds after the game, where there is a
+// server to ask: a part of what the offset covers. Asked afresh when the screen opens, as the
+// player may have moved the sound to another output since (Bluetooth headphones add a great deal
+// more); nothing while it is asked.
 void DrawServerLatency(unsigned colour) {
   int microseconds = 0;
   const int asked = GetSoundServerLatency(AskServerAgain ? 1 : 0, &microseconds);
   AskServerAgain = false;
+  const int y = SoundNoteY + 24;
   if (asked == 0)
-    DrawFormatWithFont(44, 464, colour, FontSet.PlayTitleFont,
-                       "The sound server reports %d ms more, which the offset covers", (microseconds + 500) / 1000);
+    DrawFormatWithFont(490, y, colour, FontSet.PlayTitleFont, "server: %d ms", (microseconds + 500) / 1000);
   else if (asked == -2)
-    DrawFormatWithFont(44, 464, colour, FontSet.PlayTitleFont, "The sound server reports no latency");
+    DrawFormatWithFont(490, y, colour, FontSet.PlayTitleFont, "server: no figure");
 }
 
 void Draw() {

@@ -37,8 +37,8 @@ TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
     EXPECT_EQ(back == KeyF1 ? "LoadImageFile(img/big/options.png,0)=26" : "", FakeLog("LoadImageFile"))
         << "the background loads when the screen first shows";
     EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont").find("Lane 1"));
-    EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(44,448").find("Sound: fake, 44100 Hz, buffer 512 frames (11 ms"))
-        << "what the sound goes through";
+    EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(300,304").find("fake 44100 Hz, buffer 12 ms"))
+        << "what the sound goes through, right of the offset";
     EXPECT_EQ(0, OptionCursor());
     Press(back);
     EXPECT_EQ(SceneTitle, SceneId);
@@ -47,15 +47,16 @@ TEST_F(OptionsTest, F1OnTheTitleOpensItAndF1OrBackspaceGoBack) {
   EXPECT_FALSE(Frame({KeyEsc})) << "Esc still ends the game";
 }
 
-// Below the sound line: what the sound server says it adds, asked again each time the screen opens.
+// Right of the calibration's row: what the sound server says it adds, asked again each time the
+// screen opens.
 TEST_F(OptionsTest, TheSoundServersLatencyShowsWhereTheServerWasAsked) {
   const struct {
     const char* Name;
     int Status;  // what GetSoundServerLatency returns
     const char* Line;
   } cases[] = {
-      {"reported", 0, "The sound server reports 9 ms more, which the offset covers"},
-      {"asked, no figure", -2, "The sound server reports no latency"},
+      {"reported", 0, "server: 9 ms"},
+      {"asked, no figure", -2, "server: no figure"},
       {"no server to ask", -1, ""},
       {"still asking", 1, ""},
   };
@@ -66,7 +67,7 @@ TEST_F(OptionsTest, TheSoundServersLatencyShowsWhereTheServerWasAsked) {
     EXPECT_EQ("GetSoundServerLatency(1)=" + status, FakeLog("GetSoundServerLatency")) << c.Name << ": asked again";
     Frame();
     EXPECT_EQ("GetSoundServerLatency(0)=" + status, FakeLog("GetSoundServerLatency")) << c.Name;
-    const std::string line = FakeLog("DrawFormatWithFont(44,464");
+    const std::string line = FakeLog("DrawFormatWithFont(490,328");
     if (*c.Line) EXPECT_NE(std::string::npos, line.find(c.Line)) << c.Name << ": " << line;
     else EXPECT_EQ("", line) << c.Name;
     Press(KeyF1);

@@ -309,10 +309,15 @@ TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
     SleepMilliseconds(5);
   }
   const int ended = NowMilliseconds() - started;
+  char driver[32];
+  int rate = 0, buffer = 0;
+  ASSERT_EQ(0, GetSoundDevice(driver, sizeof driver, &rate, &buffer));
+  // Heard at most a mix and a buffer after the call, and some scheduling.
+  const int mixAndBuffer = 2 * buffer * 1000 / rate + 10;
   EXPECT_GE(heardAt - started, 0) << "heard after the call that started it";
-  EXPECT_LT(heardAt - started, 40);
+  EXPECT_LT(heardAt - started, mixAndBuffer);
   // The mixing ends a buffer and a mix before the last of it is heard.
-  EXPECT_NEAR(3000, ended, 40);
+  EXPECT_NEAR(3000, ended, mixAndBuffer);
   EXPECT_EQ(-1, KeepSoundInStep(sound, 100)) << "ended";
   PlatformEnd();
   unsetenv("SDL_AUDIODRIVER");

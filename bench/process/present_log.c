@@ -10,6 +10,8 @@
  *   KORUNDEL_PRESENT_MARKS=WxH           each "P" line also lists where the frame drew every
  *                                        picture of W x H pixels, as " x:y" fields after
  *                                        <copies> (the sound benchmark finds its notes so)
+ *                                        and every move of the music (Mix_SetMusicPosition)
+ *                                        writes "M <call ns>"
  *   KORUNDEL_EXIT_AFTER_FIRST_DRAW=1     after the first present that follows the game's first
  *                                        SDL_RenderCopy (the title picture) also writes
  *                                          "F <return ns> <VmHWM kB>"
@@ -160,4 +162,19 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
   const int result = real ? real(window, rects, count) : -1;
   window_updated();
   return result;
+}
+
+/* A move of the music, which the sound benchmark tells apart from a stream run dry. */
+typedef int (*MoveFn)(double);
+
+int Mix_SetMusicPosition(double position) {
+  static MoveFn real;
+  if (!real) real = (MoveFn)dlsym(RTLD_NEXT, "Mix_SetMusicPosition");
+  if (log_fd == -2) open_log();
+  if (log_fd >= 0 && mark_w >= 0) {
+    char line[48];
+    const int n = snprintf(line, sizeof line, "M %lld\n", now_ns());
+    write_all(log_fd, line, (size_t)n);
+  }
+  return real ? real(position) : -1;
 }

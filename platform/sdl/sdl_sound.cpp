@@ -17,7 +17,10 @@
 namespace {
 
 constexpr int SampleRate = 44100;
-constexpr int BufferFrames = 512;  // about 12 ms: low latency
+// About 23 ms. The song's clock counts the game's own buffer, so its size adds no unknown
+// latency, and a smaller one ran dry: on PulseAudio with the other core busy, 512 frames ran dry
+// some three times a minute and 1024 not once (bench/sound).
+constexpr int BufferFrames = 1024;
 
 bool OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

@@ -241,7 +241,6 @@ int KeepSoundInStep(int sound, double songMs) {
   }
   RunSoundClock(true, target);
   return 0;
-  return 0;
 }
 
 int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames) {

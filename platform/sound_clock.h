@@ -4,10 +4,10 @@
 // runs fast or dry moves the clock with the sound, not with the call that asked for it. Pure: no
 // device, no locks.
 //
-// The device's pace is read from the mixes of the last quarter second: a mix is never early, but
+// The device's pace is read from the mixes of the last half second: a mix is never early, but
 // one can come late while the device still has enough queued (the mixing thread woke late), so
 // the earliest of them tells where the device is. A device that really ran dry is late in all of
-// them, and the clock follows within a quarter of a second.
+// them, and the clock follows within half a second.
 #pragma once
 
 struct SoundClock {
@@ -33,7 +33,7 @@ struct SoundClock {
 };
 
 // How much of the past the device's pace is read from.
-constexpr double SoundClockWindowMs = 250;
+constexpr double SoundClockWindowMs = 500;
 
 // The song was started (or moved) fromMs into it; it is heard from its next mix on.
 void StartSoundClock(SoundClock& clock, double fromMs);

@@ -20,10 +20,19 @@ double DeviceLeadMs(const SoundClock& clock) {
   return lead;
 }
 
-// The device position (frames) heard at nowMs: a mix's first frame is heard one buffer after it
-// would have run on time.
-double DeviceHeardFrames(const SoundClock& clock, double nowMs) {
-  return (nowMs - DeviceLeadMs(clock) - FramesToMs(clock, clock.BufferFrames)) * clock.Rate / 1000.0;
+// Where in the song the sound heard at nowMs is, the device's lead given (DeviceLeadMs): the
+// device position then is a mix's first frame one buffer after it would have run on time.
+double HeardAtLead(const SoundClock& clock, double nowMs, double leadMs) {
+  if (!clock.Mixing) return FramesToMs(clock, static_cast<double>(clock.FromFrame));
+  const double deviceHeard = (nowMs - leadMs - FramesToMs(clock, clock.BufferFrames)) * clock.Rate / 1000.0;
+  const double intoSegment = deviceHeard - static_cast<double>(clock.SegmentDeviceFrame);
+  const double mixed = static_cast<double>(clock.FromFrame + clock.SongFrames - clock.SegmentSongFrame);
+  return FramesToMs(clock, static_cast<double>(clock.SegmentSongFrame) + std::clamp(intoSegment, 0.0, mixed));
+}
+
+// When the part playing now is first heard, the device's lead given.
+double StartAtLead(const SoundClock& clock, double leadMs) {
+  return leadMs + FramesToMs(clock, static_cast<double>(clock.SegmentDeviceFrame + clock.BufferFrames));
 }
 
 }  // namespace
@@ -59,26 +68,24 @@ void SoundClockMixed(SoundClock& clock, double atMs, int frames, bool songToo) {
 }
 
 double HeardSoundMs(const SoundClock& clock, double nowMs) {
-  if (!clock.Mixing) return FramesToMs(clock, static_cast<double>(clock.FromFrame));
-  const double intoSegment = DeviceHeardFrames(clock, nowMs) - static_cast<double>(clock.SegmentDeviceFrame);
-  const double mixed = static_cast<double>(clock.FromFrame + clock.SongFrames - clock.SegmentSongFrame);
-  return FramesToMs(clock, static_cast<double>(clock.SegmentSongFrame) + std::clamp(intoSegment, 0.0, mixed));
+  return HeardAtLead(clock, nowMs, DeviceLeadMs(clock));
 }
 
 double SoundClockStartMs(const SoundClock& clock) {
-  if (!clock.Mixing) return -1;
-  return DeviceLeadMs(clock) + FramesToMs(clock, static_cast<double>(clock.SegmentDeviceFrame + clock.BufferFrames));
+  return clock.Mixing ? StartAtLead(clock, DeviceLeadMs(clock)) : -1;
 }
 
 double SoundInStepTarget(const SoundClock& clock, double nowMs, double anchorMs, double toleranceMs) {
-  if (!clock.Mixing || clock.SegmentPending || nowMs < SoundClockStartMs(clock)) return -1;
+  if (!clock.Mixing || clock.SegmentPending) return -1;
+  const double lead = DeviceLeadMs(clock);
+  if (nowMs < StartAtLead(clock, lead)) return -1;
   // While no mix comes (a device run dry, a game standing still) nothing can be moved: the song
   // is caught up once mixes come again.
   if (nowMs - clock.LastMixMs > 3 * FramesToMs(clock, std::max(clock.LastFrames, clock.BufferFrames))) return -1;
-  const double apart = HeardSoundMs(clock, nowMs) - (nowMs - anchorMs);
+  const double apart = HeardAtLead(clock, nowMs, lead) - (nowMs - anchorMs);
   if (apart >= -toleranceMs && apart <= toleranceMs) return -1;
   // The next mix is due when the device reaches what has been mixed; a late one runs now.
-  const double nextMix = std::max(nowMs, DeviceLeadMs(clock) + FramesToMs(clock, static_cast<double>(clock.DeviceFrames)));
+  const double nextMix = std::max(nowMs, lead + FramesToMs(clock, static_cast<double>(clock.DeviceFrames)));
   const double heardFrom = nextMix + FramesToMs(clock, clock.BufferFrames);
   return std::max(0.0, heardFrom - anchorMs);
 }

@@ -270,13 +270,18 @@ TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   for (const std::string& path : broken) EXPECT_EQ(-1, LoadSoundFile(path.c_str(), 3, -1)) << path;
 }
 
-TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsRealLength) {
+// The platform up offscreen on the given audio driver, and the three-second song loaded.
+int ThreeSecondsOnAudioDriver(const char* driver) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  ASSERT_EQ(0, PlatformInit());
-  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
-  EXPECT_GT(sound, 0);
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  if (PlatformInit() != 0) return -1;
+  return LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
+}
+
+TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsRealLength) {
+  const int sound = ThreeSecondsOnAudioDriver("no-such-driver");
+  ASSERT_GT(sound, 0);
   const int started = NowMilliseconds();
   EXPECT_EQ(0, StartSound(sound, 1, 1));
   EXPECT_EQ(1, SoundIsPlaying(sound));
@@ -290,12 +295,8 @@ TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsReal
 TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
   // SDL's disk driver sleeps whole milliseconds a buffer: a device some 5 % fast. Left alone its
   // 3 s song would end some 150 ms early; kept in step, it ends with its timeline.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-  ASSERT_EQ(0, PlatformInit());
-  const int sound = LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
+  const int sound = ThreeSecondsOnAudioDriver("disk");
   ASSERT_GT(sound, 0);
   EXPECT_EQ(-1, SoundStartHeardAt(sound)) << "not playing";
   int latency = 0;

@@ -11,7 +11,8 @@
  *                                        picture of W x H pixels, as " x:y" fields after
  *                                        <copies> (the sound benchmark finds its notes so)
  *                                        and every move of the music (Mix_SetMusicPosition)
- *                                        writes "M <call ns>"
+ *                                        writes "M <call ns>", and the device's opening
+ *                                        (Mix_OpenAudio) "B <buffer frames asked>"
  *   KORUNDEL_EXIT_AFTER_FIRST_DRAW=1     after the first present that follows the game's first
  *                                        SDL_RenderCopy (the title picture) also writes
  *                                          "F <return ns> <VmHWM kB>"
@@ -162,6 +163,21 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
   const int result = real ? real(window, rects, count) : -1;
   window_updated();
   return result;
+}
+
+/* The buffer the game asks of the device, which the sound benchmark reports. */
+typedef int (*OpenAudioFn)(int, unsigned short, int, int);
+
+int Mix_OpenAudio(int frequency, unsigned short format, int channels, int chunksize) {
+  static OpenAudioFn real;
+  if (!real) real = (OpenAudioFn)dlsym(RTLD_NEXT, "Mix_OpenAudio");
+  if (log_fd == -2) open_log();
+  if (log_fd >= 0 && mark_w >= 0) {
+    char line[32];
+    const int n = snprintf(line, sizeof line, "B %d\n", chunksize);
+    write_all(log_fd, line, (size_t)n);
+  }
+  return real ? real(frequency, format, channels, chunksize) : -1;
 }
 
 /* A move of the music, which the sound benchmark tells apart from a stream run dry. */

@@ -234,20 +234,22 @@ def game_gaps(samples, frames, spans):
 
 def read_presents(path):
     """The presented moment (ns) of every frame that showed a lane-1 note at its PERFECT middle,
-    and the moments the game moved its music."""
-    middles, moves = [], []
+    the moments the game moved its music, and the buffers it asked for."""
+    middles, moves, buffers = [], [], set()
     with open(path) as f:
         for line in f:
             parts = line.split()
             if parts and parts[0] == "M":
                 moves.append(int(parts[1]))
+            if parts and parts[0] == "B":
+                buffers.add(int(parts[1]))
             if not parts or parts[0] != "P":
                 continue
             for mark in parts[4:]:
                 x, y = mark.split(":")
                 if int(x) == LANE1_X and int(y) == PERFECT_Y:
                     middles.append(int(parts[2]))
-    return middles, moves
+    return middles, moves, buffers
 
 
 def split_plays(middles):
@@ -379,7 +381,7 @@ def main():
                 hi = mid - 1
         return slips[lo][1]
 
-    middles_all, moves = read_presents(log)
+    middles_all, moves, buffers = read_presents(log)
     plays = split_plays(middles_all)
     click_frames = onsets(samples, 0, frames)
     results = []
@@ -412,8 +414,9 @@ def main():
     with open(os.path.join(out, "plays.json"), "w") as f:
         json.dump(results, f, indent=1)
 
-    print("%s, %d plays%s" % (os.environ.get("BENCH_SERVER", "sound server"), len(results),
-                              ", the other core busy" if args.busy else ""))
+    print("%s, %d plays%s, the game's buffer %s frames" % (
+        os.environ.get("BENCH_SERVER", "sound server"), len(results),
+        ", the other core busy" if args.busy else "", "/".join(map(str, sorted(buffers))) or "?"))
     print("heard click minus the presented PERFECT middle, ms (its constant part is the player's offset's)")
     print("play  notes heard  raw: median first5 moves worst   beyond ref: median first5 moves worst"
           "   ran dry  music moved")

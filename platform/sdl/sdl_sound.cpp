@@ -17,14 +17,25 @@
 namespace {
 
 constexpr int SampleRate = 44100;
-// About 23 ms. The song's clock counts the game's own buffer, so its size adds no unknown
-// latency, and a smaller one ran dry: on PulseAudio with the other core busy, 512 frames ran dry
-// some three times a minute and 1024 not once (bench/sound).
+// The song's clock counts the game's own buffer, so its size adds no unknown latency; what it
+// must do is never run dry. Measured with the other core busy (bench/sound): on PulseAudio 512
+// frames ran dry some three times a minute and 1024 (about 23 ms) not once; on PipeWire's pulse
+// server 1024 ran dry more than once a minute and 512 (about 12 ms) not once.
 constexpr int BufferFrames = 1024;
+constexpr int PipeWireBufferFrames = 512;
 
-bool OpenAudio() {
+// The buffer asked of the driver SDL picked.
+int BufferFramesFor(const char* driver) {
+  if (driver && std::strcmp(driver, "pulseaudio") == 0 && SoundServerIsPipeWire())
+    return PipeWireBufferFrames;
+  return BufferFrames;
+}
+
+// Opens the device with the buffer asked of it, or false.
+bool OpenAudio(int* bufferFrames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) == 0) return true;
+  *bufferFrames = BufferFramesFor(SDL_GetCurrentAudioDriver());
+  if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, *bufferFrames) == 0) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }
@@ -69,11 +80,12 @@ SoundState& SdlSound() { return LastingState<SoundState>(); }
 void InitSound() {
   SoundState& s = SdlSound();
   Mix_Init(MIX_INIT_MP3);
-  s.AudioOpen = OpenAudio();
+  int bufferFrames = BufferFrames;
+  s.AudioOpen = OpenAudio(&bufferFrames);
   if (!s.AudioOpen) {
     // No sound device: songs still run for their real length, silently.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    s.AudioOpen = OpenAudio();
+    s.AudioOpen = OpenAudio(&bufferFrames);
   }
   if (!s.AudioOpen) SDL_Log("no audio: %s", SDL_GetError());
   if (s.AudioOpen) {
@@ -84,7 +96,7 @@ void InitSound() {
       std::lock_guard lock(s.ClockLock);
       s.Clock = SoundClock{};  // a new device: nothing of the one before
       s.Clock.Rate = rate > 0 ? rate : SampleRate;
-      s.Clock.BufferFrames = BufferFrames;  // until the first mix tells what the device granted
+      s.Clock.BufferFrames = bufferFrames;  // until the first mix tells what the device granted
       s.BytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
       s.ClockRunning = false;
     }

@@ -24,6 +24,8 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr auto QuestionBound = std::chrono::milliseconds(300);
+// A local server names itself within a few milliseconds; the game's start waits for it no longer.
+constexpr auto NameBound = std::chrono::milliseconds(200);
 constexpr int Asking = 1, NoServer = -1, NoFigure = -2;  // as GetSoundServerLatency returns
 
 struct ServerState {
@@ -65,35 +67,66 @@ void TakeSinkInput(pa_context*, const pa_sink_input_info* input, int eol, void* 
     listing.Microseconds = latency < INT_MAX ? static_cast<long long>(latency) : INT_MAX;
 }
 
-// Connects (never starting a server), lists the sink inputs and finds ours, all by the deadline.
+// A private connection to the server behind SDL's pulseaudio driver (never starting one), ready by
+// the deadline or not at all.
+struct Connection {
+  pa_mainloop* Loop = nullptr;
+  pa_context* Context = nullptr;
+  bool Ready = false;
+
+  explicit Connection(Steady::time_point deadline, const char* name) {
+    Loop = pa_mainloop_new();
+    if (!Loop) return;
+    Context = pa_context_new(pa_mainloop_get_api(Loop), name);
+    if (!Context || pa_context_connect(Context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    while (Turn(Loop, deadline)) {
+      const pa_context_state_t state = pa_context_get_state(Context);
+      Ready = state == PA_CONTEXT_READY;
+      if (Ready || !PA_CONTEXT_IS_GOOD(state)) break;
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (Context) {
+      pa_context_disconnect(Context);
+      pa_context_unref(Context);
+    }
+    if (Loop) pa_mainloop_free(Loop);
+  }
+
+  // Turns the loop until done says so, the operation ends or the deadline passes. Left
+  // unanswered, the operation never calls back once this returns.
+  template <typename Done>
+  void Await(pa_operation* asked, Steady::time_point deadline, Done done) {
+    if (!asked) return;
+    while (!done() && pa_operation_get_state(asked) == PA_OPERATION_RUNNING && Turn(Loop, deadline)) {
+    }
+    if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
+    pa_operation_unref(asked);
+  }
+};
+
+// Lists the sink inputs and finds ours, all by the deadline.
 long long AskServer(Steady::time_point deadline) {
-  pa_mainloop* loop = pa_mainloop_new();
-  if (!loop) return -1;
   Listing listing;
   listing.Pid = std::to_string(getpid());
-  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Korundel latency");
-  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-    bool ready = false;
-    while (Turn(loop, deadline)) {
-      const pa_context_state_t state = pa_context_get_state(context);
-      ready = state == PA_CONTEXT_READY;
-      if (ready || !PA_CONTEXT_IS_GOOD(state)) break;
-    }
-    pa_operation* asked =
-        ready ? pa_context_get_sink_input_info_list(context, TakeSinkInput, &listing) : nullptr;
-    if (asked) {
-      while (!listing.Done && pa_operation_get_state(asked) == PA_OPERATION_RUNNING &&
-             Turn(loop, deadline)) {
-      }
-      // Left unanswered, it never calls back into the listing once this returns.
-      if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
-      pa_operation_unref(asked);
-    }
-    pa_context_disconnect(context);
-  }
-  if (context) pa_context_unref(context);
-  pa_mainloop_free(loop);
+  Connection server(deadline, "Korundel latency");
+  if (server.Ready)
+    server.Await(pa_context_get_sink_input_info_list(server.Context, TakeSinkInput, &listing), deadline,
+                 [&] { return listing.Done; });
   return listing.Microseconds;
+}
+
+struct ServerName {
+  std::string Name;
+  bool Done = false;
+};
+
+void TakeServerInfo(pa_context*, const pa_server_info* info, void* data) {
+  ServerName& answer = *static_cast<ServerName*>(data);
+  if (info && info->server_name) answer.Name = info->server_name;
+  answer.Done = true;
 }
 
 void Ask() {
@@ -111,6 +144,17 @@ bool ThroughServer() {
 }
 
 }  // namespace
+
+bool SoundServerIsPipeWire() {
+  const auto deadline = Steady::now() + NameBound;
+  ServerName answer;
+  Connection server(deadline, "Korundel");
+  if (server.Ready)
+    server.Await(pa_context_get_server_info(server.Context, TakeServerInfo, &answer), deadline,
+                 [&] { return answer.Done; });
+  // PipeWire's pulse server calls itself "PulseAudio (on PipeWire 0.3.65)".
+  return answer.Name.find("PipeWire") != std::string::npos;
+}
 
 void FinishSoundServerQuestion() {
   ServerState& s = State();

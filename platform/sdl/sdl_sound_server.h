@@ -3,6 +3,9 @@
 // platform/sdl; the game sees only GetSoundServerLatency (platform/platform.h).
 #pragma once
 
+// Whether the server behind SDL's pulseaudio driver is PipeWire's pulse server: asked on the
+// calling thread, 200 ms at the most; false where it can't be told.
+bool SoundServerIsPipeWire();
 // Waits for a question under way to end (300 ms at the most); its answer stays. On the main thread.
 void FinishSoundServerQuestion();
 // As FinishSoundServerQuestion, and forgets the answer: the next GetSoundServerLatency asks anew.

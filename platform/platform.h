@@ -110,6 +110,9 @@ int DrawFormatWithFont(int x, int y, unsigned colour, int font, const char* form
 int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, int edgeColour,
                      int vertical);
 int ReleaseAllFonts();                   // deletes every font handle
+// Deletes one font handle (also one still loading or fitting), and the texts drawn with it;
+// -1 for a handle that is no font's or is deleted already.
+int DeleteFontToHandle(int font);
 
 // An MP3. maxPlays: how many plays of it may sound at once, 1 or more; songs play one at a time
 // whatever it says (starting one stops any other). handle: -1 only, a new handle.
@@ -141,6 +144,9 @@ int GetSoundServerLatency(int askAgain, int* microseconds);
 // for a sound not playing, or where the platform can't tell.
 int SoundStartHeardAt(int sound);
 int StopSound(int sound);
+// Stops the sound where it plays and frees it, closing its file; its handle is no sound's from
+// then on. -1 for a handle that is no sound's.
+int DeleteSound(int sound);
 constexpr double SoundInStepMs = 3;      // how far what is heard may stray from its timeline
 int PlatformEnd();                       // shuts down and closes the window
 

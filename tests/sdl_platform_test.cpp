@@ -251,6 +251,21 @@ TEST_F(SdlPlatformTest, StartingOneSongStopsTheOther) {
   EXPECT_EQ(1, SoundIsPlaying(second));
 }
 
+TEST_F(SdlPlatformTest, ADeletedSongStopsAndIsNoSongAnyMore) {
+  const int playing = LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1);
+  const int other = LoadSoundFile(CopyOf("copy.mp3", KORUNDEL_FIXTURES "/tone.mp3").c_str(), 3, -1);
+  ASSERT_EQ(0, StartSound(playing, 1, 1));
+  EXPECT_EQ(0, DeleteSound(other));
+  EXPECT_EQ(1, SoundIsPlaying(playing)) << "deleting a song that is not playing leaves the other alone";
+  EXPECT_EQ(0, DeleteSound(playing));
+  for (const int sound : {playing, other}) {
+    EXPECT_EQ(-1, SoundIsPlaying(sound));
+    EXPECT_EQ(-1, StartSound(sound, 1, 1));
+    EXPECT_EQ(-1, DeleteSound(sound)) << "deleted once only";
+  }
+  EXPECT_GT(LoadSoundFile(KORUNDEL_FIXTURES "/tone.mp3", 3, -1), 0);
+}
+
 TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   std::string randomBytes;
   for (int i = 0; i < 8192; ++i) randomBytes += char(i * 104729 % 253);
@@ -333,6 +348,31 @@ TEST_F(SdlPlatformTest, AtMostFortyFontsIncludingTheDefault) {
   ReleaseAllFonts();
   EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), fonts[0], "%d", 5));
   EXPECT_GT(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1), 0);
+}
+
+TEST_F(SdlPlatformTest, ADeletedFontFreesItsPlaceAlsoWhileStillFitting) {
+  SetAsyncLoading(1);
+  std::vector<int> fonts;
+  for (int i = 0; i < 38; ++i) fonts.push_back(CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
+  const int fitting = CreateFittedFontToHandle(UnknownFace, std::string(500, 'W').c_str(), 45, 261,
+                                               -1, 2, -1, -1, 0);
+  ASSERT_GT(fitting, 0);
+  EXPECT_EQ(-1, CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1)) << "forty at once";
+  EXPECT_EQ(0, DeleteFontToHandle(fitting));
+  EXPECT_EQ(-1, DeleteFontToHandle(fitting)) << "deleted once only";
+  WaitForLoads();
+  while (PendingFittedFontCount() != 0) SleepMilliseconds(1);
+  EXPECT_EQ(-1, GetFittedFontSize(fitting, nullptr, nullptr));
+  EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), fitting, "%d", 1));
+  const int drawn = fonts[0];
+  EXPECT_EQ(0, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), drawn, "%d", 1));
+  EXPECT_EQ(0, DeleteFontToHandle(drawn));
+  EXPECT_EQ(-1, DrawFormatWithFont(0, 0, MakeColor(255, 255, 255), drawn, "%d", 1)) << "its text is gone too";
+  const int a = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  const int b = CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1);
+  EXPECT_GT(a, 0);
+  EXPECT_GT(b, 0);
+  EXPECT_EQ(-1, CreateFontToHandle(UnknownFace, 20, -1, 2, -1, -1, 0, -1));
 }
 
 TEST_F(SdlPlatformTest, FontsReleasedWhileStillLoadingAreNeverUsed) {

@@ -349,6 +349,15 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned colour, int font, 
   return result;
 }
 
+int DeleteFontToHandle(int font) {
+  FakeState& s = State();
+  Log("DeleteFontToHandle", font);
+  if (!s.Fonts.erase(font)) return LogResult(-1);
+  s.FittedFonts.erase(font);
+  --s.FontCount;
+  return LogResult(0);
+}
+
 int ReleaseAllFonts() {
   Log("ReleaseAllFonts");
   State().Fonts.clear();
@@ -396,6 +405,14 @@ int StopSound(int sound) {
   if (!s.Sounds.count(sound)) return -1;
   s.SoundStates[sound] = 0;
   return 0;
+}
+
+int DeleteSound(int sound) {
+  FakeState& s = State();
+  Log("DeleteSound", sound);
+  if (!s.Sounds.erase(sound)) return LogResult(-1);
+  s.SoundStates.erase(sound);
+  return LogResult(0);
 }
 
 // Not logged: a play asks every frame.

@@ -230,6 +230,22 @@ int StopSound(int sound) {
   return 0;
 }
 
+int DeleteSound(int sound) {
+  SoundState& s = SdlSound();
+  const int index = SlotIndex(HandleKind::Sound, sound, s.Sounds.size());
+  if (index < 0 || s.Sounds[index]->State != SlotState::Ready) return -1;
+  if (s.PlayingSound == sound) {
+    Mix_HaltMusic();
+    RunSoundClock(false);
+    s.PlayingSound = 0;
+  }
+  SoundSlot& slot = *s.Sounds[index];
+  Mix_FreeMusic(slot.Music);  // closes its file too
+  slot.Music = nullptr;
+  slot.State = SlotState::Dropped;
+  return 0;
+}
+
 // The game's clock and the steady clock differ by the time the game stood still; both are read
 // here at one moment.
 int KeepSoundInStep(int sound, double songMs) {

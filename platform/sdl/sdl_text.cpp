@@ -364,6 +364,38 @@ int ReleaseAllFonts() {
   return 0;
 }
 
+int DeleteFontToHandle(int font) {
+  TextState& s = SdlText();
+  const int index = SlotIndex(HandleKind::Font, font, s.Fonts.size());
+  if (index < 0) return -1;
+  FontSlot& slot = *s.Fonts[index];
+  if (slot.State == SlotState::Dropped || slot.Released) return -1;
+  // The texts drawn with it go first: their keys begin with its handle.
+  const std::string prefix = std::to_string(font) + '\x1f';
+  for (auto text = s.TextCache.begin(); text != s.TextCache.end();) {
+    if (text->Key.compare(0, prefix.size(), prefix) != 0) {
+      ++text;
+      continue;
+    }
+    if (text->Texture) SDL_DestroyTexture(text->Texture);
+    s.TextCacheBytes -= static_cast<size_t>(text->Width) * text->Height * 4;
+    s.TextCacheIndex.erase(text->Key);
+    text = s.TextCache.erase(text);
+  }
+  --s.LiveFonts;
+  // A loading font's pointer belongs to its loader thread: its load, once finished, closes it.
+  if (slot.State == SlotState::Loading) {
+    slot.Released = true;
+    slot.Cancelled = true;
+    return 0;
+  }
+  std::lock_guard lock(s.TtfMutex);
+  if (slot.Font) TTF_CloseFont(slot.Font);
+  slot.Font = nullptr;
+  slot.State = SlotState::Dropped;
+  return 0;
+}
+
 int SetDefaultFontSize(int size) {
   SdlText().DefaultFontSize = size < 0 ? DefaultFontSize : size;
   return 0;
@@ -402,6 +434,7 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
   // One size a step, so that a load queued meanwhile waits for one measurement at most.
   SubmitIdleLoad(
       [slot, fit] {
+        if (slot->Cancelled) return true;  // deleted before it was fitted: nothing to open
         fit->Width = DefaultFontWidth(fit->MeasuredFile, fit->Text, fit->Size);
         if (fit->Width > fit->FitWidth && fit->Size > 1) {
           --fit->Size;

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,10 @@ struct FontSlot {
   SlotState State = SlotState::Loading;
   TTF_Font* Font = nullptr;
   int Kind = 2;
-  bool Released = false;  // ReleaseAllFonts came while it was still loading
+  bool Released = false;  // ReleaseAllFonts or its deletion came while it was still loading
+  // Deleted while still fitting: the loader threads stop measuring it (they read it, the main
+  // thread sets it).
+  std::atomic<bool> Cancelled{false};
   // A fitted font (CreateFittedFontToHandle): its size, and its text's width at that size.
   int FittedSize = -1;
   int FittedWidth = -1;

@@ -15,6 +15,8 @@
 
 namespace {
 
+bool PlayerFolderChosen = false;
+
 constexpr char Usage[] = "Usage: korundel [GAME_FOLDER | --mine | --help | --version]\n";
 
 int Refuse(const std::string& why) {
@@ -64,7 +66,10 @@ int TakeCommandLine(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return 2;
   }
+  PlayerFolderChosen = mine;
   if (mine) return PlayMine();
   if (folderOption->count() > 0) return EnterFolder(folder);
   return -1;
 }
+
+bool PlaysPlayerFolder() { return PlayerFolderChosen; }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/command_line.h"
 #include "app/frame_pacer.h"
 #include "app/window_follower.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@
 #include "scenes/select_scene.h"
 #include "scenes/title_fit.h"
 #include "scenes/title_scene.h"
+#include "settings/library_settings.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
 
@@ -30,12 +32,16 @@ void StartUp() {
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
   LoadImages();
-  BuildCatalogue(FitTitleFont);
+  const bool allSongs = ListsAllSongs(LibrarySongRule(PlayerSettings), PlaysPlayerFolder());
+  BuildCatalogue(FitTitleFont, {allSongs});
+  KeepTitlesNear(SongCursor);
   LoadFonts();
   // The records file is opened and read in the background; song select shows them once read.
   // Started after the fonts: a font that can't be had shows a message box, which SDL shows from a
   // forked child, and a lock the records' thread held at that moment would stay held there.
   StartPlayRecords();
+  // A long list keeps only the chart keys worked out from the notes; a play reads its own again.
+  DropCatalogueNotes();
 }
 
 void UpdateKeyHoldTable() {

@@ -1,6 +1,7 @@
 // The song select screen.
 #include "scenes/select_scene.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -10,6 +11,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/title_fit.h"
 #include "scenes/watch_replay.h"
 #include "songs/catalogue.h"
 
@@ -39,7 +41,7 @@ constexpr WheelRow WheelRows[] = {
 constexpr int MarkerX[3] = {24, 113, 208};
 
 void PlayPreview() {
-  const int sound = CurrentSong().SoundHandle;
+  const int sound = SongSoundHandle(SongCursor);
   // A sound that has played to its end starts again from the beginning.
   if (sound == -1 || SoundIsPlaying(sound) == 0) StartSound(sound, 1, 1);
 }
@@ -79,6 +81,13 @@ void DrawRecords() {
     DrawFormatWithFont(30, 394, DifficultyColour(DifficultyCursor), FontSet.CounterFont, "BEST %07d", best);
     DrawTextWithFont(190, 399, "Backspace: watch", MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
   }
+  if (SongCatalogue.LeftOut > 0) {
+    // Under the game folder's 30-song rule: the player learns what was left out, and how to list it.
+    char line[160];
+    std::snprintf(line, sizeof line, "%lld more songs not listed: [library] songs = all lists them",
+                  SongCatalogue.LeftOut);
+    DrawTextWithFont(24, 446, line, MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
+  }
   std::string notice = RecordsNotice();
   if (notice.rfind("korundel: ", 0) == 0) notice.erase(0, 10);
   if (!notice.empty())
@@ -90,8 +99,10 @@ void DrawRecords() {
 void UpdateSongWheel() {
   // The large title shows the song and difficulty as they were before this frame's keys.
   SongRecord& shown = CurrentSong();
-  DrawFormatWithFont(37 + (261 - shown.TitleWidth) / 2, 170 + (135 - shown.TitleFontSize) / 2,
-                     DifficultyColour(DifficultyCursor), shown.TitleFont, "%s", shown.Title.c_str());
+  // In a long list a title comes near the cursor before it is fitted: it shows once it is.
+  if (shown.TitleFontSize > 0)
+    DrawFormatWithFont(37 + (261 - shown.TitleWidth) / 2, 170 + (135 - shown.TitleFontSize) / 2,
+                       DifficultyColour(DifficultyCursor), shown.TitleFont, "%s", shown.Title.c_str());
 
   if (SongCursor > 0 && Pressed(KeyUp)) {
     StopSound(CurrentSong().SoundHandle);
@@ -130,6 +141,7 @@ void DrawLevelNumbers() {
 
 void RunSelectScene() {
   DrawImage(0, 0, ImageSet.SelectBackground, 1);
+  KeepTitlesNear(SongCursor);
   PlayPreview();
   UpdateSongWheel();
   DrawLevelNumbers();
@@ -147,6 +159,8 @@ void RunSelectScene() {
   PlayLevel = CurrentSong().Levels[DifficultyCursor];
   if (Pressed(KeyEnter)) {
     StopSound(CurrentSong().SoundHandle);
+    ReadSongNotes(SongCursor);
+    FinishTitleFit(CurrentSong());
     PreparePlay(CurrentSong());
     SceneId = ScenePlay;
   } else if (Pressed(KeyBackspace)) {

@@ -1,6 +1,10 @@
 // Title fitting for song select and the play screen.
 #include "scenes/title_fit.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
 #include "songs/catalogue.h"
@@ -37,11 +41,48 @@ void FitTitleFont(SongRecord& record) {
 
 bool FinishTitleFits() {
   if (PendingFittedFontCount() != 0) return false;
-  for (int i = 0; i < SongCatalogue.SongCount && i < MaxSongs; ++i) {
+  for (int i = 0; i < SongCatalogue.SongCount && i < static_cast<int>(SongCatalogue.Records.size()); ++i) {
     SongRecord& record = SongCatalogue.Records[i];
-    if (record.TitleFontSize != 0) continue;
+    // A title not fitted at all (a long list's, far from the cursor) has no font yet.
+    if (record.TitleFontSize != 0 || record.TitleFont == 0) continue;
     if (GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth) != 0)
       WalkTitleSize(record);
   }
   return true;
+}
+
+void KeepTitlesNear(int cursor) {
+  if (!SongCatalogue.ListsAll) return;
+  const int count = std::min(SongCatalogue.SongCount, static_cast<int>(SongCatalogue.Records.size()));
+  std::vector<int>& fitted = SongCatalogue.FittedTitles;
+  // Far ones first, so the near ones find room among the fonts.
+  std::erase_if(fitted, [&](int song) {
+    if (song >= 0 && song < count && std::abs(song - cursor) <= TitlesKeptAround) return false;
+    if (song >= 0 && song < count) {
+      SongRecord& record = SongCatalogue.Records[song];
+      if (record.TitleFont > 0) DeleteFontToHandle(record.TitleFont);
+      record.TitleFont = record.TitleFontSize = record.TitleWidth = 0;
+    }
+    return true;
+  });
+  for (int song = std::max(cursor - TitlesFittedAround, 0);
+       song <= cursor + TitlesFittedAround && song < count; ++song) {
+    SongRecord& record = SongCatalogue.Records[song];
+    if (record.TitleFont == 0) {
+      FitTitleFont(record);
+      fitted.push_back(song);
+    }
+  }
+  for (const int song : fitted) {
+    SongRecord& record = SongCatalogue.Records[song];
+    if (record.TitleFontSize == 0 && record.TitleFont > 0)
+      GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth);
+  }
+}
+
+void FinishTitleFit(SongRecord& record) {
+  if (record.TitleFontSize != 0) return;
+  if (record.TitleFont <= 0 ||
+      GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth) != 0)
+    WalkTitleSize(record);
 }

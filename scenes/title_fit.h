@@ -11,3 +11,15 @@ void FitTitleFont(SongRecord& record);
 // Whether every song's title is fitted (its TitleFontSize and TitleWidth set): false while the
 // loader threads are still at it. Song select and what follows it need the fitted titles.
 bool FinishTitleFits();
+
+// Where every song is listed, titles are fitted as they come near the cursor: those within
+// TitlesFittedAround songs of it are fitted (in the background), and fonts further than
+// TitlesKeptAround from it are deleted, so the fonts made stay bounded. Finishes the fits that
+// are done. Nothing where the catalogue fitted every title at start-up.
+constexpr int TitlesFittedAround = 4;
+constexpr int TitlesKeptAround = 8;
+void KeepTitlesNear(int cursor);
+
+// The song's title fitted now, where it is still being fitted: its size and width are set on
+// return. For the song about to be played.
+void FinishTitleFit(SongRecord& record);

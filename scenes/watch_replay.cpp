@@ -12,6 +12,7 @@
 #include "scenes/play_state.h"
 #include "scenes/play_timing.h"
 #include "scenes/select_scene.h"
+#include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 
 namespace {
@@ -24,6 +25,8 @@ bool RestoreShownPlay = false;
 void Watch(const std::vector<LaneEvent>& events, int frames, Scene back) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
   PlayDifficulty = DifficultyCursor;
+  ReadSongNotes(SongCursor);
+  FinishTitleFit(SongCatalogue.Records[SongCursor]);
   PreparePlay(SongCatalogue.Records[SongCursor]);
   StartReplay(events, std::clamp(frames, 1, MaxReplayFrames), back);
   AwaitingFirstPlayFrame = true;

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "platform/platform.h"
 #include "songs/chart_reader.h"
@@ -38,15 +37,21 @@ bool SongOrder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void ResetSongRecord(SongRecord& record) {
-  record.~SongRecord();
-  new (&record) SongRecord();
-}
+void ResetSongRecord(SongRecord& record) { record = SongRecord(); }
 
-void ClearCatalogue() {
+void ClearCatalogue() { MakeEmptyCatalogue(0); }
+
+void MakeEmptyCatalogue(int count) {
   SongCatalogue.ChartFileNames.clear();
-  SongCatalogue.SongCount = 0;
-  for (SongRecord& record : SongCatalogue.Records) ResetSongRecord(record);
+  SongCatalogue.Records.clear();
+  SongCatalogue.Records.resize(std::max(count, 1));
+  SongCatalogue.SongCount = std::max(count, 0);
+  SongCatalogue.LeftOut = 0;
+  SongCatalogue.KeepsNotes = true;
+  SongCatalogue.NotesHeldFor = -1;
+  SongCatalogue.OpenSounds.clear();
+  SongCatalogue.ListsAll = false;
+  SongCatalogue.FittedTitles.clear();
 }
 
 std::vector<std::string> ListChartFiles(const std::string& folder) {
@@ -72,16 +77,77 @@ void SetBaseName(SongRecord& record, const std::string& fileName) {
   record.BaseName = fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
 }
 
-void BuildCatalogue(void (*fitTitle)(SongRecord& record)) {
-  SongCatalogue.ChartFileNames = ListChartFiles("txt/");
-  // Only MaxSongs records exist: the names past them never become songs.
-  if (SongCatalogue.ChartFileNames.size() > MaxSongs) SongCatalogue.ChartFileNames.resize(MaxSongs);
-  SongCatalogue.SongCount = static_cast<int>(SongCatalogue.ChartFileNames.size());
+void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
+  std::vector<std::string> names = ListChartFiles("txt/");
+  const size_t bound = rule.AllSongs ? MaxLibrarySongs : MaxSongs;
+  const long long leftOut = names.size() > bound ? static_cast<long long>(names.size() - bound) : 0;
+  // Only so many songs are listed: the names past them never become songs.
+  if (names.size() > bound) names.resize(bound);
+  MakeEmptyCatalogue(static_cast<int>(names.size()));
+  SongCatalogue.ChartFileNames = std::move(names);
+  SongCatalogue.LeftOut = leftOut;
+  SongCatalogue.KeepsNotes = !rule.AllSongs;
+  SongCatalogue.ListsAll = rule.AllSongs;
   for (int i = 0; i < SongCatalogue.SongCount; ++i) {
     SongRecord& record = SongCatalogue.Records[i];
     SetBaseName(record, SongCatalogue.ChartFileNames[i]);
     ReadChart(record);
-    record.SoundHandle = LoadSoundFile(("music/" + record.BaseName + ".mp3").c_str(), 3, -1);
-    fitTitle(record);
+    if (!rule.AllSongs) fitTitle(record);
   }
+}
+
+void DropCatalogueNotes() {
+  if (SongCatalogue.KeepsNotes) return;
+  for (SongRecord& record : SongCatalogue.Records)
+    for (int d = Basic; d <= Extreme; ++d) {
+      record.ChartTimes[d].Forget();
+      record.ChartLanes[d].Forget();
+    }
+  SongCatalogue.NotesHeldFor = -1;
+}
+
+void ReadSongNotes(int song) {
+  if (SongCatalogue.KeepsNotes || song < 0 || song >= SongCatalogue.SongCount) return;
+  if (SongCatalogue.NotesHeldFor == song) return;
+  if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount) {
+    SongRecord& before = SongCatalogue.Records[SongCatalogue.NotesHeldFor];
+    for (int d = Basic; d <= Extreme; ++d) {
+      before.ChartTimes[d].Forget();
+      before.ChartLanes[d].Forget();
+    }
+  }
+  SongRecord& record = SongCatalogue.Records[song];
+  // The chart as it is now: its notes, counts and music delay; title and levels stay as listed.
+  SongRecord read;
+  read.BaseName = record.BaseName;
+  ReadChart(read);
+  for (int d = Basic; d <= Extreme; ++d) {
+    record.ChartTimes[d] = std::move(read.ChartTimes[d]);
+    record.ChartLanes[d] = std::move(read.ChartLanes[d]);
+    record.ChartCounts[d] = read.ChartCounts[d];
+  }
+  record.MusicDelay = read.MusicDelay;
+  SongCatalogue.NotesHeldFor = song;
+}
+
+int SongSoundHandle(int song) {
+  if (song < 0 || song >= SongCatalogue.SongCount) return 0;
+  SongRecord& record = SongCatalogue.Records[song];
+  std::vector<int>& open = SongCatalogue.OpenSounds;
+  const auto at = std::find(open.begin(), open.end(), song);
+  if (at != open.end()) {
+    open.erase(at);
+    open.push_back(song);
+    return record.SoundHandle;
+  }
+  if (record.SoundHandle != 0) return record.SoundHandle;  // -1: tried, none to be had
+  while (static_cast<int>(open.size()) >= MaxOpenSongSounds) {
+    SongRecord& oldest = SongCatalogue.Records[open.front()];
+    DeleteSound(oldest.SoundHandle);
+    oldest.SoundHandle = 0;
+    open.erase(open.begin());
+  }
+  record.SoundHandle = LoadSoundFile(("music/" + record.BaseName + ".mp3").c_str(), 3, -1);
+  if (record.SoundHandle > 0) open.push_back(song);
+  return record.SoundHandle;
 }

@@ -1,27 +1,62 @@
-// The song catalogue: every file in the game folder's "txt" folder becomes a song, with its
-// chart and its MP3 from "music". Built once at start-up.
+// The song catalogue: the chart files of the game folder's "txt" folder become songs, each with
+// its chart and its MP3 from "music". Listed and read at start-up; a song's MP3 is opened when it
+// is first previewed or played.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "songs/song_record.h"
 
-constexpr int MaxSongs = 30;
+constexpr int MaxSongs = 30;               // a game folder lists its first 30 chart names
+constexpr int MaxLibrarySongs = 100000;    // a library lists every song, up to this many
+constexpr int MaxOpenSongSounds = 4;       // songs whose MP3 is open at once
 
 struct SongCatalogueState {
   std::vector<std::string> ChartFileNames;  // the listed names, in song order
-  SongRecord Records[MaxSongs];             // record i belongs to name i; all exist all run long
-  int SongCount = 0;                        // songs filled: the listed names, at most MaxSongs
+  std::vector<SongRecord> Records = std::vector<SongRecord>(1);  // record i: name i; 0 always exists
+  int SongCount = 0;                        // songs filled: the listed names
+  long long LeftOut = 0;                    // chart names past the bound, never listed
+  // Whether every record keeps its notes. A long list keeps them only for the song about to be
+  // played (ReadSongNotes), read again from its chart then.
+  bool KeepsNotes = true;
+  int NotesHeldFor = -1;                    // where KeepsNotes is false: the song holding notes
+  std::vector<int> OpenSounds;              // songs whose MP3 is open, the latest opened last
+  // Whether every song is listed (a library): titles are then fitted near the cursor only, and
+  // FittedTitles holds the songs whose title font is made.
+  bool ListsAll = false;
+  std::vector<int> FittedTitles;
 };
 extern SongCatalogueState SongCatalogue;
 
-// Empties the catalogue: no names, no songs, every record in its initial state.
+// Empties the catalogue: no names, no songs, one record in its initial state.
 void ClearCatalogue();
+// An empty catalogue of count unfilled songs (count >= 0), for a caller that fills them itself.
+void MakeEmptyCatalogue(int count);
 
-// Lists "txt", reads every song's chart, loads its sound and hands it to fitTitle (song select's
-// title fitting, which may go on in the background), one song complete before the next. A chart
-// folder that can't be listed ends the process with its message and exit code 1.
-void BuildCatalogue(void (*fitTitle)(SongRecord& record));
+// Which chart files become songs: the first MaxSongs names (a game folder), or every song up to
+// MaxLibrarySongs (a player's library).
+struct CatalogueRule {
+  bool AllSongs = false;
+};
+
+// Lists "txt" by the rule and reads every song's chart, one song after another; under the 30-song
+// rule also hands each to fitTitle (song select's title fitting, which may go on in the
+// background). Where every song is listed the titles are fitted when they come near the cursor,
+// and the notes are kept until DropCatalogueNotes. A chart folder that can't be listed ends the
+// process with its message and exit code 1.
+void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule = {});
+
+// Where the catalogue doesn't keep every song's notes: forgets them (after the chart keys were
+// worked out from them). Nothing where it does.
+void DropCatalogueNotes();
+// The song's notes for its play, read again from its chart where they were dropped (the notes
+// of the song read before are dropped then). Nothing for a song out of range.
+void ReadSongNotes(int song);
+
+// The song's sound handle, its MP3 opened on first use: the handle, -1 where the MP3 can't be
+// had, 0 for a song out of range. At most MaxOpenSongSounds songs keep their MP3 open; the one
+// used longest ago is closed (and opened again when next asked for).
+int SongSoundHandle(int song);
 
 // The names of the entries of folder that are neither folders nor hidden (starting with "."),
 // sorted without regard to letter case, byte order breaking ties. A folder that can't be listed

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <locale.h>
 
+#include "songs/chart_stream.h"
+
 namespace {
 
 // Numbers are read with "." as the decimal point, whatever the player's locale.
@@ -27,10 +29,10 @@ class ScanInCLocale {
 
 // Reads one section's note lines into the difficulty's tables until a read fails or a line
 // contains endMarker (that line is no note). Past MaxChartNotes lines are read and dropped.
-void ReadSection(SongRecord& record, Difficulty difficulty, const char* endMarker,
-                 std::string& line, int& lineNumber, ChartReadDetails* details) {
+void ReadSection(ChartInputStream& chart, SongRecord& record, Difficulty difficulty,
+                 const char* endMarker, std::string& line, int& lineNumber, ChartReadDetails* details) {
   for (;;) {
-    if (!record.ChartStream.ReadLine(line)) return;
+    if (!chart.ReadLine(line)) return;
     ++lineNumber;
     if (endMarker && line.find(endMarker) != std::string::npos) return;
     int& count = record.ChartCounts[difficulty];
@@ -56,31 +58,33 @@ void ReadChart(SongRecord& record) {
 
 void ReadChartFile(SongRecord& record, const std::string& path, ChartReadDetails* details) {
   const ScanInCLocale cLocale;
-  record.ChartStream.Open(path);
-  record.ChartStream.ReadLine(record.Title);
+  // Open only while it is read: a long song list must not hold a file for every song.
+  ChartInputStream chart;
+  chart.Open(path);
+  chart.ReadLine(record.Title);
 
   // Line 3 is read into the same buffer as line 2: when line 3 is missing right after line 2's
   // last byte, the failed read leaves line 2 there and it is scanned again.
   std::string line;
-  record.ChartStream.ReadLine(line);
+  chart.ReadLine(line);
   std::sscanf(line.c_str(), "%d %d %d", &record.Levels[Basic], &record.Levels[Advanced],
               &record.Levels[Extreme]);
-  record.ChartStream.ReadLine(line);
+  chart.ReadLine(line);
   std::sscanf(line.c_str(), "%d", &record.MusicDelay);
 
   // Lines 1 to 3 are counted whether or not they were there: the sections come after them.
   int lineNumber = 3;
   std::string section;
   bool foundBasic = false;
-  while (!foundBasic && record.ChartStream.ReadLine(section)) {
+  while (!foundBasic && chart.ReadLine(section)) {
     ++lineNumber;
     foundBasic = section == "BASIC";
   }
-  ReadSection(record, Basic, "ADVANCED", section, lineNumber, details);
-  ReadSection(record, Advanced, "EXTREME", section, lineNumber, details);
-  ReadSection(record, Extreme, nullptr, section, lineNumber, details);
+  ReadSection(chart, record, Basic, "ADVANCED", section, lineNumber, details);
+  ReadSection(chart, record, Advanced, "EXTREME", section, lineNumber, details);
+  ReadSection(chart, record, Extreme, nullptr, section, lineNumber, details);
   if (details) {
-    details->Opened = record.ChartStream.Opened();
+    details->Opened = chart.Opened();
     details->FoundBasic = foundBasic;
   }
 }

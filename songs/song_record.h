@@ -2,26 +2,50 @@
 #pragma once
 #include <string>
 
-#include "songs/chart_stream.h"
+#include <vector>
 
 constexpr int MaxChartNotes = 600;  // entries kept per difficulty
 
 enum Difficulty { Basic = 0, Advanced = 1, Extreme = 2 };
 
+// One difficulty's column of a chart's table: MaxChartNotes entries, every one 0 until written,
+// but held only as far as entries were written, so that a long song list that forgets its songs'
+// notes (Forget) costs next to nothing per song. An index past MaxChartNotes is the caller's fault.
+template <class T>
+class NoteColumn {
+ public:
+  T operator[](int entry) const {
+    return entry >= 0 && entry < static_cast<int>(Values.size()) ? Values[entry] : T{};
+  }
+  T& operator[](int entry) {
+    if (entry >= static_cast<int>(Values.size())) Values.resize(entry + 1);
+    return Values[entry];
+  }
+  void Forget() { std::vector<T>().swap(Values); }
+
+ private:
+  std::vector<T> Values;
+};
+
 struct SongRecord {
-  ChartInputStream ChartStream;  // opened by ReadChart, closed when the record is destroyed
-  int SoundHandle = 0;           // as LoadSoundFile returned it; 0 while the record is unfilled
+  SongRecord() = default;
+  SongRecord(const SongRecord&) = delete;
+  SongRecord& operator=(const SongRecord&) = delete;
+  SongRecord(SongRecord&&) = default;
+  SongRecord& operator=(SongRecord&&) = default;
+
+  int SoundHandle = 0;           // as LoadSoundFile returned it; 0 while the song's MP3 is unopened
   std::string Title;             // the chart's first line, bytes as they are (code page 932)
-  std::string BaseName;          // the chart file's name less its last four bytes
+  std::string BaseName;          // the chart file's name less its last four bytes, after its pack
   int TitleFontSize = 0;         // the largest size from 45 down at which the title fits 261 px
   int TitleWidth = 0;            // the title's width at that size
   int TitleFont = 0;             // a font of that size for the large title on song select
   int Levels[3] = {};            // by Difficulty
   int MusicDelay = 0;            // ms from the play's first frame to the start of the sound
-  double ChartTimes[3][MaxChartNotes] = {};  // seconds, [Difficulty][entry]
-  int ChartLanes[3][MaxChartNotes] = {};     // lane 1 to 9 as written, [Difficulty][entry]
+  NoteColumn<double> ChartTimes[3];  // seconds, [Difficulty][entry]
+  NoteColumn<int> ChartLanes[3];     // lane 1 to 9 as written, [Difficulty][entry]
   int ChartCounts[3] = {};                   // entries per difficulty
 };
 
-// Puts a record back in its initial state (closing its chart). Records are never copied.
+// Puts a record back in its initial state. Records are never copied.
 void ResetSongRecord(SongRecord& record);

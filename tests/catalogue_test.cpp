@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
@@ -66,7 +67,7 @@ TEST_F(CatalogueTest, BaseNameDropsTheLastFourBytesWhateverTheyAre) {
   }
 }
 
-TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
+TEST_F(CatalogueTest, EachSongGetsItsChartAndTitleFontAndItsSoundWhenFirstAskedFor) {
   Write("txt/one.TXT", "ignored: the chart is looked for with a lower-case .txt\n");
   Write("txt/one.txt", "First\n1 2 3\n100\nBASIC\n1,1\n");
   FakeSetMeasure([](const std::string&, int size) { return size * 6; });  // fits at 43
@@ -81,19 +82,41 @@ TEST_F(CatalogueTest, EachSongGetsItsChartSoundAndTitleFontInTurn) {
     EXPECT_EQ(1, r.ChartCounts[Basic]);
     EXPECT_EQ(43, r.TitleFontSize);
     EXPECT_EQ(258, r.TitleWidth);
+    EXPECT_EQ(0, r.SoundHandle) << "no MP3 is opened before it is needed";
   }
   const std::string face(FontFace);
-  EXPECT_EQ("LoadSoundFile(music/one.mp3,3,-1)=1001 LoadSoundFile(music/one.mp3,3,-1)=1002",
-            FakeLog("LoadSoundFile"));
   EXPECT_EQ("CreateFittedFontToHandle(" + face + ",First,45,261,-1,2,-1,-1,0)=2001 CreateFittedFontToHandle(" +
                 face + ",First,45,261,-1,2,-1,-1,0)=2002",
             FakeLog("CreateFittedFontToHandle"));
-  EXPECT_EQ(1001, SongCatalogue.Records[0].SoundHandle);
+  EXPECT_EQ("", FakeLog("LoadSoundFile"));
   EXPECT_EQ(2002, SongCatalogue.Records[1].TitleFont);
-  // Each song is complete before the next one starts.
-  const auto& calls = FakeCalls();
-  EXPECT_EQ(0u, calls[0].find("LoadSoundFile"));
-  EXPECT_EQ(0u, calls.back().find("CreateFittedFontToHandle"));
+
+  EXPECT_EQ(1001, SongSoundHandle(1));
+  EXPECT_EQ(1001, SongSoundHandle(1));
+  EXPECT_EQ(0, SongSoundHandle(2)) << "no such song";
+  EXPECT_EQ("LoadSoundFile(music/one.mp3,3,-1)=1001", FakeLog("LoadSoundFile")) << "opened once";
+  EXPECT_EQ(1001, SongCatalogue.Records[1].SoundHandle);
+}
+
+// However many songs are previewed, only a few keep their MP3 open; the one used longest ago is
+// closed first, and opened again when it is needed again.
+TEST_F(CatalogueTest, OnlyTheSongsUsedLatestKeepTheirMp3Open) {
+  MakeEmptyCatalogue(MaxOpenSongSounds + 2);
+  for (int i = 0; i < SongCatalogue.SongCount; ++i) SongCatalogue.Records[i].BaseName = std::to_string(i);
+  FakeFailLoadsOf("music/1.mp3");
+  for (int i = 0; i < MaxOpenSongSounds + 1; ++i) SongSoundHandle(i);  // 1 fails: 0, 2, 3, 4 open
+  SongSoundHandle(0);                                                  // 0 used again: 2 is oldest
+  FakeClearLog();
+  const int fifth = SongSoundHandle(MaxOpenSongSounds + 1);
+  EXPECT_GT(fifth, 0);
+  EXPECT_EQ("DeleteSound(1002)=0", FakeLog("DeleteSound"));
+  EXPECT_EQ(0, SongCatalogue.Records[2].SoundHandle);
+  EXPECT_EQ(-1, SongSoundHandle(1)) << "an MP3 that can't be had is not tried again";
+  EXPECT_EQ("", FakeLog("LoadSoundFile(music/1"));
+  EXPECT_GT(SongSoundHandle(2), fifth) << "opened anew";
+  int open = 0;
+  for (const SongRecord& record : SongCatalogue.Records) open += record.SoundHandle > 0;
+  EXPECT_EQ(MaxOpenSongSounds, open);
 }
 
 // A folder made where file names match letter case aside: each chart is read under the name it
@@ -125,13 +148,55 @@ TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
   FakeFailLoadsOf("music/song00.mp3");
   BuildCatalogue(FitTitleFont);
   EXPECT_EQ(MaxSongs, SongCatalogue.SongCount);
+  EXPECT_EQ(5, SongCatalogue.LeftOut);
   EXPECT_EQ(static_cast<size_t>(MaxSongs), SongCatalogue.ChartFileNames.size());
   EXPECT_EQ("song29.txt", SongCatalogue.ChartFileNames.back());
-  EXPECT_EQ(-1, SongCatalogue.Records[0].SoundHandle);
+  EXPECT_EQ(-1, SongSoundHandle(0));
   EXPECT_EQ("song29", SongCatalogue.Records[29].BaseName);
-  int loads = 0;
-  for (const std::string& call : FakeCalls()) loads += call.rfind("LoadSoundFile", 0) == 0;
-  EXPECT_EQ(MaxSongs, loads) << "no record past the 30th is filled";
+  EXPECT_EQ(0, SongSoundHandle(30)) << "no record past the 30th is filled";
+  int fits = 0;
+  for (const std::string& call : FakeCalls()) fits += call.rfind("CreateFittedFontToHandle", 0) == 0;
+  EXPECT_EQ(MaxSongs, fits);
+
+  // Where every song is listed, all 35 are, none is fitted yet, and their notes are kept until
+  // the chart keys are made from them.
+  ResetGameState();
+  PlatformInit();
+  BuildCatalogue(FitTitleFont, {true});
+  EXPECT_EQ(35, SongCatalogue.SongCount);
+  EXPECT_EQ(0, SongCatalogue.LeftOut);
+  EXPECT_EQ("song34", SongCatalogue.Records[34].BaseName);
+  EXPECT_EQ("", FakeLog("CreateFittedFontToHandle"));
+}
+
+// A long list forgets every song's notes once its chart keys are made, and reads the chart of the
+// song about to be played again: as it is then, the song read before forgetting its own.
+TEST_F(CatalogueTest, ALongListReadsTheNotesOfTheSongAboutToBePlayedAgain) {
+  Write("txt/a.txt", "A\n1 2 3\n100\nBASIC\n1,1\n2,2\n");
+  Write("txt/b.txt", "B\n4 5 6\n0\nBASIC\n3,3\n");
+  BuildCatalogue(FitTitleFont, {true});
+  SongRecord& a = SongCatalogue.Records[0];
+  SongRecord& b = SongCatalogue.Records[1];
+  EXPECT_EQ(2.0, a.ChartTimes[Basic][1]);
+  DropCatalogueNotes();
+  EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][1]);
+  Write("txt/a.txt", "A edited\n7 8 9\n250\nBASIC\n1.5,4\n");
+  ReadSongNotes(0);
+  EXPECT_EQ(1, a.ChartCounts[Basic]);
+  EXPECT_EQ(1.5, std::as_const(a).ChartTimes[Basic][0]);
+  EXPECT_EQ(4, std::as_const(a).ChartLanes[Basic][0]);
+  EXPECT_EQ(250, a.MusicDelay);
+  EXPECT_EQ("A", a.Title) << "the list shows what it listed";
+  EXPECT_EQ(1, a.Levels[Basic]);
+  ReadSongNotes(1);
+  EXPECT_EQ(3.0, std::as_const(b).ChartTimes[Basic][0]);
+  EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][0]) << "one song's notes at a time";
+  // A game folder's list keeps every song's notes from the start.
+  ResetGameState();
+  PlatformInit();
+  BuildCatalogue(FitTitleFont);
+  DropCatalogueNotes();
+  EXPECT_EQ(1.5, std::as_const(SongCatalogue.Records[0]).ChartTimes[Basic][0]);
 }
 
 TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {
@@ -204,6 +269,47 @@ TEST_F(CatalogueTest, TitlesFittedInTheBackgroundAreReadOnceAllAreDone) {
   EXPECT_EQ(7 * 45 / 2, SongCatalogue.Records[0].TitleWidth);
   EXPECT_EQ(40, SongCatalogue.Records[1].TitleFontSize);
   EXPECT_EQ(13 * 40 / 2, SongCatalogue.Records[1].TitleWidth);
+}
+
+// In a long list titles are fitted as they come near the cursor, and fonts far from it are
+// deleted, so the fonts stay bounded however far the cursor goes.
+TEST_F(CatalogueTest, ALongListFitsTheTitlesNearTheCursorOnly) {
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "txt/song%02d.txt", i);
+    Write(name, "Song " + std::to_string(i) + "\n");
+  }
+  BuildCatalogue(FitTitleFont, {true});
+  auto fitted = [] {
+    std::string songs;
+    for (int i = 0; i < SongCatalogue.SongCount; ++i)
+      if (SongCatalogue.Records[i].TitleFont != 0) songs += std::to_string(i) + " ";
+    return songs;
+  };
+  KeepTitlesNear(0);
+  EXPECT_EQ("0 1 2 3 4 ", fitted());
+  EXPECT_EQ(45, SongCatalogue.Records[4].TitleFontSize);
+  KeepTitlesNear(6);
+  EXPECT_EQ("0 1 2 3 4 5 6 7 8 9 10 ", fitted()) << "none yet beyond eight songs away";
+  FakeClearLog();
+  KeepTitlesNear(40);
+  EXPECT_EQ("36 37 38 39 40 41 42 43 44 ", fitted());
+  int deleted = 0;
+  for (const std::string& call : FakeCalls()) deleted += call.rfind("DeleteFontToHandle", 0) == 0;
+  EXPECT_EQ(11, deleted) << "songs 0 to 10";
+  for (int cursor = 0; cursor < 60; cursor += 3) KeepTitlesNear(cursor);
+  int fonts = 0;
+  for (const SongRecord& record : SongCatalogue.Records) fonts += record.TitleFont != 0;
+  EXPECT_LE(fonts, 2 * TitlesKeptAround + 1);
+
+  // A title still being fitted when its song is played is fitted there and then.
+  FakeSetPendingFittedFonts(1);
+  KeepTitlesNear(20);
+  SongRecord& chosen = SongCatalogue.Records[20];
+  EXPECT_EQ(0, chosen.TitleFontSize);
+  FinishTitleFit(chosen);
+  EXPECT_EQ(45, chosen.TitleFontSize);
+  EXPECT_EQ(7 * 45 / 2, chosen.TitleWidth);
 }
 
 TEST_F(CatalogueTest, FolderThatCannotBeListedEndsTheProcessWithItsMessage) {

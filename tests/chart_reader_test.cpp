@@ -1,6 +1,7 @@
 // Reading chart files: the line rules, the three scans with what they leave unfilled, the
 // section markers, and files that can't be read as charts.
 #include "songs/chart_reader.h"
+#include "songs/chart_stream.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -22,8 +22,7 @@ class SelectTest : public PlayFixture {
     PlatformInit();
     LoadImages();
     LoadFonts();
-    ClearCatalogue();
-    SongCatalogue.SongCount = count;
+    MakeEmptyCatalogue(count);
     for (int i = 0; i < count; ++i) {
       SongRecord& r = SongCatalogue.Records[i];
       r.Title = "Song " + std::to_string(i);
@@ -175,9 +174,16 @@ TEST_F(SelectTest, PreviewStartsWhenFoundStoppedAndNeverForARefusedHandle) {
   SongCatalogue.Records[0].SoundHandle = -1;
   SelectFrame();
   EXPECT_EQ("StartSound(-1,1,1)", FakeLog("StartSound"));
+  // A song whose MP3 was never opened has it opened by its first preview, and only by that.
   SongCatalogue.Records[0].SoundHandle = 0;
+  SongCatalogue.Records[0].BaseName = "first";
   SelectFrame();
-  EXPECT_EQ("", FakeLog("StartSound"));
+  const std::string opened = FakeLog("LoadSoundFile");
+  ASSERT_EQ(0u, opened.find("LoadSoundFile(music/first.mp3,3,-1)=")) << opened;
+  const std::string handle = opened.substr(opened.find('=') + 1);
+  EXPECT_EQ("StartSound(" + handle + ",1,1)", FakeLog("StartSound"));
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("LoadSoundFile"));
 }
 
 TEST_F(SelectTest, LevelNumbersWithTheSmallFontForAnExtremeTen) {
@@ -194,6 +200,15 @@ TEST_F(SelectTest, LevelNumbersWithTheSmallFontForAnExtremeTen) {
     DrawLevelNumbers();
     EXPECT_EQ(drawn, FakeLog());
   }
+}
+
+TEST_F(SelectTest, SongsLeftOutAreCountedWithHowToListThem) {
+  Songs(3);
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(24,446"));
+  SongCatalogue.LeftOut = 12;
+  SelectFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,446,12 more songs not listed: [library] songs = all"));
 }
 
 TEST_F(SelectTest, EmptyCatalogueShowsTheUnfilledFirstRecord) {

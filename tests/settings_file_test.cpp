@@ -3,6 +3,8 @@
 // the old file as it was; where the file lives.
 #include "settings/settings.h"
 
+#include "settings/library_settings.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -288,6 +290,34 @@ const std::string DefaultControlsEntries =
     "controls/lane5=Space, pad right, pad square, button 5 | "
     "controls/lane6=H, pad triangle, button 6 | controls/lane7=J, pad circle, button 7 | "
     "controls/lane8=K, pad R1, button 8 | controls/lane9=L, pad R2, button 9 | sound/offset=0";
+
+// [library] songs, which the player writes by hand: every song, the first 30, or the folder's
+// own rule (the player's folder lists all, a game folder 30).
+TEST(LibrarySettings, SongsSaysWhichSongsAreListed) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    bool GameFolderListsAll;
+    bool PlayerFolderListsAll;
+  };
+  const Case cases[] = {
+      {"unset", "[window]\nwidth = 800\n", false, true},
+      {"all", "[library]\nsongs = all\n", true, true},
+      {"30", "[Library]\nSONGS = 30\n", false, false},
+      {"the last line counts", "[library]\nsongs = 30\n[library]\nsongs = ALL\n", true, true},
+      {"a value it doesn't take", "[library]\nsongs = 31\n", false, true},
+      {"another section's songs", "[sound]\nsongs = all\n", false, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    WriteFile(folder / "settings.ini", c.Text);
+    Settings settings;
+    ASSERT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.Name;
+    const SongListRule rule = LibrarySongRule(settings);
+    EXPECT_EQ(c.GameFolderListsAll, ListsAllSongs(rule, false)) << c.Name;
+    EXPECT_EQ(c.PlayerFolderListsAll, ListsAllSongs(rule, true)) << c.Name;
+  }
+}
 
 TEST(WriteSettings, WritesTheWindowSection) {
   TempFolder folder;

@@ -106,9 +106,11 @@ TEST_F(HostileRunTest, EveryLoadFailingStillRunsTitleSelectPlayResultSelectAndEs
   TempGameFolder::Write("txt/a.txt", "Alpha\n1 2 3\n200\nBASIC\n0,1\n0.5,5\nADVANCED\n0,2\nEXTREME\n0,3\n");
   TempGameFolder::Write("music/a.mp3", "not looked at: the platform refuses it");
 
-  // A first start-up tells which pictures and sounds the game loads...
+  // A first start-up tells which pictures and sounds the game loads (a song's MP3 when it is
+  // first previewed)...
   ResetGame();
   StartUp();
+  SongSoundHandle(0);
   std::vector<std::string> paths;
   for (const std::string& call : FakeCalls()) {
     for (const char* load : {"LoadImageFile(", "LoadSoundFile("}) {
@@ -144,10 +146,10 @@ TEST_F(HostileRunTest, EveryLoadFailingStillRunsTitleSelectPlayResultSelectAndEs
 // ---- sound handles the platform refuses -----------------------------------------------------
 
 TEST_F(HostileRunTest, RefusedSoundHandleIsASilentSongWhosePlayEndsAfterItsDelay) {
-  // 0 is never a handle; 4242 was never given out (a dropped one reads the same); -2 is no
-  // handle either. Each is a song without sound: its play ends once its 200 ms delay has passed,
-  // and the run goes on.
-  for (const int refused : {0, 4242, -2}) {
+  // 4242 was never given out (a dropped one reads the same); -2 is no handle either. (0 is never
+  // a handle: a song holds it until its MP3 is opened.) Each is a song without sound: its play
+  // ends once its 200 ms delay has passed, and the run goes on.
+  for (const int refused : {4242, -2}) {
     SCOPED_TRACE("sound handle " + std::to_string(refused));
     TempGameFolder::Write("txt/a.txt", "Alpha\n1 2 3\n200\nBASIC\n0,1\n0.5,5\n1,9\n");
     ResetGame();

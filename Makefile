@@ -8,9 +8,10 @@
 # them (a recommendation only, so --no-install-recommends leaves it out).
 # libsqlite3-dev, nettle-dev: the records database and its chart keys (SHA-256); sqlite3: its
 # shell, to look into a records file. libpulse-dev: the sound server's own latency, asked of it.
+# libunistring-dev: NFKC and case folding for the song list's title search.
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libpulse-dev \
-	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 \
+	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 libunistring-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \
 	dpkg-dev file desktop-file-utils appstream lintian
@@ -117,6 +118,7 @@ bench: build
 	$(BUILD)/frame_bench
 	$(BUILD)/midi_import_bench
 	$(BUILD)/records_bench
+	$(BUILD)/title_search_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)

@@ -4,10 +4,10 @@
 
 namespace {
 
-// The walk: false at the first lead byte that isn't one, continuation byte missing or cut-off
+// The walk: stops at the first lead byte that isn't one, continuation byte missing or cut-off
 // character, and, when valuesToo, at the first overlong form, surrogate half or value past
-// U+10FFFF.
-bool WalkUtf8(std::string_view bytes, bool valuesToo) {
+// U+10FFFF. Returns where it stopped: the size of the bytes when nothing stopped it.
+size_t WalkUtf8(std::string_view bytes, bool valuesToo) {
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -26,25 +26,27 @@ bool WalkUtf8(std::string_view bytes, bool valuesToo) {
       more = 3;
       code = c & 0x07;
     } else {
-      return false;
+      return i;
     }
-    if (i + more >= bytes.size()) return false;  // cut off
+    if (i + more >= bytes.size()) return i;  // cut off
     for (int k = 1; k <= more; ++k) {
       const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
+      if ((next & 0xC0) != 0x80) return i;
       code = code << 6 | (next & 0x3F);
     }
     if (valuesToo && ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) ||
                       code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
-      return false;
+      return i;
     }
     i += more + 1;
   }
-  return true;
+  return i;
 }
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) { return WalkUtf8(bytes, true); }
+bool IsValidUtf8(std::string_view bytes) { return WalkUtf8(bytes, true) == bytes.size(); }
 
-bool HasUtf8Layout(std::string_view bytes) { return WalkUtf8(bytes, false); }
+bool HasUtf8Layout(std::string_view bytes) { return WalkUtf8(bytes, false) == bytes.size(); }
+
+size_t ValidUtf8Prefix(std::string_view bytes) { return WalkUtf8(bytes, true); }

@@ -54,4 +54,19 @@ TEST(Utf8, ValidTextAndTextOnlyLaidOutAsUtf8) {
   }
 }
 
+TEST(Utf8, ValidPrefixEndsWhereTheFirstInvalidCharacterBegins) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    size_t Prefix;
+  } cases[] = {
+      {"empty", "", 0},
+      {"all valid", "曲 01", 6},
+      {"stray byte after text", "ab\xFF" "cd", 2},
+      {"cut off after a whole character", "曲\xE6\x9B", 3},
+      {"surrogate half first", "\xED\xA0\x80" "a", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.Prefix, ValidUtf8Prefix(c.Bytes)) << c.Name;
+}
+
 }  // namespace

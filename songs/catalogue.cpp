@@ -5,38 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "platform/platform.h"
+#include "songs/chart_listing.h"
 #include "songs/chart_reader.h"
 
 SongCatalogueState SongCatalogue;
-
-namespace {
-
-// Case-insensitive name order with byte order breaking ties, so songs keep their places
-// whatever order the file system lists them in.
-bool SongOrder(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-[[noreturn]] void FailListing() {
-  std::fputs("ファイル一覧を取得できませんでした\n", stdout);
-  std::fflush(stdout);
-  std::exit(1);
-}
-
-}  // namespace
 
 void ResetSongRecord(SongRecord& record) {
   record.~SongRecord();
@@ -69,7 +44,7 @@ std::vector<std::string> ListChartFiles(const std::string& folder) {
 }
 
 void SetBaseName(SongRecord& record, const std::string& fileName) {
-  record.BaseName = fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
+  record.BaseName = BaseNameOf(fileName);
 }
 
 void BuildCatalogue(void (*fitTitle)(SongRecord& record)) {

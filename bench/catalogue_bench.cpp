@@ -1,8 +1,10 @@
-// How long start-up spends on charts: reading one chart of 3 x 600 notes, and building a
-// catalogue of 30 such songs (on the recording platform, so without sounds or fonts).
+// How long start-up spends on charts: reading one chart of 3 x 600 notes, building a catalogue
+// of 30 such songs (on the recording platform, so without sounds or fonts), and listing a song
+// library of 100,000 files or of 5,000 songs in 50 packs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 #include "songs/chart_reader.h"
+#include "songs/song_library.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +64,46 @@ void BuildCatalogueOf30Songs(benchmark::State& state) {
   fs::current_path(previous);
 }
 BENCHMARK(BuildCatalogueOf30Songs)->Unit(benchmark::kMillisecond);
+
+// A game folder whose "txt" holds packs of songs each (none with 0 packs: songs at the top),
+// made once per shape and removed when the benchmark ends.
+class LibraryFolder {
+ public:
+  LibraryFolder(int packs, int songs)
+      : Path(fs::temp_directory_path() / ("korundel-bench-library-" + std::to_string(getpid()) +
+                                          "-" + std::to_string(packs))) {
+    for (int pack = 0; pack < std::max(packs, 1); ++pack) {
+      const fs::path folder = packs ? Path / "txt" / ("Pack" + std::to_string(pack)) : Path / "txt";
+      fs::create_directories(folder);
+      for (int song = 0; song < songs; ++song) {
+        std::ofstream(folder / ("song" + std::to_string(song) + ".txt"));
+      }
+    }
+  }
+  ~LibraryFolder() { fs::remove_all(Path); }
+  const fs::path Path;
+};
+
+void ListLibraryOf(benchmark::State& state, const LibraryFolder& folder, size_t expected) {
+  const std::string txt = (folder.Path / "txt").string();
+  for (auto _ : state) {
+    const LibraryListing listing = ListLibrary(txt, true, expected);
+    if (listing.Songs.size() != expected) state.SkipWithError("not every song listed");
+    benchmark::DoNotOptimize(listing.Songs.data());
+  }
+}
+
+void ListLibraryOf100000Files(benchmark::State& state) {
+  static const LibraryFolder folder(0, 100000);
+  ListLibraryOf(state, folder, 100000);
+}
+BENCHMARK(ListLibraryOf100000Files)->Unit(benchmark::kMillisecond);
+
+void ListLibraryOf5000SongsIn50Packs(benchmark::State& state) {
+  static const LibraryFolder folder(50, 100);
+  ListLibraryOf(state, folder, 5000);
+}
+BENCHMARK(ListLibraryOf5000SongsIn50Packs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

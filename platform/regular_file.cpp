@@ -1,5 +1,5 @@
 // Opening regular files only, with POSIX open and fstat, and finding a file whose name differs
-// from the one asked for in letter case only, with one listing of its folder.
+// from the one asked for in letter case only, with one listing of each folder where it is missing.
 #include "platform/regular_file.h"
 
 #include <dirent.h>
@@ -46,11 +46,11 @@ bool FileNameMatchesLetterCaseAside(std::string_view wanted, bool cp932, std::st
   return true;
 }
 
-// FindFile's search once the exact name is known to be missing: the path of the match, or "".
-std::string LetterCaseVariant(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string wanted = path.substr(folder.size());
+// The first entry of folder ("" for the working folder), in byte order of the names, whose name
+// equals wanted letter case aside and that is a folder (wantFolder) or else a regular file, links
+// followed: its name, or "". One listing of folder.
+std::string LetterCaseVariant(const std::string& folder, const std::string& wanted,
+                              bool wantFolder) {
   if (wanted.empty()) return "";
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return "";
@@ -64,18 +64,45 @@ std::string LetterCaseVariant(const std::string& path) {
   std::sort(matches.begin(), matches.end());  // std::string compares bytes as unsigned
   for (const std::string& name : matches) {
     struct stat st;
-    if (stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder + name;
+    if (stat((folder + name).c_str(), &st) != 0) continue;
+    if (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) return name;
   }
   return "";
+}
+
+// Whether nothing has the exact name path (no such file, or a link to nothing).
+bool Missing(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 }  // namespace
 
 std::string FindFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
-  std::string variant = LetterCaseVariant(path);
-  return variant.empty() ? path : variant;
+  if (!Missing(path)) return path;
+  const size_t lastSlash = path.rfind('/');
+  const std::string last = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
+  std::string folder = lastSlash == std::string::npos ? "" : path.substr(0, lastSlash + 1);
+  if (!folder.empty() && folder[0] != '/') {
+    // Each folder of a relative path whose exact name is missing gives way to its variant.
+    folder.clear();
+    for (size_t start = 0; start <= lastSlash;) {
+      const size_t slash = path.find('/', start);
+      const std::string component = path.substr(start, slash - start);
+      start = slash + 1;
+      if (Missing(folder + component)) {
+        const std::string variant = LetterCaseVariant(folder, component, true);
+        if (variant.empty()) return path;
+        folder += variant;
+      } else {
+        folder += component;
+      }
+      folder += '/';
+    }
+    if (!Missing(folder + last)) return folder + last;
+  }
+  const std::string variant = LetterCaseVariant(folder, last, false);
+  return variant.empty() ? path : folder + variant;
 }
 
 int OpenRegularFile(const char* path) {

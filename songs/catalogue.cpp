@@ -5,37 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/platform.h"
+#include "songs/chart_listing.h"
 #include "songs/chart_reader.h"
+#include "songs/song_library.h"
 
 SongCatalogueState SongCatalogue;
-
-namespace {
-
-// Case-insensitive name order with byte order breaking ties, so songs keep their places
-// whatever order the file system lists them in.
-bool SongOrder(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-[[noreturn]] void FailListing() {
-  std::fputs("ファイル一覧を取得できませんでした\n", stdout);
-  std::fflush(stdout);
-  std::exit(1);
-}
-
-}  // namespace
 
 void ResetSongRecord(SongRecord& record) { record = SongRecord(); }
 
@@ -74,23 +51,24 @@ std::vector<std::string> ListChartFiles(const std::string& folder) {
 }
 
 void SetBaseName(SongRecord& record, const std::string& fileName) {
-  record.BaseName = fileName.size() < 4 ? fileName : fileName.substr(0, fileName.size() - 4);
+  record.BaseName = BaseNameOf(fileName);
 }
 
 void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
-  std::vector<std::string> names = ListChartFiles("txt/");
-  const size_t bound = rule.AllSongs ? MaxLibrarySongs : MaxSongs;
-  const long long leftOut = names.size() > bound ? static_cast<long long>(names.size() - bound) : 0;
-  // Only so many songs are listed: the names past them never become songs.
-  if (names.size() > bound) names.resize(bound);
-  MakeEmptyCatalogue(static_cast<int>(names.size()));
-  SongCatalogue.ChartFileNames = std::move(names);
-  SongCatalogue.LeftOut = leftOut;
+  // A library's songs may sit one folder down, in packs; a game folder's never do.
+  LibraryListing listing = ListLibrary("txt/", rule.AllSongs, rule.AllSongs ? MaxLibrarySongs : MaxSongs);
+  for (const std::string& problem : listing.Problems) std::fprintf(stderr, "korundel: %s\n", problem.c_str());
+  MakeEmptyCatalogue(static_cast<int>(listing.Songs.size()));
+  SongCatalogue.LeftOut = listing.LeftOut;
   SongCatalogue.KeepsNotes = !rule.AllSongs;
   SongCatalogue.ListsAll = rule.AllSongs;
+  SongCatalogue.ChartFileNames.reserve(listing.Songs.size());
   for (int i = 0; i < SongCatalogue.SongCount; ++i) {
+    const ListedSong& song = listing.Songs[i];
+    const std::string folder = song.Pack.empty() ? "" : song.Pack + "/";
+    SongCatalogue.ChartFileNames.push_back(folder + song.FileName);
     SongRecord& record = SongCatalogue.Records[i];
-    SetBaseName(record, SongCatalogue.ChartFileNames[i]);
+    record.BaseName = folder + BaseNameOf(song.FileName);
     ReadChart(record);
     if (!rule.AllSongs) fitTitle(record);
   }

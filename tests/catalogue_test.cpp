@@ -169,6 +169,29 @@ TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
   EXPECT_EQ("", FakeLog("CreateFittedFontToHandle"));
 }
 
+// Where every song is listed a song may sit in a pack, one folder down in "txt" and in "music";
+// a game folder's list passes over folders as ever.
+TEST_F(CatalogueTest, ALibrarysPacksAreListedAfterItsTopSongs) {
+  fs::create_directories("txt/Pack/deeper");
+  Write("txt/top.txt", "Top\n");
+  Write("txt/Pack/one.txt", "One\n1 2 3\n0\nBASIC\n1,1\n");
+  Write("txt/Pack/deeper/two.txt", "Two\n");
+  BuildCatalogue(FitTitleFont, {true});
+  EXPECT_EQ("top.txt Pack/one.txt", Names());
+  const SongRecord& one = SongCatalogue.Records[1];
+  EXPECT_EQ("Pack/one", one.BaseName);
+  EXPECT_EQ("One", one.Title);
+  EXPECT_EQ(1, one.ChartCounts[Basic]);
+  FakeClearLog();
+  SongSoundHandle(1);
+  EXPECT_EQ("LoadSoundFile(music/Pack/one.mp3,3,-1)=1001", FakeLog("LoadSoundFile"));
+
+  ResetGameState();
+  PlatformInit();
+  BuildCatalogue(FitTitleFont);
+  EXPECT_EQ("top.txt", Names());
+}
+
 // A long list forgets every song's notes once its chart keys are made, and reads the chart of the
 // song about to be played again: as it is then, the song read before forgetting its own.
 TEST_F(CatalogueTest, ALongListReadsTheNotesOfTheSongAboutToBePlayedAgain) {

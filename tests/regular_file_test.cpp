@@ -71,8 +71,16 @@ TEST(FindFile, NamesDifferingInLetterCaseOnly) {
        "music/song.mp3", "music/song.mp3"},
       {"a file without a folder", {"WLCMARU20044U.TTF"}, "wlcmaru20044u.ttf",
        "WLCMARU20044U.TTF"},
-      {"folders are taken as spelled", {"Music/song.mp3", "music/"}, "music/song.mp3",
+      {"a folder that exists is taken as spelled", {"Music/song.mp3", "music/"}, "music/song.mp3",
        "music/song.mp3"},
+      {"a pack folder in another case", {"music/Pack1/Song.MP3"}, "music/pack1/song.mp3",
+       "music/Pack1/Song.MP3"},
+      {"every folder of the path", {"MUSIC/Pack1/song.mp3"}, "music/PACK1/song.mp3",
+       "MUSIC/Pack1/song.mp3"},
+      {"a file is no folder variant", {"MUSIC", "Music/song.mp3"}, "music/song.mp3",
+       "Music/song.mp3"},
+      {"only the first folder variant in byte order is looked in",
+       {"music/PACK/a.mp3", "music/Pack/b.mp3"}, "music/pack/b.mp3", "music/pack/b.mp3"},
       {"a folder that doesn't exist", {}, "nowhere/song.mp3", "nowhere/song.mp3"},
       {"a name ending in a slash", {"img/"}, "img/", "img/"},
       {"only ASCII letters fold", {"txt/CAFÉ.txt", "txt/CAFé.TXT"}, "txt/café.txt",
@@ -100,6 +108,10 @@ TEST(FindFile, NamesDifferingInLetterCaseOnly) {
     Make(c.Entries);
     EXPECT_EQ(c.Found, FindFile(c.Wanted));
   }
+  TempGameFolder folder;
+  Make({"music/Song.mp3"});
+  const std::string absolute = folder.path().string() + "/Music/Song.mp3";
+  EXPECT_EQ(absolute, FindFile(absolute)) << "the folders of an absolute path are taken as spelled";
 }
 
 TEST(OpenRegularFile, OpensTheFileFindFileGivesAndOnlyRegularFiles) {

@@ -21,26 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes each entry of the folder, with the folders it lies in: "NAME/" a folder, "|NAME" a FIFO,
-// "NAME -> TARGET" a link, anything else a file holding its own name.
 void Make(const std::vector<std::string>& entries) {
-  for (std::string entry : entries) {
-    const size_t arrow = entry.find(" -> ");
-    const std::string target = arrow == std::string::npos ? "" : entry.substr(arrow + 4);
-    if (arrow != std::string::npos) entry.resize(arrow);
-    const bool fifo = entry.front() == '|';
-    if (fifo) entry.erase(0, 1);
-    if (fs::path(entry).has_parent_path()) fs::create_directories(fs::path(entry).parent_path());
-    if (!target.empty()) {
-      fs::create_symlink(target, entry);
-    } else if (fifo) {
-      ASSERT_EQ(0, mkfifo(entry.c_str(), 0600)) << entry;
-    } else if (entry.back() == '/') {
-      fs::create_directories(entry);
-    } else {
-      TempGameFolder::Write(entry, entry);
-    }
-  }
+  std::string failed;
+  ASSERT_TRUE(TempGameFolder::Make(entries, &failed)) << failed;
 }
 
 // The contents of the file OpenRegularFile opens for path, or "-1" when it opens none.

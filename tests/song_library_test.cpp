@@ -21,22 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes each entry of the game folder, with the folders it lies in: "NAME/" a folder,
-// "NAME -> TARGET" a link, anything else a file holding its own name.
 void Make(const std::vector<std::string>& entries) {
-  for (std::string entry : entries) {
-    const size_t arrow = entry.find(" -> ");
-    const std::string target = arrow == std::string::npos ? "" : entry.substr(arrow + 4);
-    if (arrow != std::string::npos) entry.resize(arrow);
-    if (fs::path(entry).has_parent_path()) fs::create_directories(fs::path(entry).parent_path());
-    if (!target.empty()) {
-      fs::create_symlink(target, entry);
-    } else if (entry.back() == '/') {
-      fs::create_directories(entry);
-    } else {
-      TempGameFolder::Write(entry, entry);
-    }
-  }
+  std::string failed;
+  ASSERT_TRUE(TempGameFolder::Make(entries, &failed)) << failed;
 }
 
 // The listing as one line: the songs as PACK/FILE, "+N" for those left out, then the problems.

@@ -57,7 +57,7 @@ void SetBaseName(SongRecord& record, const std::string& fileName) {
 void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
   // A library's songs may sit one folder down, in packs; a game folder's never do.
   LibraryListing listing = ListLibrary("txt/", rule.AllSongs, rule.AllSongs ? MaxLibrarySongs : MaxSongs);
-  for (const std::string& problem : listing.Problems) std::fprintf(stderr, "korundel: %s\n", problem.c_str());
+  for (const std::string& problem : listing.Problems) std::fprintf(stderr, "%s\n", problem.c_str());
   MakeEmptyCatalogue(static_cast<int>(listing.Songs.size()));
   SongCatalogue.LeftOut = listing.LeftOut;
   SongCatalogue.KeepsNotes = !rule.AllSongs;

@@ -42,6 +42,14 @@ int SetWindowShape(const WindowShape& shape);
 int GetWindowShape(WindowShape& shape);
 int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key k is down (or was
                                             // tapped since the last read), else 0
+// A line the player types into (song select's search): StartTextInput turns the system's text
+// input on (an input method may compose there; lane keys still read as keys), StopTextInput off
+// again, and it is off from the start. ReadTypedText moves what was typed since the last read
+// into text as UTF-8, whole characters, at most size - 1 bytes and a terminating zero: the bytes
+// moved, -1 before PlatformInit.
+int StartTextInput();
+int StopTextInput();
+int ReadTypedText(char* text, int size);
 int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit
 // How many milliseconds before the last ReadKeyboard the key went down, where that read was the
 // first to see it down and the keyboard said when: 0 or more. -1 otherwise (a key not newly

@@ -26,6 +26,12 @@ constexpr int KeyRight = 0xCD;
 constexpr int KeyDown = 0xD0;
 constexpr int GameKeys[] = {KeyEsc, KeyEnter, KeyUp,        KeyLeft, KeyRight,
                             KeyDown, KeyBackspace, KeyF1, KeyF11};
+// Song select's own keys besides those: they act there only, where lane keys do nothing, so a
+// lane may have one of them.
+constexpr int KeyF2 = 0x3C;        // the next order of the song list
+constexpr int KeyF3 = 0x3D;        // the search line, opened and closed
+constexpr int KeyPageUp = 0xC9;    // the pack before
+constexpr int KeyPageDown = 0xD1;  // the next pack
 
 // The play's timeline counts frames, 60 a second. A chart time in seconds is the frame
 // floor(t x 60 + 0.5), halves up; a time with no frame in range (huge, infinite, not a number)

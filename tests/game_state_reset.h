@@ -14,6 +14,7 @@
 #include "scenes/play_timing.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/song_list.h"
 #include "scenes/title_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
@@ -27,6 +28,7 @@ inline void ResetGameState() {
   TitleEnterPressed = false;
   FramePacer = FramePacerState();
   ClearCatalogue();
+  SongList = SongListState();
   SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
   PlayState = PlayStateData();
   StartLaneRecording();

@@ -745,6 +745,32 @@ TEST_F(SdlPlatformTest, TextInputStaysOffSoNoInputMethodTakesTheKeys) {
   EXPECT_FALSE(SDL_IsTextInputActive()) << "after the focus came back";
 }
 
+TEST_F(SdlPlatformTest, TypedTextIsReadInWholeCharactersOnlyWhileAskedFor) {
+  auto type = [](const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  };
+  char read[8];
+  type("lost");
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_EQ(0, ReadTypedText(read, sizeof read)) << "text input is off";
+  ASSERT_EQ(0, StartTextInput());
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  Push(SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, SDL_WINDOWEVENT_FOCUS_GAINED);
+  type("ab\xE3\x81\x8C\xE3\x81\x8C");  // ab, then が twice
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_TRUE(SDL_IsTextInputActive()) << "kept on across a focus change";
+  EXPECT_EQ(5, ReadTypedText(read, 7)) << "a character cut at the end waits";
+  EXPECT_STREQ("ab\xE3\x81\x8C", read);
+  EXPECT_EQ(3, ReadTypedText(read, sizeof read));
+  EXPECT_STREQ("\xE3\x81\x8C", read);
+  EXPECT_EQ(0, StopTextInput());
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_EQ(-1, ReadTypedText(nullptr, 4));
+}
+
 TEST(SdlPlatformMessageBox, AMessageThatNoBoxCanShowGoesToStandardError) {
   // No display to show a box on. SDL tries its box in a forked child: with no other thread in
   // the process, as here, a sanitizer's allocator can't have been left locked in the child.

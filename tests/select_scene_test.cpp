@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/play_fixture.h"
 
 namespace {
@@ -209,6 +211,101 @@ TEST_F(SelectTest, SongsLeftOutAreCountedWithHowToListThem) {
   SongCatalogue.LeftOut = 12;
   SelectFrame();
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,446,12 more songs not listed: [library] songs = all"));
+}
+
+// The list a library shows: packs, orders and the search, each only once asked for.
+class SelectListTest : public SelectTest {
+ protected:
+  // Six songs: two at the top of "txt", then the packs "Alpha" and "Beta" with two each.
+  void SetUp() override {
+    SelectTest::SetUp();
+    Songs(6);
+    SongCatalogue.ChartFileNames = {"b.txt", "c.txt", "Alpha/x.txt", "Alpha/y.txt", "Beta/z.txt", "Beta/w.txt"};
+    SongCatalogue.ListsAll = true;
+    const int basic[] = {5, 2, 9, 1, 4, 4};
+    for (int i = 0; i < 6; ++i) SongCatalogue.Records[i].Levels[Basic] = basic[i];
+    SongCatalogue.Records[2].Title = "\x83\x4B\x83\x43\x83\x68";  // ガイド, in code page 932
+  }
+};
+
+TEST_F(SelectListTest, PageKeysMoveToTheNextAndThePreviousPack) {
+  const std::pair<int, int> moves[] = {{KeyPageDown, 2}, {KeyPageDown, 4}, {KeyPageDown, 4},
+                                       {KeyDown, 5},     {KeyPageUp, 4},   {KeyPageUp, 2},
+                                       {KeyPageUp, 0},   {KeyPageUp, 0}};
+  SelectFrame();
+  for (const auto& [key, song] : moves) {
+    SelectFrame({key});
+    SelectFrame();
+    EXPECT_EQ(song, SongCursor) << key;
+  }
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(322,112")) << "no pack at the top of txt";
+  SongCursor = 3;
+  SelectFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(322,112,pack: Alpha")) << "the pack of the current song";
+}
+
+TEST_F(SelectListTest, F2OrdersByLevelWithinEachPackAndBackByName) {
+  SongCursor = 2;
+  SelectFrame({KeyF2});
+  EXPECT_EQ(2, SongCursor) << "the current song stays current";
+  SongCursor = 0;
+  SelectFrame();
+  EXPECT_EQ("150:Song 1 255:Song 0 150:Song 3 100:\x83\x4B\x83\x43\x83\x68", Wheel())
+      << "levels 2, 5, then the pack's 1, 9";
+  for (int i = 0; i < 5; ++i) {
+    SelectFrame({KeyDown});
+    SelectFrame();
+  }
+  EXPECT_EQ(5, SongCursor) << "Beta's 4 and 4 keep their own order";
+  EXPECT_NE("", FakeLog("DrawTextWithFont(322,112,pack: Beta   order: level"));
+  SelectFrame({KeyF2});
+  SelectFrame();
+  SelectFrame({KeyF2});
+  SongCursor = 0;
+  SelectFrame();
+  EXPECT_EQ("255:Song 0 150:Song 1 100:\x83\x4B\x83\x43\x83\x68", Wheel()) << "by name again";
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(322,112")) << "neither a pack nor an order to show";
+}
+
+TEST_F(SelectListTest, TheSearchLineNarrowsTheListAndTakesEnterAndBackspace) {
+  EXPECT_FALSE(FakeTextInputOn());
+  SelectFrame({KeyF3});
+  EXPECT_TRUE(FakeTextInputOn()) << "text input only while the line is open";
+  FakeType("\xE3\x81\x8C");  // が, which folds with ガ
+  SelectFrame();
+  EXPECT_EQ(2, SongCursor);
+  EXPECT_EQ("255:\x83\x4B\x83\x43\x83\x68", Wheel());
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(SceneSelect, SceneId) << "Enter closes the line, it starts no play";
+  EXPECT_FALSE(FakeTextInputOn());
+  SelectFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,446,search: \x82\xAA   (1)"));
+
+  SelectFrame({KeyF3});
+  FakeType("zz");
+  SelectFrame();
+  EXPECT_EQ("255:no song matches", Wheel());
+  EXPECT_EQ("", FakeLog("StartSound")) << "nothing listed, nothing plays";
+  EXPECT_EQ("", FakeLog("DrawFormatWithFont(68,322")) << "no levels";
+  for (int i = 0; i < 2; ++i) {
+    SelectFrame({KeyBackspace});
+    SelectFrame();
+  }
+  EXPECT_EQ("255:\x83\x4B\x83\x43\x83\x68", Wheel()) << "Backspace takes a character back";
+  SelectFrame({KeyF3});
+  EXPECT_FALSE(FakeTextInputOn());
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(24,446")) << "F3 on an open line closes it and forgets it";
+  const std::string wheel = Wheel();
+  EXPECT_EQ(5, static_cast<int>(std::count(wheel.begin(), wheel.end(), ':'))) << "every song again";
+
+  // With nothing listed, Enter does nothing.
+  SelectFrame({KeyF3});
+  FakeType("zz");
+  SelectFrame({KeyEnter});
+  SelectFrame();
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(SceneSelect, SceneId);
 }
 
 TEST_F(SelectTest, EmptyCatalogueShowsTheUnfilledFirstRecord) {

@@ -42,6 +42,8 @@ struct FakeState {
   std::map<int, int> SoundStartedFrom;  // sound: where it was last started, in ms
   std::map<int, double> SoundInStepAt;   // sound: where KeepSoundInStep last asked it to be
   std::map<int, int> SoundStartHeardAt;  // sound: what SoundStartHeardAt returns
+  bool TextWanted = false;   // StartTextInput until StopTextInput
+  std::string Typed;         // what FakeType typed, unread
   int ServerLatencyStatus = -1;           // what GetSoundServerLatency returns
   int ServerLatency = 0;                  // and writes, where that is 0
   std::set<int> Sounds;
@@ -406,6 +408,37 @@ int StopSound(int sound) {
   s.SoundStates[sound] = 0;
   return 0;
 }
+
+int StartTextInput() {
+  Log("StartTextInput");
+  State().TextWanted = true;
+  State().Typed.clear();
+  return 0;
+}
+
+int StopTextInput() {
+  Log("StopTextInput");
+  State().TextWanted = false;
+  State().Typed.clear();
+  return 0;
+}
+
+// Not logged: song select reads every frame.
+int ReadTypedText(char* text, int size) {
+  FakeState& s = State();
+  if (!text || size < 1) return -1;
+  const size_t bytes = std::min(s.Typed.size(), static_cast<size_t>(size - 1));
+  std::memcpy(text, s.Typed.data(), bytes);
+  text[bytes] = '\0';
+  s.Typed.erase(0, bytes);
+  return static_cast<int>(bytes);
+}
+
+void FakeType(const std::string& text) {
+  if (State().TextWanted) State().Typed += text;
+}
+
+bool FakeTextInputOn() { return State().TextWanted; }
 
 int DeleteSound(int sound) {
   FakeState& s = State();

@@ -44,3 +44,8 @@ void FakeSetFontFileFaces(int faces);    // what AddPrivateFontFile returns (def
 // Width of a text in the default font at its size; the default is 10 pixels per byte at size 20,
 // scaled linearly: bytes * size / 2.
 void FakeSetMeasure(std::function<int(const std::string& text, int size)> measure);
+
+// Types text (UTF-8) as the player would, while text input is on; nothing while it is off.
+void FakeType(const std::string& text);
+// Whether text input is on (StartTextInput until StopTextInput).
+bool FakeTextInputOn();

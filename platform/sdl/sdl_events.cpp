@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
@@ -31,7 +32,12 @@ struct EventState {
   // When each key last went down, by the events' clock, and its age at the read that saw it.
   Uint32 KeyDownTicks[256] = {};
   int KeyPressAge[256] = {};
+  // Text the player types into a line of the game's, while it asks for it (StartTextInput).
+  bool TextWanted = false;
+  std::string Typed;  // typed since the last ReadTypedText, UTF-8
 };
+
+constexpr size_t MaxTypedBytes = 1024;  // what waits unread; more typed before a read is dropped
 
 EventState& State() { return LastingState<EventState>(); }
 
@@ -61,8 +67,10 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           s.EverFocused = true;
           Activate(s);
-          // The game takes no text: an input method that saw the keys first could swallow them.
-          SDL_StopTextInput();
+          // The game takes no text but into its own line: otherwise an input method that saw
+          // the keys first could swallow them.
+          if (s.TextWanted) SDL_StartTextInput();
+          else SDL_StopTextInput();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST: s.Focused = false; break;
         // What the window showed may be gone: its bars are drawn again; a new size comes with
@@ -99,6 +107,9 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
       }
       break;
     }
+    case SDL_TEXTINPUT:
+      if (s.TextWanted && s.Typed.size() + std::strlen(e.text.text) <= MaxTypedBytes) s.Typed += e.text.text;
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
     case SDL_JOYBUTTONDOWN:
@@ -122,6 +133,8 @@ void StartEvents() {
   SDL_StopTextInput();
   EventState& s = State();
   s.Closed = false;
+  s.TextWanted = false;
+  s.Typed.clear();
   // A new start has no key down, whatever was down at the last end.
   std::memset(s.KeyDown, 0, sizeof s.KeyDown);
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
@@ -190,4 +203,34 @@ int ReadKeyboard(unsigned char keys[256]) {
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
   AddButtonKeys(keys);
   return 0;
+}
+
+int StartTextInput() {
+  if (!PlatformUp()) return -1;
+  EventState& s = State();
+  s.TextWanted = true;
+  s.Typed.clear();
+  SDL_StartTextInput();
+  return 0;
+}
+
+int StopTextInput() {
+  if (!PlatformUp()) return -1;
+  EventState& s = State();
+  s.TextWanted = false;
+  s.Typed.clear();
+  SDL_StopTextInput();
+  return 0;
+}
+
+int ReadTypedText(char* text, int size) {
+  if (!PlatformUp() || !text || size < 1) return -1;
+  EventState& s = State();
+  // Whole characters only: a character cut at the end waits for the next read.
+  size_t bytes = std::min(s.Typed.size(), static_cast<size_t>(size - 1));
+  while (bytes > 0 && bytes < s.Typed.size() && (static_cast<unsigned char>(s.Typed[bytes]) & 0xC0) == 0x80) --bytes;
+  std::memcpy(text, s.Typed.data(), bytes);
+  text[bytes] = '\0';
+  s.Typed.erase(0, bytes);
+  return static_cast<int>(bytes);
 }

@@ -1,0 +1,132 @@
+// Song select's list: which songs, in what order.
+#include "scenes/song_list.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "records/records_keeper.h"
+#include "scenes/play_records.h"
+#include "scenes/select_scene.h"
+#include "songs/catalogue.h"
+#include "songs/title_search.h"
+
+SongListState SongList;
+
+namespace {
+
+// The groups are runs of one pack in the catalogue's order, which lists the top songs first and
+// then each pack's songs together.
+std::vector<int> GroupsOfSongs() {
+  std::vector<int> groups(SongCatalogue.SongCount);
+  std::string previous;
+  int group = 0;
+  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
+    std::string pack = PackOf(song);
+    if (song > 0 && pack != previous) ++group;
+    groups[song] = group;
+    previous = std::move(pack);
+  }
+  return groups;
+}
+
+void MakeSearchKeys() {
+  if (static_cast<int>(SongList.SearchKeys.size()) == SongCatalogue.SongCount) return;
+  SongList.SearchKeys.clear();
+  SongList.SearchKeys.reserve(SongCatalogue.SongCount);
+  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
+    const std::string& name = song < static_cast<int>(SongCatalogue.ChartFileNames.size())
+                                  ? SongCatalogue.ChartFileNames[song] : std::string();
+    SongList.SearchKeys.push_back(SearchKeyOfSong(SongCatalogue.Records[song].Title, name));
+  }
+}
+
+}  // namespace
+
+void RebuildSongList() {
+  SongList.ShownFor = DifficultyCursor;
+  SongList.Arranged = SongList.Order != ListOrder::Name || !SongList.Query.empty();
+  if (!SongList.Arranged) {
+    SongList.Shown.clear();
+    return;
+  }
+  std::vector<int> shown;
+  shown.reserve(SongCatalogue.SongCount);
+  const std::string query = FoldForSearch(SongList.Query);
+  if (!query.empty()) MakeSearchKeys();
+  for (int song = 0; song < SongCatalogue.SongCount; ++song)
+    if (query.empty() || MatchesSearch(SongList.SearchKeys[song], query)) shown.push_back(song);
+
+  const int d = DifficultyCursor;
+  if (SongList.Order != ListOrder::Name) {
+    const std::vector<int> groups = GroupsOfSongs();
+    std::vector<long long> key(SongCatalogue.SongCount, 0);
+    for (const int song : shown) {
+      if (SongList.Order == ListOrder::Level) {
+        key[song] = SongCatalogue.Records[song].Levels[d];
+      } else {
+        // The best score first; charts never played after every played one.
+        const int best = KnownBestScore(SongChartKey(song, d));
+        key[song] = best >= 0 ? -static_cast<long long>(best) : 1;
+      }
+    }
+    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+      if (groups[a] != groups[b]) return groups[a] < groups[b];
+      return key[a] < key[b];
+    });
+  }
+  SongList.Shown = std::move(shown);
+  // A current song the search leaves out stops; the first listed, if any, becomes current.
+  if (ListPosition() < 0) {
+    StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
+    if (!SongList.Shown.empty()) SongCursor = SongList.Shown.front();
+  }
+}
+
+int ListPosition() {
+  if (!SongList.Arranged) return SongCursor;
+  const auto& shown = SongList.Shown;
+  const auto at = std::find(shown.begin(), shown.end(), SongCursor);
+  return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+}
+
+int ListedSong(int position) {
+  if (position < 0 || position >= ListedCount()) return -1;
+  return SongList.Arranged ? SongList.Shown[position] : position;
+}
+
+int ListedCount() {
+  return SongList.Arranged ? static_cast<int>(SongList.Shown.size()) : SongCatalogue.SongCount;
+}
+
+std::string PackOf(int song) {
+  if (song < 0 || song >= static_cast<int>(SongCatalogue.ChartFileNames.size())) return "";
+  const std::string& name = SongCatalogue.ChartFileNames[song];
+  const size_t slash = name.find('/');
+  return slash == std::string::npos ? "" : name.substr(0, slash);
+}
+
+int NextPackPosition(int position) {
+  const int count = ListedCount();
+  if (position < 0 || position >= count) return position;
+  const std::string pack = PackOf(ListedSong(position));
+  for (int p = position + 1; p < count; ++p)
+    if (PackOf(ListedSong(p)) != pack) return p;
+  return position;
+}
+
+int PreviousPackPosition(int position) {
+  if (position <= 0 || position >= ListedCount()) return position;
+  // The start of this pack, then of the one before it.
+  int p = position;
+  const std::string pack = PackOf(ListedSong(p - 1));
+  while (p > 0 && PackOf(ListedSong(p - 1)) == pack) --p;
+  return p;
+}
+
+const char* ListOrderName(ListOrder order) {
+  switch (order) {
+    case ListOrder::Level: return "level";
+    case ListOrder::Best: return "best score";
+    default: return "name";
+  }
+}

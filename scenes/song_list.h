@@ -1,0 +1,40 @@
+// The songs as song select lists them: grouped by pack (the songs at the top of "txt" first, then
+// each pack in name order), in the chosen order within each group, narrowed by the search text.
+// SongCursor stays the catalogue's index of the current song; this is only the order on screen.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class ListOrder { Name, Level, Best, Count };
+
+struct SongListState {
+  // Arranged: the songs are in Shown, catalogue songs in the order listed. Not arranged (the
+  // name order and no search text): the list is the catalogue itself, as it always was.
+  bool Arranged = false;
+  std::vector<int> Shown;
+  ListOrder Order = ListOrder::Name;
+  bool Searching = false;  // the search line is open (text input on)
+  std::string Query;       // the search text as typed, UTF-8
+  std::vector<std::string> SearchKeys;  // by catalogue song, folded; made when first searched
+  int ShownFor = -1;       // the difficulty a level or best order was made for
+};
+extern SongListState SongList;
+
+// Lists again by the order and the search text (the current difficulty for a level or best
+// order). SongCursor stays on its song where it is still listed, else goes to the first listed.
+void RebuildSongList();
+
+// Where the current song is in the list; -1 where it is not listed (nothing matches the search).
+int ListPosition();
+// The song listed at position, or -1 past either end.
+int ListedSong(int position);
+int ListedCount();
+
+// The pack of a song ("" at the top of "txt") and the first position of the next or the previous
+// group in the list from position (position itself at either end).
+std::string PackOf(int song);
+int NextPackPosition(int position);
+int PreviousPackPosition(int position);
+
+// The order's name as song select shows it.
+const char* ListOrderName(ListOrder order);

@@ -25,8 +25,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench sound-bench assets clean \
-	install package
+.PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench sound-bench \
+	library-bench assets clean install package
 
 all: build
 
@@ -132,6 +132,12 @@ SOUND_BENCH_PACKAGES := pipewire pipewire-pulse wireplumber pulseaudio-utils dbu
 sound-bench: build
 	@$(MAKE) --no-print-directory install-packages LIST="$(SOUND_BENCH_PACKAGES)"
 	bench/sound/run.sh $(BUILD) $(SOUND_SERVER)
+
+# The whole game with a player's library of 5,000 songs in 50 packs against a game folder of 30
+# songs, under Xvfb: start-up, memory, song select's preview, open files, moving through the
+# list (about 4 minutes, not part of CI). Everything it needs is in PACKAGES.
+library-bench: build
+	bench/library/run.sh $(BUILD)
 
 # Remakes every demo picture, song and chart from its source (several minutes).
 assets: build

@@ -17,6 +17,9 @@
  *                                        SDL_RenderCopy (the title picture) also writes
  *                                          "F <return ns> <VmHWM kB>"
  *                                        and ends the process at once with _exit(0)
+ *   KORUNDEL_PRESENT_PLAYS=1             every start of the music (Mix_PlayMusic,
+ *                                        Mix_FadeInMusicPos) writes "S <call ns>" (the
+ *                                        library benchmark finds song select's preview so)
  *
  * Build: cc -O2 -shared -fPIC -o present_log.so present_log.c -ldl
  */
@@ -46,6 +49,7 @@ static int exit_after_first_draw = -1;
 static long copies_this_frame;
 static int drawn; /* the first SDL_RenderCopy has happened */
 static int mark_w = -1, mark_h = -1; /* KORUNDEL_PRESENT_MARKS */
+static int log_plays;                /* KORUNDEL_PRESENT_PLAYS */
 static char marks[4096];             /* this frame's " x:y" fields */
 static size_t marks_used;
 static char pending_marks[sizeof marks];
@@ -72,6 +76,8 @@ static void open_log(void) {
   exit_after_first_draw = exit_flag && strcmp(exit_flag, "1") == 0;
   const char* size = getenv("KORUNDEL_PRESENT_MARKS");
   if (!size || sscanf(size, "%dx%d", &mark_w, &mark_h) != 2) mark_w = mark_h = -1;
+  const char* plays = getenv("KORUNDEL_PRESENT_PLAYS");
+  log_plays = plays && strcmp(plays, "1") == 0;
 }
 
 /* Peak resident set size in kB, from /proc/self/status; -1 when it can't be read. */
@@ -193,4 +199,41 @@ int Mix_SetMusicPosition(double position) {
     write_all(log_fd, line, (size_t)n);
   }
   return real ? real(position) : -1;
+}
+
+/* A start of the music: song select's preview, a play's song. */
+typedef struct Mix_Music Mix_Music;
+typedef int (*PlayMusicFn)(Mix_Music*, int);
+typedef int (*FadeInMusicPosFn)(Mix_Music*, int, int, double);
+
+/* SDL_mixer's own Mix_PlayMusic calls Mix_FadeInMusicPos, which comes here too: only the outer
+ * call of the two is logged. */
+static int in_play;
+
+static void log_play(void) {
+  if (log_fd == -2) open_log();
+  if (log_fd < 0 || !log_plays || in_play) return;
+  char line[48];
+  const int n = snprintf(line, sizeof line, "S %lld\n", now_ns());
+  write_all(log_fd, line, (size_t)n);
+}
+
+int Mix_PlayMusic(Mix_Music* music, int loops) {
+  static PlayMusicFn real;
+  if (!real) real = (PlayMusicFn)dlsym(RTLD_NEXT, "Mix_PlayMusic");
+  log_play();
+  ++in_play;
+  const int result = real ? real(music, loops) : -1;
+  --in_play;
+  return result;
+}
+
+int Mix_FadeInMusicPos(Mix_Music* music, int loops, int ms, double position) {
+  static FadeInMusicPosFn real;
+  if (!real) real = (FadeInMusicPosFn)dlsym(RTLD_NEXT, "Mix_FadeInMusicPos");
+  log_play();
+  ++in_play;
+  const int result = real ? real(music, loops, ms, position) : -1;
+  --in_play;
+  return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "records/records_keeper.h"
 #include "scenes/difficulty.h"
@@ -14,7 +15,6 @@
 #include "scenes/song_list.h"
 #include "scenes/title_fit.h"
 #include "scenes/watch_replay.h"
-#include "platform/cp932.h"
 #include "songs/catalogue.h"
 
 int SongCursor = 0;

@@ -81,7 +81,8 @@ void KeepTitlesNear(int cursor) {
 }
 
 void FinishTitleFit(SongRecord& record) {
-  if (record.TitleFontSize != 0) return;
+  // A game folder's titles were all fitted at start-up; an unfilled record stays as it is.
+  if (!SongCatalogue.ListsAll || record.TitleFontSize != 0) return;
   if (record.TitleFont <= 0 ||
       GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth) != 0)
     WalkTitleSize(record);

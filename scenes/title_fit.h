@@ -20,6 +20,6 @@ constexpr int TitlesFittedAround = 4;
 constexpr int TitlesKeptAround = 8;
 void KeepTitlesNear(int cursor);
 
-// The song's title fitted now, where it is still being fitted: its size and width are set on
-// return. For the song about to be played.
+// In a long list, the song's title fitted now where it is still being fitted: its size and width
+// are set on return. For the song about to be played.
 void FinishTitleFit(SongRecord& record);

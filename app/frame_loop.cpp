@@ -33,15 +33,13 @@ void StartUp() {
   SetAsyncLoading(1);
   LoadImages();
   const bool allSongs = ListsAllSongs(LibrarySongRule(PlayerSettings), PlaysPlayerFolder());
-  BuildCatalogue(FitTitleFont, {allSongs});
+  BuildCatalogue(FitTitleFont, {allSongs, TakeChartKeys});
   KeepTitlesNear(SongCursor);
   LoadFonts();
   // The records file is opened and read in the background; song select shows them once read.
   // Started after the fonts: a font that can't be had shows a message box, which SDL shows from a
   // forked child, and a lock the records' thread held at that moment would stay held there.
   StartPlayRecords();
-  // A long list keeps only the chart keys worked out from the notes; a play reads its own again.
-  DropCatalogueNotes();
 }
 
 void UpdateKeyHoldTable() {

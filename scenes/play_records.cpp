@@ -39,14 +39,19 @@ ChartNotes NotesOfSong(const SongRecord& song, int difficulty) {
   return notes;
 }
 
+void TakeChartKeys(int song, const SongRecord& record) {
+  if (song < 0) return;
+  if (song >= static_cast<int>(ChartKeys.size())) ChartKeys.resize(song + 1);
+  for (int d = 0; d < 3; ++d) ChartKeys[song][d] = ChartKeyOf(NotesOfSong(record, d));
+}
+
 void StartPlayRecords() {
-  ChartKeys.assign(SongCatalogue.SongCount, {});
+  ChartKeys.resize(SongCatalogue.SongCount);
   std::vector<std::string> keys;
-  for (int song = 0; song < SongCatalogue.SongCount; ++song)
-    for (int d = 0; d < 3; ++d) {
-      ChartKeys[song][d] = ChartKeyOf(NotesOfSong(SongCatalogue.Records[song], d));
-      keys.push_back(ChartKeys[song][d]);
-    }
+  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
+    if (ChartKeys[song][0].empty()) TakeChartKeys(song, SongCatalogue.Records[song]);
+    for (int d = 0; d < 3; ++d) keys.push_back(ChartKeys[song][d]);
+  }
   StartRecordsKeeper(RecordsPath(), std::move(keys));
   Keeping = true;
 }

@@ -12,8 +12,12 @@
 // The notes of a song's difficulty as its play meets them: what PreparePlay makes of the chart.
 ChartNotes NotesOfSong(const SongRecord& song, int difficulty);
 
-// Works out every song's chart keys and starts keeping records in the player's records file
-// (RecordsPath), read in the background. Safe to call again after StopPlayRecords.
+// Takes a song's chart keys from its notes as the catalogue reads it (BuildCatalogue's
+// ChartRead), for a catalogue that forgets the notes of the songs it lists.
+void TakeChartKeys(int song, const SongRecord& record);
+// Works out the chart keys of every song whose keys were not taken as it was read, and starts
+// keeping records in the player's records file (RecordsPath), read in the background. Safe to
+// call again after StopPlayRecords.
 void StartPlayRecords();
 // Saves what is still queued and stops; then no chart has a key or a best, and plays are kept
 // nowhere.

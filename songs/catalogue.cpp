@@ -14,6 +14,17 @@
 
 SongCatalogueState SongCatalogue;
 
+namespace {
+
+void ForgetNotes(SongRecord& record) {
+  for (int d = Basic; d <= Extreme; ++d) {
+    record.ChartTimes[d].Forget();
+    record.ChartLanes[d].Forget();
+  }
+}
+
+}  // namespace
+
 void ResetSongRecord(SongRecord& record) { record = SongRecord(); }
 
 void ClearCatalogue() { MakeEmptyCatalogue(0); }
@@ -70,30 +81,17 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
     SongRecord& record = SongCatalogue.Records[i];
     record.BaseName = folder + BaseNameOf(song.FileName);
     ReadChart(record);
-    if (!rule.AllSongs) fitTitle(record);
+    if (rule.ChartRead) rule.ChartRead(i, record);
+    if (rule.AllSongs) ForgetNotes(record);
+    else fitTitle(record);
   }
-}
-
-void DropCatalogueNotes() {
-  if (SongCatalogue.KeepsNotes) return;
-  for (SongRecord& record : SongCatalogue.Records)
-    for (int d = Basic; d <= Extreme; ++d) {
-      record.ChartTimes[d].Forget();
-      record.ChartLanes[d].Forget();
-    }
-  SongCatalogue.NotesHeldFor = -1;
 }
 
 void ReadSongNotes(int song) {
   if (SongCatalogue.KeepsNotes || song < 0 || song >= SongCatalogue.SongCount) return;
   if (SongCatalogue.NotesHeldFor == song) return;
-  if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount) {
-    SongRecord& before = SongCatalogue.Records[SongCatalogue.NotesHeldFor];
-    for (int d = Basic; d <= Extreme; ++d) {
-      before.ChartTimes[d].Forget();
-      before.ChartLanes[d].Forget();
-    }
-  }
+  if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount)
+    ForgetNotes(SongCatalogue.Records[SongCatalogue.NotesHeldFor]);
   SongRecord& record = SongCatalogue.Records[song];
   // The chart as it is now: its notes, counts and music delay; title and levels stay as listed.
   SongRecord read;

@@ -37,20 +37,21 @@ void MakeEmptyCatalogue(int count);
 // MaxLibrarySongs (a player's library).
 struct CatalogueRule {
   bool AllSongs = false;
+  // Given each song's record as soon as its chart is read, with its notes (the chart keys are
+  // made from them there): where every song is listed, the notes are forgotten right after.
+  void (*ChartRead)(int song, const SongRecord& record) = nullptr;
 };
 
-// Lists "txt" by the rule and reads every song's chart, one song after another; under the 30-song
-// rule also hands each to fitTitle (song select's title fitting, which may go on in the
-// background). Where every song is listed the titles are fitted when they come near the cursor,
-// and the notes are kept until DropCatalogueNotes. A chart folder that can't be listed ends the
-// process with its message and exit code 1.
+// Lists "txt" by the rule and reads every song's chart, one song after another, handing each to
+// the rule's ChartRead; under the 30-song rule also to fitTitle (song select's title fitting,
+// which may go on in the background). Where every song is listed the titles are fitted when they
+// come near the cursor, and each song's notes are forgotten once ChartRead has had them, so that
+// however many songs there are only one song's notes are held. A chart folder that can't be
+// listed ends the process with its message and exit code 1.
 void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule = {});
 
-// Where the catalogue doesn't keep every song's notes: forgets them (after the chart keys were
-// worked out from them). Nothing where it does.
-void DropCatalogueNotes();
-// The song's notes for its play, read again from its chart where they were dropped (the notes
-// of the song read before are dropped then). Nothing for a song out of range.
+// The song's notes for its play, read again from its chart where they were forgotten (the notes
+// of the song read before are forgotten then). Nothing for a song out of range.
 void ReadSongNotes(int song);
 
 // The song's sound handle, its MP3 opened on first use: the handle, -1 where the MP3 can't be

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/play_records.h"
 #include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
@@ -192,17 +194,23 @@ TEST_F(CatalogueTest, ALibrarysPacksAreListedAfterItsTopSongs) {
   EXPECT_EQ("top.txt", Names());
 }
 
-// A long list forgets every song's notes once its chart keys are made, and reads the chart of the
-// song about to be played again: as it is then, the song read before forgetting its own.
+// A long list hands each song's notes on as it reads them (the chart keys are made there) and
+// forgets them, and reads the chart of the song about to be played again: as it is then, the song
+// read before forgetting its own.
 TEST_F(CatalogueTest, ALongListReadsTheNotesOfTheSongAboutToBePlayedAgain) {
   Write("txt/a.txt", "A\n1 2 3\n100\nBASIC\n1,1\n2,2\n");
   Write("txt/b.txt", "B\n4 5 6\n0\nBASIC\n3,3\n");
-  BuildCatalogue(FitTitleFont, {true});
+  static std::vector<std::string> handed;
+  handed.clear();
+  auto hand = [](int song, const SongRecord& record) {
+    handed.push_back(std::to_string(song) + ":" + std::to_string(record.ChartCounts[Basic]) + "," +
+                     std::to_string(std::as_const(record).ChartTimes[Basic][0]).substr(0, 3));
+  };
+  BuildCatalogue(FitTitleFont, {true, hand});
+  EXPECT_EQ((std::vector<std::string>{"0:2,1.0", "1:1,3.0"}), handed);
   SongRecord& a = SongCatalogue.Records[0];
   SongRecord& b = SongCatalogue.Records[1];
-  EXPECT_EQ(2.0, a.ChartTimes[Basic][1]);
-  DropCatalogueNotes();
-  EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][1]);
+  EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][1]) << "forgotten once handed on";
   Write("txt/a.txt", "A edited\n7 8 9\n250\nBASIC\n1.5,4\n");
   ReadSongNotes(0);
   EXPECT_EQ(1, a.ChartCounts[Basic]);
@@ -214,12 +222,20 @@ TEST_F(CatalogueTest, ALongListReadsTheNotesOfTheSongAboutToBePlayedAgain) {
   ReadSongNotes(1);
   EXPECT_EQ(3.0, std::as_const(b).ChartTimes[Basic][0]);
   EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][0]) << "one song's notes at a time";
+  // The game's own hand makes each song's chart keys from the notes it was given.
+  ResetGameState();
+  PlatformInit();
+  BuildCatalogue(FitTitleFont, {true, TakeChartKeys});
+  ReadSongNotes(1);
+  EXPECT_EQ(ChartKeyOf(NotesOfSong(SongCatalogue.Records[1], Basic)), SongChartKey(1, Basic));
+  EXPECT_NE(SongChartKey(0, Basic), SongChartKey(1, Basic));
   // A game folder's list keeps every song's notes from the start.
   ResetGameState();
   PlatformInit();
-  BuildCatalogue(FitTitleFont);
-  DropCatalogueNotes();
+  BuildCatalogue(FitTitleFont, {false, hand});
+  ReadSongNotes(0);
   EXPECT_EQ(1.5, std::as_const(SongCatalogue.Records[0]).ChartTimes[Basic][0]);
+  EXPECT_EQ(1, SongCatalogue.Records[0].ChartCounts[Basic]);
 }
 
 TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {

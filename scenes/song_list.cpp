@@ -43,7 +43,6 @@ void MakeSearchKeys() {
 }  // namespace
 
 void RebuildSongList() {
-  SongList.ShownFor = DifficultyCursor;
   SongList.Arranged = SongList.Order != ListOrder::Name || !SongList.Query.empty();
   if (!SongList.Arranged) {
     SongList.Shown.clear();

@@ -16,7 +16,6 @@ struct SongListState {
   bool Searching = false;  // the search line is open (text input on)
   std::string Query;       // the search text as typed, UTF-8
   std::vector<std::string> SearchKeys;  // by catalogue song, folded; made when first searched
-  int ShownFor = -1;       // the difficulty a level or best order was made for
 };
 extern SongListState SongList;
 

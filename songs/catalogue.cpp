@@ -1,9 +1,6 @@
 // Building the song catalogue from the chart folder.
 #include "songs/catalogue.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -35,7 +32,6 @@ void MakeEmptyCatalogue(int count) {
   SongCatalogue.Records.resize(std::max(count, 1));
   SongCatalogue.SongCount = std::max(count, 0);
   SongCatalogue.LeftOut = 0;
-  SongCatalogue.KeepsNotes = true;
   SongCatalogue.NotesHeldFor = -1;
   SongCatalogue.OpenSounds.clear();
   SongCatalogue.ListsAll = false;
@@ -43,21 +39,11 @@ void MakeEmptyCatalogue(int count) {
 }
 
 std::vector<std::string> ListChartFiles(const std::string& folder) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  DIR* dir = opendir(path.c_str());
-  if (!dir) FailListing();
+  // The game folder's rule of the library listing, without its bound.
+  LibraryListing listing = ListLibrary(folder, false, static_cast<size_t>(-1));
   std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
-    struct stat st;
-    const std::string full = path + name;
-    if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end(), SongOrder);
+  names.reserve(listing.Songs.size());
+  for (ListedSong& song : listing.Songs) names.push_back(std::move(song.FileName));
   return names;
 }
 
@@ -71,7 +57,6 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
   for (const std::string& problem : listing.Problems) std::fprintf(stderr, "%s\n", problem.c_str());
   MakeEmptyCatalogue(static_cast<int>(listing.Songs.size()));
   SongCatalogue.LeftOut = listing.LeftOut;
-  SongCatalogue.KeepsNotes = !rule.AllSongs;
   SongCatalogue.ListsAll = rule.AllSongs;
   SongCatalogue.ChartFileNames.reserve(listing.Songs.size());
   for (int i = 0; i < SongCatalogue.SongCount; ++i) {
@@ -88,7 +73,7 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
 }
 
 void ReadSongNotes(int song) {
-  if (SongCatalogue.KeepsNotes || song < 0 || song >= SongCatalogue.SongCount) return;
+  if (!SongCatalogue.ListsAll || song < 0 || song >= SongCatalogue.SongCount) return;
   if (SongCatalogue.NotesHeldFor == song) return;
   if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount)
     ForgetNotes(SongCatalogue.Records[SongCatalogue.NotesHeldFor]);

@@ -16,14 +16,12 @@ struct SongCatalogueState {
   std::vector<SongRecord> Records = std::vector<SongRecord>(1);  // record i: name i; 0 always exists
   int SongCount = 0;                        // songs filled: the listed names
   long long LeftOut = 0;                    // chart names past the bound, never listed
-  // Whether every record keeps its notes. A long list keeps them only for the song about to be
-  // played (ReadSongNotes), read again from its chart then.
-  bool KeepsNotes = true;
-  int NotesHeldFor = -1;                    // where KeepsNotes is false: the song holding notes
   std::vector<int> OpenSounds;              // songs whose MP3 is open, the latest opened last
-  // Whether every song is listed (a library): titles are then fitted near the cursor only, and
-  // FittedTitles holds the songs whose title font is made.
+  // Whether every song is listed (a library). A library keeps a song's notes only for the song
+  // about to be played (ReadSongNotes: NotesHeldFor), read again from its chart then, and fits
+  // titles near the cursor only (FittedTitles: the songs whose title font is made).
   bool ListsAll = false;
+  int NotesHeldFor = -1;
   std::vector<int> FittedTitles;
 };
 extern SongCatalogueState SongCatalogue;

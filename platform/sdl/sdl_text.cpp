@@ -4,11 +4,14 @@
 
 #include <fontconfig/fontconfig.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 #include "platform/cp932.h"
 #include "platform/platform.h"
@@ -83,12 +86,48 @@ std::string ResolveFace(const std::string& face) {
   return file;
 }
 
+constexpr long long MaxFontFileBytes = 64ll << 20;  // larger font files are read from the disk
+
+// The bytes of a font file, read once; nullptr where it can't be read whole (then the font reads
+// the file itself). Called under TtfMutex.
+const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
+  TextState& s = SdlText();
+  const int fd = OpenRegularFile(file.c_str());
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  const std::vector<unsigned char>* bytes = nullptr;
+  if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= MaxFontFileBytes) {
+    const long long modified = info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec;
+    TextState::FontFileBytes& known = s.FontFiles[file];
+    if (!known.Bytes || known.Size != info.st_size || known.ModifiedNs != modified) {
+      auto read = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(info.st_size));
+      size_t got = 0;
+      while (got < read->size()) {
+        const ssize_t n = ::read(fd, read->data() + got, read->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      // A font still open reads the bytes it was opened on: those are never freed.
+      if (known.Bytes) s.FontFilesReplaced.push_back(std::move(known.Bytes));
+      if (got == read->size()) known = {info.st_size, modified, std::move(read)};
+      else known = {};
+    }
+    bytes = known.Bytes.get();
+  }
+  close(fd);
+  return bytes;
+}
+
 // The font of a file at a size, italic where asked; nullptr where it can't be opened.
 TTF_Font* OpenFont(const std::string& file, int size, bool italic = false) {
   if (file.empty()) return nullptr;
   TextState& s = SdlText();
   std::lock_guard lock(s.TtfMutex);
-  TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+  const std::vector<unsigned char>* bytes = FontFileInMemory(file);
+  TTF_Font* font = nullptr;
+  if (bytes) font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, size);
+  else font = TTF_OpenFont(file.c_str(), size);
   if (font && italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
   return font;
 }

@@ -55,6 +55,17 @@ struct TextState {
   std::unordered_map<std::string, std::string> FaceFiles;
   std::string AppFontFile;
   std::string AppFontPath;  // as AddPrivateFontFile was given it
+  // Each font file's bytes, read once (under TtfMutex) and kept for the rest of the run, so that
+  // a font reads its glyphs from memory rather than the disk: a title drawn in a new font would
+  // otherwise seek and read the file for every glyph, on the game's own thread. Known by path,
+  // size and modification time, so a file changed since is read again.
+  struct FontFileBytes {
+    long long Size = 0;
+    long long ModifiedNs = 0;
+    std::shared_ptr<const std::vector<unsigned char>> Bytes;
+  };
+  std::unordered_map<std::string, FontFileBytes> FontFiles;
+  std::vector<std::shared_ptr<const std::vector<unsigned char>>> FontFilesReplaced;
 };
 
 // The text's state. The main thread's, but for the two locks and what FontconfigMutex guards,

@@ -21,6 +21,7 @@
 #include "settings/library_settings.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
+#include "songs/library_reader.h"
 
 void StartUp() {
   ChangeWindowMode(1);
@@ -33,7 +34,9 @@ void StartUp() {
   SetAsyncLoading(1);
   LoadImages();
   const bool allSongs = ListsAllSongs(LibrarySongRule(PlayerSettings), PlaysPlayerFolder());
-  BuildCatalogue(FitTitleFont, {allSongs, TakeChartKeys});
+  // A library's charts are read in the background from the title's first frame on; those near the
+  // cursor are read here, and their titles fitted while the title shows.
+  BuildCatalogue(FitTitleFont, {allSongs});
   KeepTitlesNear(SongCursor);
   LoadFonts();
   // The records file is opened and read in the background; song select shows them once read.
@@ -89,6 +92,7 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
+  StopReadingLibrary();
   // A play that reached its result is saved before the game ends.
   StopPlayRecords();
   KeepWindowShapeAtShutDown();

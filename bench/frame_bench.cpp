@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "platform/platform.h"
@@ -387,6 +389,75 @@ void PlainWalkOf30LongJapaneseTitles(benchmark::State& state) {
   }
 }
 BENCHMARK(PlainWalkOf30LongJapaneseTitles)->Unit(benchmark::kMillisecond);
+
+// A library of 5,000 songs in 50 packs (a third of the titles 30 Japanese characters, every MP3 a
+// link to one tone), listed, read and its first titles fitted as the game does.
+void OpenLibraryOf5000Songs(const fs::path& dir) {
+  const fs::path tone = fs::path(KORUNDEL_FIXTURES) / "tone.mp3";
+  for (int song = 0; song < 5000; ++song) {
+    char pack[16], name[16];
+    std::snprintf(pack, sizeof pack, "Pack %02d", song / 100);
+    std::snprintf(name, sizeof name, "song%04d", song);
+    fs::create_directories(dir / "txt" / pack);
+    fs::create_directories(dir / "music" / pack);
+    std::ofstream chart(dir / "txt" / pack / (std::string(name) + ".txt"));
+    chart << (song % 3 == 0 ? LongJapaneseTitle(song) : ShortTitle(song)) << "\n3 6 10\n0\n";
+    for (const char* section : {"BASIC", "ADVANCED", "EXTREME"}) {
+      chart << section << "\n";
+      for (int i = 0; i < 300; ++i) chart << i * 0.25 << "," << 1 + i % 9 << "\n";
+    }
+    fs::create_hard_link(song == 0 ? tone : dir / "music/Pack 00/song0000.mp3",
+                         dir / "music" / pack / (std::string(name) + ".mp3"));
+  }
+  fs::current_path(dir);
+  ClearCatalogue();
+  BuildCatalogue(FitTitleFont, {true});
+  WaitForCatalogue();
+  while (!KeepTitlesNear(0)) SleepMilliseconds(1);
+}
+
+// Song select in a library of 5,000 songs with Down pressed every third frame, down through the
+// list and back up, the list in name order and then by level: each frame's work on the game's own
+// thread (the events and finished loads, the screen, the present), its p99 and its maximum in ms.
+// The titles coming near the cursor are fitted on the loader threads meanwhile.
+void SelectFramesMovingThroughALibrary(benchmark::State& state) {
+  Game::Get();
+  const fs::path home = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("korundel-frame-bench-library-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  OpenLibraryOf5000Songs(dir);
+  std::vector<double> frameMs;
+  for (auto _ : state) {
+    SongCursor = 0;
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    for (int frame = 0; frame < 1800; ++frame) {
+      // F2 once half way: the list by level from then on.
+      const int key = frame == 900 ? KeyF2 : frame % 900 < 450 ? KeyDown : KeyUp;
+      KeyHoldTable[key] = frame % 3 == 0 ? 1 : 0;
+      if (frame % 3 == 1) KeyHoldTable[KeyDown] = KeyHoldTable[KeyUp] = KeyHoldTable[KeyF2] = 0;
+      const auto start = std::chrono::steady_clock::now();
+      PumpMessages();
+      ClearBackBuffer();
+      RunSelectScene();
+      PresentFrame();
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      // The frame's slot: the loader threads fit titles meanwhile, as they do in the game.
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+  }
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters["frame_p50_ms"] = frameMs[frameMs.size() / 2];
+  state.counters["frame_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
+  state.counters["frame_max_ms"] = frameMs.back();
+  state.SetLabel(Game::Get().Renderer());
+  // The game's own songs again, for whatever runs next.
+  fs::current_path(home);
+  ClearCatalogue();
+  BuildCatalogue(FitTitleFont);
+  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+  fs::remove_all(dir);
+}
+BENCHMARK(SelectFramesMovingThroughALibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void DrawCachedText(benchmark::State& state) {
   Game::Get();

@@ -2,7 +2,6 @@
 #include "scenes/play_records.h"
 
 #include <algorithm>
-#include <array>
 
 #include "records/records_db.h"
 #include "records/records_keeper.h"
@@ -21,52 +20,26 @@ FinishedPlay LastPlay;
 
 namespace {
 
-std::vector<std::array<std::string, 3>> ChartKeys;  // by song, then Difficulty
 bool Keeping = false;  // records started: finished plays are saved
 
 }  // namespace
 
-ChartNotes NotesOfSong(const SongRecord& song, int difficulty) {
-  ChartNotes notes;
-  if (difficulty < 0 || difficulty > 2) return notes;
-  const int count = std::clamp(song.ChartCounts[difficulty], 0, MaxChartNotes);
-  notes.Frames.resize(count);
-  notes.Lanes.resize(count);
-  for (int i = 0; i < count; ++i) {
-    notes.Frames[i] = FrameOfTime(song.ChartTimes[difficulty][i]);
-    notes.Lanes[i] = song.ChartLanes[difficulty][i];
-  }
-  return notes;
-}
-
-void TakeChartKeys(int song, const SongRecord& record) {
-  if (song < 0) return;
-  if (song >= static_cast<int>(ChartKeys.size())) ChartKeys.resize(song + 1);
-  for (int d = 0; d < 3; ++d) ChartKeys[song][d] = ChartKeyOf(NotesOfSong(record, d));
-}
-
 void StartPlayRecords() {
-  ChartKeys.resize(SongCatalogue.SongCount);
-  std::vector<std::string> keys;
-  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
-    if (ChartKeys[song][0].empty()) TakeChartKeys(song, SongCatalogue.Records[song]);
-    for (int d = 0; d < 3; ++d) keys.push_back(ChartKeys[song][d]);
-  }
-  StartRecordsKeeper(RecordsPath(), std::move(keys));
+  // The bests of every chart are read at once; a song's are known by its chart keys once read.
+  StartRecordsKeeper(RecordsPath(), {});
   Keeping = true;
 }
 
 void StopPlayRecords() {
   StopRecordsKeeper();
-  ChartKeys.clear();
   Keeping = false;
 }
 
 const std::string& SongChartKey(int song, int difficulty) {
   static const std::string none;
-  if (song < 0 || song >= static_cast<int>(ChartKeys.size()) || difficulty < 0 || difficulty > 2)
+  if (!Keeping || song < 0 || song >= SongCatalogue.SongCount || difficulty < Basic || difficulty > Extreme)
     return none;
-  return ChartKeys[song][difficulty];
+  return SongCatalogue.Records[song].ChartKeys[difficulty];
 }
 
 void KeepFinishedPlay() {

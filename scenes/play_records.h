@@ -9,20 +9,14 @@
 #include "records/replay_code.h"
 #include "songs/song_record.h"
 
-// The notes of a song's difficulty as its play meets them: what PreparePlay makes of the chart.
-ChartNotes NotesOfSong(const SongRecord& song, int difficulty);
-
-// Takes a song's chart keys from its notes as the catalogue reads it (BuildCatalogue's
-// ChartRead), for a catalogue that forgets the notes of the songs it lists.
-void TakeChartKeys(int song, const SongRecord& record);
-// Works out the chart keys of every song whose keys were not taken as it was read, and starts
-// keeping records in the player's records file (RecordsPath), read in the background. Safe to
-// call again after StopPlayRecords.
+// Starts keeping records in the player's records file (RecordsPath), the bests of every chart
+// read in the background. Safe to call again after StopPlayRecords.
 void StartPlayRecords();
 // Saves what is still queued and stops; then no chart has a key or a best, and plays are kept
 // nowhere.
 void StopPlayRecords();
-// The chart key of a song of the catalogue at a difficulty; "" out of range or before start.
+// The chart key of a song of the catalogue at a difficulty (its record's, made as its chart was
+// read); "" out of range, before its chart is read, or while records are not kept.
 const std::string& SongChartKey(int song, int difficulty);
 
 // The play that just ended, as the result screen shows it.

@@ -43,8 +43,9 @@ constexpr WheelRow WheelRows[] = {
 constexpr int MarkerX[3] = {24, 113, 208};
 
 void PlayPreview() {
-  // With nothing listed (no song matches the search) nothing plays.
-  if (ListPosition() < 0) return;
+  // With nothing listed (no song matches the search) nothing plays, nor does a song whose chart
+  // can't be read.
+  if (ListPosition() < 0 || CurrentSong().Chart == ChartState::Unreadable) return;
   const int sound = SongSoundHandle(SongCursor);
   // A sound that has played to its end starts again from the beginning.
   if (sound == -1 || SoundIsPlaying(sound) == 0) StartSound(sound, 1, 1);
@@ -94,6 +95,8 @@ void DrawRecords() {
   }
   std::string notice = RecordsNotice();
   if (notice.rfind("korundel: ", 0) == 0) notice.erase(0, 10);
+  // The song's own trouble comes first: it is what Enter would meet.
+  if (CurrentSong().Chart == ChartState::Unreadable) notice = "this song's chart can't be read: it can't be played";
   if (!notice.empty())
     DrawTextWithFont(24, 424, notice.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
 }
@@ -224,6 +227,8 @@ void DrawLevelNumbers() {
 
 void RunSelectScene() {
   DrawImage(0, 0, ImageSet.SelectBackground, 1);
+  FillSongsRead();
+  KeepSongListRead();
   const bool searching = TakeSearchKeys();
   TakeListKeys();
   KeepTitlesNear(SongCursor);
@@ -255,10 +260,12 @@ void RunSelectScene() {
   }
   if (Pressed(KeyEnter)) {
     StopSound(CurrentSong().SoundHandle);
-    ReadSongNotes(SongCursor);
-    FinishTitleFit(CurrentSong());
-    PreparePlay(CurrentSong());
-    SceneId = ScenePlay;
+    // A library's song is read again for its play: one whose chart is gone now says so, silent.
+    if (ReadSongNotes(SongCursor)) {
+      FinishTitleFit(CurrentSong());
+      PreparePlay(CurrentSong());
+      SceneId = ScenePlay;
+    }
   } else if (Pressed(KeyBackspace)) {
     WatchBestPlay();
   }

@@ -29,8 +29,12 @@ std::vector<int> GroupsOfSongs() {
   return groups;
 }
 
+// A song's key is made from its title: those made before every chart was read are made again.
 void MakeSearchKeys() {
-  if (static_cast<int>(SongList.SearchKeys.size()) == SongCatalogue.SongCount) return;
+  if (static_cast<int>(SongList.SearchKeys.size()) == SongCatalogue.SongCount &&
+      SongList.SearchKeysRead == SongCatalogue.ReadCount)
+    return;
+  SongList.SearchKeysRead = SongCatalogue.ReadCount;
   SongList.SearchKeys.clear();
   SongList.SearchKeys.reserve(SongCatalogue.SongCount);
   for (int song = 0; song < SongCatalogue.SongCount; ++song) {
@@ -44,8 +48,10 @@ void MakeSearchKeys() {
 
 void RebuildSongList() {
   SongList.Arranged = SongList.Order != ListOrder::Name || !SongList.Query.empty();
+  SongList.ReadWhenBuilt = SongCatalogue.ReadCount;
   if (!SongList.Arranged) {
     SongList.Shown.clear();
+    SongList.PositionOf.clear();
     return;
   }
   std::vector<int> shown;
@@ -74,6 +80,8 @@ void RebuildSongList() {
     });
   }
   SongList.Shown = std::move(shown);
+  SongList.PositionOf.assign(SongCatalogue.SongCount, -1);
+  for (size_t p = 0; p < SongList.Shown.size(); ++p) SongList.PositionOf[SongList.Shown[p]] = static_cast<int>(p);
   // A current song the search leaves out stops; the first listed, if any, becomes current.
   if (ListPosition() < 0) {
     StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
@@ -81,11 +89,16 @@ void RebuildSongList() {
   }
 }
 
+void KeepSongListRead() {
+  // Arranged while a library's charts were still being read: arranged again once they all are.
+  if (SongList.Arranged && SongList.ReadWhenBuilt != SongCatalogue.ReadCount && CatalogueRead())
+    RebuildSongList();
+}
+
 int ListPosition() {
   if (!SongList.Arranged) return SongCursor;
-  const auto& shown = SongList.Shown;
-  const auto at = std::find(shown.begin(), shown.end(), SongCursor);
-  return at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+  if (SongCursor < 0 || SongCursor >= static_cast<int>(SongList.PositionOf.size())) return -1;
+  return SongList.PositionOf[SongCursor];
 }
 
 int ListedSong(int position) {

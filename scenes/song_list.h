@@ -12,16 +12,23 @@ struct SongListState {
   // name order and no search text): the list is the catalogue itself, as it always was.
   bool Arranged = false;
   std::vector<int> Shown;
+  std::vector<int> PositionOf;  // by catalogue song: its position in Shown, -1 where not listed
+  int ReadWhenBuilt = 0;        // the catalogue's ReadCount when the list was arranged
   ListOrder Order = ListOrder::Name;
   bool Searching = false;  // the search line is open (text input on)
   std::string Query;       // the search text as typed, UTF-8
   std::vector<std::string> SearchKeys;  // by catalogue song, folded; made when first searched
+  int SearchKeysRead = 0;               // the catalogue's ReadCount when they were made
 };
 extern SongListState SongList;
 
 // Lists again by the order and the search text (the current difficulty for a level or best
 // order). SongCursor stays on its song where it is still listed, else goes to the first listed.
 void RebuildSongList();
+
+// A list arranged while a library's charts were still being read is arranged again once every
+// chart is read. Song select calls it every frame.
+void KeepSongListRead();
 
 // Where the current song is in the list; -1 where it is not listed (nothing matches the search).
 int ListPosition();

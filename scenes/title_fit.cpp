@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int TitleFieldWidth = 261;
+// The title's Enter waits for the titles around the cursor, which start-up reads.
+static_assert(LibrarySongsReadAtStart > TitlesFittedAround);
 constexpr int LargestTitleSize = 45;
 
 // The plain walk: from 45 down one size at a time until the title measures at most 261 pixels
@@ -51,8 +53,8 @@ bool FinishTitleFits() {
   return true;
 }
 
-void KeepTitlesNear(int cursor) {
-  if (!SongCatalogue.ListsAll) return;
+bool KeepTitlesNear(int cursor) {
+  if (!SongCatalogue.ListsAll) return true;
   const int count = std::min(SongCatalogue.SongCount, static_cast<int>(SongCatalogue.Records.size()));
   std::vector<int>& fitted = SongCatalogue.FittedTitles;
   // Far ones first, so the near ones find room among the fonts.
@@ -65,10 +67,14 @@ void KeepTitlesNear(int cursor) {
     }
     return true;
   });
+  bool ready = true;
   for (int song = std::max(cursor - TitlesFittedAround, 0);
        song <= cursor + TitlesFittedAround && song < count; ++song) {
     SongRecord& record = SongCatalogue.Records[song];
-    if (record.TitleFont == 0) {
+    // A title is known once its chart is read.
+    if (record.Chart == ChartState::Unread) {
+      ready = false;
+    } else if (record.TitleFont == 0) {
       FitTitleFont(record);
       fitted.push_back(song);
     }
@@ -77,7 +83,9 @@ void KeepTitlesNear(int cursor) {
     SongRecord& record = SongCatalogue.Records[song];
     if (record.TitleFontSize == 0 && record.TitleFont > 0)
       GetFittedFontSize(record.TitleFont, &record.TitleFontSize, &record.TitleWidth);
+    if (record.TitleFontSize == 0 && std::abs(song - cursor) <= TitlesFittedAround) ready = false;
   }
+  return ready;
 }
 
 void FinishTitleFit(SongRecord& record) {

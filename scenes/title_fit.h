@@ -13,12 +13,13 @@ void FitTitleFont(SongRecord& record);
 bool FinishTitleFits();
 
 // Where every song is listed, titles are fitted as they come near the cursor: those within
-// TitlesFittedAround songs of it are fitted (in the background), and fonts further than
-// TitlesKeptAround from it are deleted, so the fonts made stay bounded. Finishes the fits that
-// are done. Nothing where the catalogue fitted every title at start-up.
+// TitlesFittedAround songs of it are fitted (in the background) once their charts are read, and fonts further than
+// TitlesKeptAround from it are deleted, so the fonts made stay bounded. Finishes the fits that are
+// done. True once every title within TitlesFittedAround of the cursor is read and fitted, and
+// always where the catalogue fitted every title at start-up (which it then leaves as it is).
 constexpr int TitlesFittedAround = 4;
 constexpr int TitlesKeptAround = 8;
-void KeepTitlesNear(int cursor);
+bool KeepTitlesNear(int cursor);
 
 // In a long list, the song's title fitted now where it is still being fitted: its size and width
 // are set on return. For the song about to be played.

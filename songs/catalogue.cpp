@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/cp932.h"
+#include "songs/chart_keys.h"
 #include "songs/chart_listing.h"
 #include "songs/chart_reader.h"
+#include "songs/library_reader.h"
 #include "songs/song_library.h"
 
 SongCatalogueState SongCatalogue;
@@ -17,7 +20,14 @@ void ForgetNotes(SongRecord& record) {
   for (int d = Basic; d <= Extreme; ++d) {
     record.ChartTimes[d].Forget();
     record.ChartLanes[d].Forget();
+    record.ChartCounts[d] = 0;
   }
+}
+
+// A library's song whose chart can't be opened shows its file name, saying so.
+std::string UnreadableTitle(int song) {
+  const std::string& name = SongCatalogue.ChartFileNames[song];
+  return "(can't be read) " + Utf8ToCp932(name);
 }
 
 }  // namespace
@@ -27,14 +37,17 @@ void ResetSongRecord(SongRecord& record) { record = SongRecord(); }
 void ClearCatalogue() { MakeEmptyCatalogue(0); }
 
 void MakeEmptyCatalogue(int count) {
+  StopReadingLibrary();
   SongCatalogue.ChartFileNames.clear();
   SongCatalogue.Records.clear();
   SongCatalogue.Records.resize(std::max(count, 1));
   SongCatalogue.SongCount = std::max(count, 0);
+  SongCatalogue.ReadCount = 0;
   SongCatalogue.LeftOut = 0;
   SongCatalogue.NotesHeldFor = -1;
   SongCatalogue.OpenSounds.clear();
   SongCatalogue.ListsAll = false;
+  SongCatalogue.ReadingStarted = false;
   SongCatalogue.FittedTitles.clear();
 }
 
@@ -65,30 +78,81 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
     SongCatalogue.ChartFileNames.push_back(folder + song.FileName);
     SongRecord& record = SongCatalogue.Records[i];
     record.BaseName = folder + BaseNameOf(song.FileName);
+    // A library reads its first songs now, the rest in the background: the title's Enter waits
+    // for those around the cursor only.
+    if (rule.AllSongs && i >= LibrarySongsReadAtStart) continue;
     ReadChart(record);
-    if (rule.ChartRead) rule.ChartRead(i, record);
-    if (rule.AllSongs) ForgetNotes(record);
-    else fitTitle(record);
+    MakeChartKeys(record);
+    if (rule.AllSongs) {
+      ForgetNotes(record);
+      if (record.Chart == ChartState::Unreadable) record.Title = UnreadableTitle(i);
+    } else {
+      fitTitle(record);
+    }
+    ++SongCatalogue.ReadCount;
   }
 }
 
-void ReadSongNotes(int song) {
-  if (!SongCatalogue.ListsAll || song < 0 || song >= SongCatalogue.SongCount) return;
-  if (SongCatalogue.NotesHeldFor == song) return;
-  if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount)
-    ForgetNotes(SongCatalogue.Records[SongCatalogue.NotesHeldFor]);
-  SongRecord& record = SongCatalogue.Records[song];
-  // The chart as it is now: its notes, counts and music delay; title and levels stay as listed.
-  SongRecord read;
-  read.BaseName = record.BaseName;
-  ReadChart(read);
-  for (int d = Basic; d <= Extreme; ++d) {
-    record.ChartTimes[d] = std::move(read.ChartTimes[d]);
-    record.ChartLanes[d] = std::move(read.ChartLanes[d]);
-    record.ChartCounts[d] = read.ChartCounts[d];
+int FillSongsRead() {
+  if (!SongCatalogue.ListsAll) return 0;
+  if (!SongCatalogue.ReadingStarted) {
+    // Started with the title's first frame, so that the pictures and fonts the title waits for
+    // load with nothing beside them.
+    SongCatalogue.ReadingStarted = true;
+    const int first = SongCatalogue.ReadCount;
+    std::vector<std::string> baseNames;
+    baseNames.reserve(SongCatalogue.SongCount - first);
+    for (int i = first; i < SongCatalogue.SongCount; ++i) baseNames.push_back(SongCatalogue.Records[i].BaseName);
+    StartReadingLibrary(std::move(baseNames), first);
   }
-  record.MusicDelay = read.MusicDelay;
-  SongCatalogue.NotesHeldFor = song;
+  std::vector<ReadChartHeader> read = TakeReadCharts();
+  for (ReadChartHeader& header : read) {
+    if (header.Song < 0 || header.Song >= SongCatalogue.SongCount) continue;
+    SongRecord& record = SongCatalogue.Records[header.Song];
+    record.Chart = header.Chart;
+    record.Title = header.Chart == ChartState::Read ? std::move(header.Title) : UnreadableTitle(header.Song);
+    for (int d = Basic; d <= Extreme; ++d) {
+      record.Levels[d] = header.Levels[d];
+      record.ChartKeys[d] = std::move(header.ChartKeys[d]);
+    }
+    ++SongCatalogue.ReadCount;
+  }
+  return static_cast<int>(read.size());
+}
+
+bool CatalogueRead() { return SongCatalogue.ReadCount >= SongCatalogue.SongCount; }
+
+void WaitForCatalogue() {
+  FillSongsRead();
+  WaitForLibraryReading();
+  FillSongsRead();
+}
+
+bool ReadSongNotes(int song) {
+  // A game folder's notes were read at start-up; its unfilled first record plays as it is.
+  if (!SongCatalogue.ListsAll) return true;
+  if (song < 0 || song >= SongCatalogue.SongCount) return false;
+  SongRecord& record = SongCatalogue.Records[song];
+  if (SongCatalogue.NotesHeldFor != song) {
+    if (SongCatalogue.NotesHeldFor >= 0 && SongCatalogue.NotesHeldFor < SongCatalogue.SongCount)
+      ForgetNotes(SongCatalogue.Records[SongCatalogue.NotesHeldFor]);
+    SongCatalogue.NotesHeldFor = -1;
+    // The chart as it is now: its notes, counts, delay and keys; title and levels stay as listed.
+    SongRecord read;
+    read.BaseName = record.BaseName;
+    ReadChart(read);
+    MakeChartKeys(read);
+    for (int d = Basic; d <= Extreme; ++d) {
+      record.ChartTimes[d] = std::move(read.ChartTimes[d]);
+      record.ChartLanes[d] = std::move(read.ChartLanes[d]);
+      record.ChartCounts[d] = read.ChartCounts[d];
+      record.ChartKeys[d] = std::move(read.ChartKeys[d]);
+    }
+    record.MusicDelay = read.MusicDelay;
+    record.Chart = read.Chart;
+    if (record.Chart == ChartState::Read) SongCatalogue.NotesHeldFor = song;
+  }
+  return record.Chart == ChartState::Read;
 }
 
 int SongSoundHandle(int song) {

@@ -10,17 +10,21 @@
 constexpr int MaxSongs = 30;               // a game folder lists its first 30 chart names
 constexpr int MaxLibrarySongs = 100000;    // a library lists every song, up to this many
 constexpr int MaxOpenSongSounds = 4;       // songs whose MP3 is open at once
+constexpr int LibrarySongsReadAtStart = 5; // a library's first songs, read before the title shows
 
 struct SongCatalogueState {
   std::vector<std::string> ChartFileNames;  // the listed names, in song order
   std::vector<SongRecord> Records = std::vector<SongRecord>(1);  // record i: name i; 0 always exists
-  int SongCount = 0;                        // songs filled: the listed names
+  int SongCount = 0;                        // songs: the listed names
+  int ReadCount = 0;                        // songs whose chart has been read (all but a library's at first)
   long long LeftOut = 0;                    // chart names past the bound, never listed
   std::vector<int> OpenSounds;              // songs whose MP3 is open, the latest opened last
-  // Whether every song is listed (a library). A library keeps a song's notes only for the song
-  // about to be played (ReadSongNotes: NotesHeldFor), read again from its chart then, and fits
-  // titles near the cursor only (FittedTitles: the songs whose title font is made).
+  // Whether every song is listed (a library). A library reads its charts in the background, keeps
+  // a song's notes only for the song about to be played (ReadSongNotes: NotesHeldFor), read again
+  // from its chart then, and fits titles near the cursor only (FittedTitles: the songs whose title
+  // font is made).
   bool ListsAll = false;
+  bool ReadingStarted = false;  // a library's charts: their reading started (FillSongsRead)
   int NotesHeldFor = -1;
   std::vector<int> FittedTitles;
 };
@@ -35,22 +39,32 @@ void MakeEmptyCatalogue(int count);
 // MaxLibrarySongs (a player's library).
 struct CatalogueRule {
   bool AllSongs = false;
-  // Given each song's record as soon as its chart is read, with its notes (the chart keys are
-  // made from them there): where every song is listed, the notes are forgotten right after.
-  void (*ChartRead)(int song, const SongRecord& record) = nullptr;
 };
 
-// Lists "txt" by the rule and reads every song's chart, one song after another, handing each to
-// the rule's ChartRead; under the 30-song rule also to fitTitle (song select's title fitting,
-// which may go on in the background). Where every song is listed the titles are fitted when they
-// come near the cursor, and each song's notes are forgotten once ChartRead has had them, so that
-// however many songs there are only one song's notes are held. A chart folder that can't be
+// Lists "txt" by the rule. Under the 30-song rule every song's chart is read here, one song after
+// another, its chart keys made and its title handed to fitTitle (song select's title fitting, which
+// may go on in the background). Where every song is listed only the first LibrarySongsReadAtStart
+// charts are read here, the rest later on a thread of their own (FillSongsRead starts it and takes
+// them in), every song's notes forgotten as soon as its keys are made, and the titles are fitted
+// when they come near the cursor; so however many songs there are, start-up lists them and reads
+// a few, and one song's notes are held. A chart folder that can't be
 // listed ends the process with its message and exit code 1.
 void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule = {});
 
+// A library's charts read in the background since the last call, filled into their records: the
+// title (for a chart that can't be opened, its file name, saying so), levels, chart keys and
+// ChartState; the first call starts the reading. The number of songs filled; 0 for a game folder.
+int FillSongsRead();
+// Whether every song's chart has been read and filled (a game folder's always has).
+bool CatalogueRead();
+// Waits until a library's charts are read and fills them (tests and tools).
+void WaitForCatalogue();
+
 // The song's notes for its play, read again from its chart where they were forgotten (the notes
-// of the song read before are forgotten then). Nothing for a song out of range.
-void ReadSongNotes(int song);
+// of the song read before are forgotten then), its chart keys made again from them. False where a
+// library's chart can't be read (its ChartState says Unreadable then) or its song is out of range;
+// always true for a game folder, whose notes were read at start-up.
+bool ReadSongNotes(int song);
 
 // The song's sound handle, its MP3 opened on first use: the handle, -1 where the MP3 can't be
 // had, 0 for a song out of range. At most MaxOpenSongSounds songs keep their MP3 open; the one

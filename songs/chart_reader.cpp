@@ -83,6 +83,7 @@ void ReadChartFile(SongRecord& record, const std::string& path, ChartReadDetails
   ReadSection(chart, record, Basic, "ADVANCED", section, lineNumber, details);
   ReadSection(chart, record, Advanced, "EXTREME", section, lineNumber, details);
   ReadSection(chart, record, Extreme, nullptr, section, lineNumber, details);
+  record.Chart = chart.Opened() ? ChartState::Read : ChartState::Unreadable;
   if (details) {
     details->Opened = chart.Opened();
     details->FoundBasic = foundBasic;

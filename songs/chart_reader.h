@@ -17,8 +17,8 @@ struct ChartReadDetails {
 };
 
 // Fills Title, Levels, MusicDelay, ChartTimes, ChartLanes and ChartCounts from the chart file of
-// the record's BaseName, relative to the working directory. Reports nothing: a file that can't be
-// opened leaves every field as it was (empty, zero).
+// the record's BaseName, relative to the working directory, and Chart: Read, or Unreadable where
+// the file can't be opened, which leaves every other field as it was (empty, zero).
 void ReadChart(SongRecord& record);
 
 // The same from the chart file at path; details, when given, are filled as well.

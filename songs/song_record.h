@@ -27,6 +27,10 @@ class NoteColumn {
   std::vector<T> Values;
 };
 
+// Whether a song's chart was read: not yet (a library's are read in the background), read, or its
+// file could not be opened.
+enum class ChartState : unsigned char { Unread, Read, Unreadable };
+
 struct SongRecord {
   SongRecord() = default;
   SongRecord(const SongRecord&) = delete;
@@ -45,6 +49,8 @@ struct SongRecord {
   NoteColumn<double> ChartTimes[3];  // seconds, [Difficulty][entry]
   NoteColumn<int> ChartLanes[3];     // lane 1 to 9 as written, [Difficulty][entry]
   int ChartCounts[3] = {};                   // entries per difficulty
+  ChartState Chart = ChartState::Unread;
+  std::string ChartKeys[3];      // each difficulty's chart key, made as the chart is read
 };
 
 // Puts a record back in its initial state. Records are never copied.

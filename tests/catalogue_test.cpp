@@ -16,7 +16,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
-#include "scenes/play_records.h"
+#include "songs/chart_keys.h"
 #include "tests/game_state_reset.h"
 #include "tests/temp_game_folder.h"
 
@@ -165,6 +165,7 @@ TEST_F(CatalogueTest, MoreThanThirtyFilesGiveThirtySongs) {
   ResetGameState();
   PlatformInit();
   BuildCatalogue(FitTitleFont, {true});
+  WaitForCatalogue();
   EXPECT_EQ(35, SongCatalogue.SongCount);
   EXPECT_EQ(0, SongCatalogue.LeftOut);
   EXPECT_EQ("song34", SongCatalogue.Records[34].BaseName);
@@ -179,11 +180,12 @@ TEST_F(CatalogueTest, ALibrarysPacksAreListedAfterItsTopSongs) {
   Write("txt/Pack/one.txt", "One\n1 2 3\n0\nBASIC\n1,1\n");
   Write("txt/Pack/deeper/two.txt", "Two\n");
   BuildCatalogue(FitTitleFont, {true});
+  WaitForCatalogue();
   EXPECT_EQ("top.txt Pack/one.txt", Names());
   const SongRecord& one = SongCatalogue.Records[1];
   EXPECT_EQ("Pack/one", one.BaseName);
   EXPECT_EQ("One", one.Title);
-  EXPECT_EQ(1, one.ChartCounts[Basic]);
+  EXPECT_EQ(1, one.Levels[Basic]);
   FakeClearLog();
   SongSoundHandle(1);
   EXPECT_EQ("LoadSoundFile(music/Pack/one.mp3,3,-1)=1001", FakeLog("LoadSoundFile"));
@@ -194,48 +196,66 @@ TEST_F(CatalogueTest, ALibrarysPacksAreListedAfterItsTopSongs) {
   EXPECT_EQ("top.txt", Names());
 }
 
-// A long list hands each song's notes on as it reads them (the chart keys are made there) and
-// forgets them, and reads the chart of the song about to be played again: as it is then, the song
-// read before forgetting its own.
-TEST_F(CatalogueTest, ALongListReadsTheNotesOfTheSongAboutToBePlayedAgain) {
+// A library's charts are read in the background: each song's title, levels and chart keys come
+// in, never its notes, which are read again for the song about to be played (as its chart is then,
+// its keys made again, the song read before forgetting its own). A chart that can't be opened
+// shows its file name, saying so, and can't be played.
+TEST_F(CatalogueTest, ALibrarysChartsAreReadInTheBackgroundAndTheNotesOfTheSongPlayedAgain) {
   Write("txt/a.txt", "A\n1 2 3\n100\nBASIC\n1,1\n2,2\n");
   Write("txt/b.txt", "B\n4 5 6\n0\nBASIC\n3,3\n");
-  static std::vector<std::string> handed;
-  handed.clear();
-  auto hand = [](int song, const SongRecord& record) {
-    handed.push_back(std::to_string(song) + ":" + std::to_string(record.ChartCounts[Basic]) + "," +
-                     std::to_string(std::as_const(record).ChartTimes[Basic][0]).substr(0, 3));
-  };
-  BuildCatalogue(FitTitleFont, {true, hand});
-  EXPECT_EQ((std::vector<std::string>{"0:2,1.0", "1:1,3.0"}), handed);
+  for (const char* filler : {"f1", "f2", "f3", "f4", "f5"}) Write(std::string("txt/") + filler + ".txt", "F\n");
+  Write("txt/g.txt", "G\n7 8 9\n0\nBASIC\n1,1\n");
+  fs::create_directory_symlink("/nonexistent", "txt/z.txt");
+  BuildCatalogue(FitTitleFont, {true});
+  EXPECT_EQ(LibrarySongsReadAtStart, SongCatalogue.ReadCount) << "the first songs at once";
+  EXPECT_EQ(ChartState::Unread, SongCatalogue.Records[7].Chart) << "the rest once the title shows";
+  EXPECT_FALSE(CatalogueRead());
+  WaitForCatalogue();
+  EXPECT_TRUE(CatalogueRead());
   SongRecord& a = SongCatalogue.Records[0];
   SongRecord& b = SongCatalogue.Records[1];
-  EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][1]) << "forgotten once handed on";
+  const SongRecord& g = SongCatalogue.Records[7];
+  const SongRecord& z = SongCatalogue.Records[8];
+  EXPECT_EQ("A", a.Title);
+  EXPECT_EQ(3, a.Levels[Extreme]);
+  EXPECT_EQ(ChartState::Read, a.Chart);
+  EXPECT_EQ(0, a.ChartCounts[Basic]) << "no notes held";
+  EXPECT_EQ("G", g.Title);
+  EXPECT_EQ(9, g.Levels[Extreme]);
+  EXPECT_EQ(ChartKeyOf(std::vector<int>{60}.data(), std::vector<int>{1}.data(), 1), g.ChartKeys[Basic]);
+  EXPECT_EQ(0, g.ChartCounts[Basic]) << "no notes held";
+  EXPECT_EQ("(can't be read) z.txt", z.Title);
+  EXPECT_EQ(ChartState::Unreadable, z.Chart);
+
+  const std::string listedKey = a.ChartKeys[Basic];
   Write("txt/a.txt", "A edited\n7 8 9\n250\nBASIC\n1.5,4\n");
-  ReadSongNotes(0);
+  EXPECT_TRUE(ReadSongNotes(0));
   EXPECT_EQ(1, a.ChartCounts[Basic]);
   EXPECT_EQ(1.5, std::as_const(a).ChartTimes[Basic][0]);
   EXPECT_EQ(4, std::as_const(a).ChartLanes[Basic][0]);
   EXPECT_EQ(250, a.MusicDelay);
+  EXPECT_EQ(ChartKeyOf(NotesOfSong(a, Basic)), a.ChartKeys[Basic]);
+  EXPECT_NE(listedKey, a.ChartKeys[Basic]) << "the keys of the chart as it is now";
   EXPECT_EQ("A", a.Title) << "the list shows what it listed";
   EXPECT_EQ(1, a.Levels[Basic]);
-  ReadSongNotes(1);
+  EXPECT_TRUE(ReadSongNotes(1));
   EXPECT_EQ(3.0, std::as_const(b).ChartTimes[Basic][0]);
   EXPECT_EQ(0.0, std::as_const(a).ChartTimes[Basic][0]) << "one song's notes at a time";
-  // The game's own hand makes each song's chart keys from the notes it was given.
+  EXPECT_FALSE(ReadSongNotes(8));
+  fs::remove("txt/b.txt");
+  EXPECT_FALSE(ReadSongNotes(1)) << "a chart deleted since it was listed";
+  EXPECT_EQ(ChartState::Unreadable, b.Chart);
+  EXPECT_EQ(0, b.ChartCounts[Basic]);
+
+  // A game folder's songs are read at once, notes and keys, and kept.
   ResetGameState();
   PlatformInit();
-  BuildCatalogue(FitTitleFont, {true, TakeChartKeys});
-  ReadSongNotes(1);
-  EXPECT_EQ(ChartKeyOf(NotesOfSong(SongCatalogue.Records[1], Basic)), SongChartKey(1, Basic));
-  EXPECT_NE(SongChartKey(0, Basic), SongChartKey(1, Basic));
-  // A game folder's list keeps every song's notes from the start.
-  ResetGameState();
-  PlatformInit();
-  BuildCatalogue(FitTitleFont, {false, hand});
-  ReadSongNotes(0);
-  EXPECT_EQ(1.5, std::as_const(SongCatalogue.Records[0]).ChartTimes[Basic][0]);
-  EXPECT_EQ(1, SongCatalogue.Records[0].ChartCounts[Basic]);
+  Write("txt/a.txt", "A\n1 2 3\n100\nBASIC\n1,1\n");
+  BuildCatalogue(FitTitleFont);
+  EXPECT_TRUE(CatalogueRead());
+  EXPECT_TRUE(ReadSongNotes(0));
+  EXPECT_EQ(1.0, std::as_const(SongCatalogue.Records[0]).ChartTimes[Basic][0]);
+  EXPECT_EQ(ChartKeyOf(NotesOfSong(SongCatalogue.Records[0], Basic)), SongCatalogue.Records[0].ChartKeys[Basic]);
 }
 
 TEST_F(CatalogueTest, EmptyFolderLeavesEveryRecordUnfilled) {
@@ -319,6 +339,7 @@ TEST_F(CatalogueTest, ALongListFitsTheTitlesNearTheCursorOnly) {
     Write(name, "Song " + std::to_string(i) + "\n");
   }
   BuildCatalogue(FitTitleFont, {true});
+  WaitForCatalogue();
   auto fitted = [] {
     std::string songs;
     for (int i = 0; i < SongCatalogue.SongCount; ++i)

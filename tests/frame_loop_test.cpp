@@ -150,6 +150,26 @@ TEST_F(FrameLoopTest, EnterBeforeTheTitlesAreFittedOpensSelectOnceTheyAre) {
   EXPECT_EQ(45, SongCatalogue.Records[0].TitleFontSize);
 }
 
+// A library's charts are read in the background: an Enter waits for the songs around the cursor
+// to be read and their titles fitted, however many songs there are beyond them.
+TEST_F(FrameLoopTest, EnterInALibraryWaitsForTheTitlesAroundTheCursor) {
+  ClearCatalogue();
+  MakeEmptyCatalogue(20);
+  SongCatalogue.ListsAll = true;
+  for (int i = 0; i <= TitlesFittedAround; ++i) SongCatalogue.Records[i].Chart = ChartState::Read;
+  SongCatalogue.Records[2].Chart = ChartState::Unread;
+  Frame({KeyEnter});
+  Frame();
+  EXPECT_EQ(SceneTitle, SceneId) << "song 2 not yet read";
+  SongCatalogue.Records[2].Chart = ChartState::Read;
+  FakeSetPendingFittedFonts(1);
+  Frame();
+  EXPECT_EQ(SceneTitle, SceneId) << "read, not yet fitted";
+  FakeSetPendingFittedFonts(0);
+  Frame();
+  EXPECT_EQ(SceneSelect, SceneId) << "songs past the cursor's neighbours still unread";
+}
+
 TEST_F(FrameLoopTest, UnknownSceneIdsShowTheTitle) {
   for (int scene : {1, 49, 55, -1, -50, 1 << 30}) {
     SceneId = static_cast<Scene>(scene);

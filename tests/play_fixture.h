@@ -18,6 +18,7 @@
 #include "scenes/select_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
+#include "songs/chart_keys.h"
 #include "tests/game_state_reset.h"
 
 // Handles the recording platform gives in load order.
@@ -54,6 +55,7 @@ class PlayFixture : public ::testing::Test {
       ++i;
     }
     Song().ChartCounts[Basic] = i;
+    MakeChartKeys(Song());  // as the catalogue makes them when it reads a chart
     PreparePlay(Song());
   }
 

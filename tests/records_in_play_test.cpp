@@ -206,8 +206,8 @@ TEST_F(RecordsInPlayTest, SongSelectShowsTheBestsAndWatchesTheBestPlay) {
   TempRecordsHome home;
   PlayOneNote({{101, KeyS}});
   const int frames = LastPlay.Frames;
-  StartPlayRecords();  // the keys of the song as it is now
-  ScreenFrame();       // from the result to song select
+  StartPlayRecords();
+  ScreenFrame();  // from the result to song select
   SceneId = SceneSelect;
   // The result above was kept before the records started; keep it again as the best.
   PlayRecord best;

@@ -28,6 +28,7 @@ class SelectTest : public PlayFixture {
     for (int i = 0; i < count; ++i) {
       SongRecord& r = SongCatalogue.Records[i];
       r.Title = "Song " + std::to_string(i);
+      r.Chart = ChartState::Read;
       r.SoundHandle = LoadSoundFile(("music/" + std::to_string(i) + ".mp3").c_str(), 3, -1);
       r.TitleFont = 3000 + i;
       r.TitleFontSize = 40;
@@ -306,6 +307,28 @@ TEST_F(SelectListTest, TheSearchLineNarrowsTheListAndTakesEnterAndBackspace) {
   SelectFrame();
   SelectFrame({KeyEnter});
   EXPECT_EQ(SceneSelect, SceneId);
+}
+
+// A library's song whose chart can't be read, at listing or since, says so and plays nothing: no
+// preview, no play.
+TEST_F(SelectListTest, ASongWhoseChartCantBeReadSaysSoAndPlaysNothing) {
+  SongCatalogue.Records[1].Chart = ChartState::Unreadable;
+  SongCursor = 1;
+  SelectFrame();
+  EXPECT_EQ("", FakeLog("StartSound"));
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,424,this song's chart can't be read"));
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(SceneSelect, SceneId);
+
+  SongCursor = 0;  // listed, its chart gone since: the folder of this test has no txt/b.txt
+  SelectFrame();
+  EXPECT_NE("", FakeLog("StartSound"));
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(24,424"));
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(SceneSelect, SceneId);
+  EXPECT_NE("", FakeLog("StopSound"));
+  SelectFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,424,this song's chart can't be read"));
 }
 
 TEST_F(SelectTest, EmptyCatalogueShowsTheUnfilledFirstRecord) {

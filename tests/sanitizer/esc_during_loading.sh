@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game built with ThreadSanitizer, started in a real window under Xvfb and ended with Esc at
-# moments all through its background loading (pictures, fonts), and once after it: the loader
-# threads and the main thread must never race, whenever the game ends.
+# moments all through its background loading (pictures, fonts, a library's charts), and once after
+# it: the loader threads, the library's reading and the main thread must never race, whenever the
+# game ends.
 #
 #   esc_during_loading.sh <path-to-korundel> <path-to-game-folder>
 set -u
@@ -49,12 +50,22 @@ run_once() {
     reason="${reason:+$reason; }$(grep -m 1 -A 12 'WARNING: ThreadSanitizer' "$CASE_DIR/game.log" | tr '\n' ' ' | cut -c 1-600)"
   fi
   if [ -z "$reason" ]; then
-    ok "Esc ${after} s after the start"
+    ok "Esc ${after} s after the start${LABEL:+ ($LABEL)}"
   else
-    not_ok "Esc ${after} s after the start" "$reason"
+    not_ok "Esc ${after} s after the start${LABEL:+ ($LABEL)}" "$reason"
   fi
 }
 
+LABEL=""
 for after in 0 0.05 0.1 0.2 0.3 0.5 0.8 1.2 2 4; do run_once "$after"; done
+
+# The same folder listed as a library of 1,000 songs ([library] songs = all): its charts are read
+# on a thread of their own while the title shows, and the titles near the cursor fitted as they
+# come in.
+for i in $(seq -w 27 999); do cp "$WORK/game/txt/$first" "$WORK/game/txt/copy$i.txt"; done
+mkdir -p "$XDG_CONFIG_HOME/korundel"
+printf '\n[library]\nsongs = all\n' >>"$XDG_CONFIG_HOME/korundel/settings.ini"
+LABEL="a library"
+for after in 0 0.05 0.1 0.3 0.6 1.5; do run_once "$after"; done
 
 finish

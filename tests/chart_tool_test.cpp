@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -554,9 +555,10 @@ TEST(ListSongs, SongsInSelectOrderAtMostThirtyWithTheirMusic) {
   ASSERT_EQ(Json::Array, list.Kind);
   ASSERT_EQ(30u, list.Items.size());
   const Json& first = list[0];
-  EXPECT_EQ((std::vector<std::string>{"index", "file", "base_name", "title", "levels", "counts",
-                                      "music", "music_found"}),
+  EXPECT_EQ((std::vector<std::string>{"index", "pack", "file", "base_name", "title", "levels",
+                                      "counts", "music", "music_found"}),
             first.Keys());
+  EXPECT_EQ("", first["pack"].Text);
   EXPECT_EQ("A.txt", first["file"].Text);
   EXPECT_EQ("A", first["base_name"].Text);
   EXPECT_EQ("テ", first["title"].Text);
@@ -605,6 +607,46 @@ TEST(ListSongs, NamesAndChartPathsFollowTheGamesBaseName) {
   }
 }
 
+TEST(ListSongs, EveryLibrarySongTopSongsFirstThenEachPackWithTheMusicTheGamePlays) {
+  TempFolder game;
+  game.Write("txt/z.txt", "Top\n");
+  game.Write("txt/Pack2/b.txt", "B\n");
+  game.Write("txt/Pack2/A.txt", "A\n4 5 6\n0\nBASIC\n1,1\n");
+  game.Write("txt/pack1/c.txt", "C\n");
+  game.Write("txt/pack1/inner/d.txt", "a folder in a pack is passed over\n");
+  game.Write("txt/\x8B\xC8/s.txt", "S\n");  // a pack named in code page 932
+  game.Write("music/z.mp3", "");
+  game.Write("music/Pack2/A.mp3", "");
+  game.Write("music/PACK1/C.MP3", "");  // a pack's music folder in another letter case
+  game.Write("music/\x8B\xC8/s.mp3", "");
+  const fs::path before = fs::current_path();
+
+  const Json list = ParseJson(ListSongsJson(game.Path().string(), true));
+  EXPECT_EQ(before, fs::current_path()) << "the working folder is as it was";
+  const std::vector<std::vector<std::string>> expected = {  // pack, file, base_name, title, music
+      {"", "z.txt", "z", "Top", "music/z.mp3"},
+      {"pack1", "pack1/c.txt", "pack1/c", "C", "music/PACK1/C.MP3"},
+      {"Pack2", "Pack2/A.txt", "Pack2/A", "A", "music/Pack2/A.mp3"},
+      {"Pack2", "Pack2/b.txt", "Pack2/b", "B", "music/Pack2/b.mp3"},
+      {"曲", "曲/s.txt", "曲/s", "S", "music/曲/s.mp3"},
+  };
+  ASSERT_EQ(expected.size(), list.Items.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(static_cast<int>(i), list[i]["index"].Int());
+    EXPECT_EQ(expected[i][0], list[i]["pack"].Text);
+    EXPECT_EQ(expected[i][1], list[i]["file"].Text);
+    EXPECT_EQ(expected[i][2], list[i]["base_name"].Text);
+    EXPECT_EQ(expected[i][3], list[i]["title"].Text);
+    EXPECT_EQ(expected[i][4], list[i]["music"].Text);
+    EXPECT_EQ(i != 3, list[i]["music_found"].Boolean);
+  }
+  EXPECT_EQ("6", list[2]["levels"][2].Text);
+  EXPECT_EQ("1", list[2]["counts"][0].Text);
+  // A game folder's rule: the top songs alone, the packs' folders passed over.
+  EXPECT_EQ(1u, ParseJson(ListSongsJson(game.Path().string(), false)).Items.size());
+}
+
 TEST(ListSongs, EmptyChartFolderIsAnEmptyList) {
   TempFolder game;
   fs::create_directories(game.Path() / "txt");
@@ -647,7 +689,7 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "}\n"},
       {ListSongsJson(game.Path().string()),
        "[\n"
-       "  {\"index\": 0, \"file\": \"s.txt\", \"base_name\": \"s\", \"title\": \"a\\u0009\\\"テ\", "
+       "  {\"index\": 0, \"pack\": \"\", \"file\": \"s.txt\", \"base_name\": \"s\", \"title\": \"a\\u0009\\\"テ\", "
        "\"levels\": [1, 2, 3], \"counts\": [2, 0, 0], \"music\": \"music/s.mp3\", "
        "\"music_found\": true}\n"
        "]\n"},
@@ -717,7 +759,8 @@ TEST(ChartTool, ExitCodes) {
         " autoplay c.txt basic --press 1:0", " autoplay c.txt basic --press 2:5,",
         " autoplay c.txt basic --frob 1", " import-midi", " import-midi s.mid --onset -1",
         " import-midi s.mid --latency 60001", " import-midi s.mid --gaps 1,2",
-        " import-midi s.mid --levels 1,2,1001", " import-midi s.mid --pitches 40"}) {
+        " import-midi s.mid --levels 1,2,1001", " import-midi s.mid --pitches 40",
+        " list --songs", " list --songs 31", " list --songs ALL", " list . --songs all,30"}) {
     SCOPED_TRACE(arguments);
     const ToolRun quiet = RunCommand(cd + arguments + " 2>/dev/null");
     EXPECT_EQ(2, quiet.Code);
@@ -740,6 +783,66 @@ TEST(ChartTool, ExitCodes) {
 #endif
 }
 
+TEST(ChartTool, ListTakesTheGamesRuleForTheFolderUnlessSongsSaysOtherwise) {
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  // A game folder and the player's own song folder alike: 32 songs at the top and a pack of 2,
+  // so 30 listed (the last "s7", "s8" and "s9" sorting after "s31") and 2 left out, or all 34.
+  TempFolder home;
+  for (const std::string folder : {"game/txt/", "data/korundel/txt/"}) {
+    for (int i = 0; i < 32; ++i) home.Write(folder + "s" + std::to_string(i) + ".txt", "S\n");
+    home.Write(folder + "pack/a.txt", "A\n");
+    home.Write(folder + "pack/b.txt", "B\n");
+  }
+  fs::create_directory_symlink(home.Path() / "data/korundel", home.Path() / "mine");
+  const std::string root = home.Path().string();
+  const std::string settingsFile = root + "/config/korundel/settings.ini";
+  const std::string list = "cd '" + root + "' && HOME='" + root + "' XDG_CONFIG_HOME='" + root +
+                           "/config' XDG_DATA_HOME='" + root + "/data' '" + KORUNDEL_CHART_TOOL +
+                           "' list ";
+  const auto text = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  struct RuleCase {
+    const char* Name;
+    const char* Settings;  // the settings file, or nullptr for none
+    const char* Arguments;
+    size_t Listed;
+  };
+  const RuleCase cases[] = {
+      {"a game folder", nullptr, "game", 30},
+      {"the player's own folder, by a link to it", nullptr, "mine", 34},
+      {"settings: all, a game folder", "[library]\nsongs = all\n", "game", 34},
+      {"settings: 30, the player's folder", "[library]\nsongs = 30\n", "mine", 30},
+      {"settings it can't use", "[library]\nsongs = some\n", "game", 30},
+      {"--songs all", nullptr, "game --songs all", 34},
+      {"--songs 30", nullptr, "mine --songs 30", 30},
+      {"--songs 30 over the settings' all", "[library]\nsongs = all\n", "--songs 30 mine", 30},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(settingsFile);
+    if (c.Settings) home.Write("config/korundel/settings.ini", c.Settings);
+    const ToolRun run = RunCommand(list + c.Arguments + " 2>'" + root + "/err'");
+    EXPECT_EQ(0, run.Code);
+    const Json songs = ParseJson(run.Out);
+    ASSERT_EQ(c.Listed, songs.Items.size());
+    EXPECT_EQ(c.Listed == 30 ? "s7.txt" : "pack/b.txt", songs[c.Listed - 1]["file"].Text);
+    const std::string said = text(root + "/err");
+    EXPECT_EQ(c.Listed == 30,
+              said.find("korundel-chart: 2 chart names past the first 30 are left out; --songs "
+                        "all lists them\n") != std::string::npos)
+        << said;
+    if (c.Settings) {
+      EXPECT_EQ(c.Settings, text(settingsFile)) << "the settings file is only read";
+    }
+  }
+#endif
+}
+
 TEST(ChartTool, HelpAndVersionOnStandardOutput) {
 #ifndef KORUNDEL_CHART_TOOL
   GTEST_SKIP() << "the tool's path is not known to this build";
@@ -752,6 +855,7 @@ TEST(ChartTool, HelpAndVersionOnStandardOutput) {
   const HelpCase cases[] = {
       {" --help", {"inspect", "list", "autoplay", "import-midi", "--version"}},
       {" autoplay --help", {"CHART_FILE", "DIFFICULTY", "--length", "--offset", "--press"}},
+      {" list --help", {"GAME_FOLDER", "--songs"}},
       {" import-midi -h",
        {"SONG.mid", "--title", "--track", "--pitches", "--onset", "--lead-in", "--latency",
         "--gaps", "--levels"}},

@@ -83,3 +83,9 @@ std::string JsonText(const nlohmann::ordered_json& document) {
   WriteJson(document, false, 0, text);
   return text + "\n";
 }
+
+std::string JsonLine(const nlohmann::ordered_json& value) {
+  std::string text;
+  WriteJson(value, true, 0, text);
+  return text;
+}

@@ -18,3 +18,7 @@ std::string JsonTime(double seconds);
 // {"slot": 0, "levels": [1, 2, 3]}. Strings are written as JsonString writes them (any other bytes
 // as they are), floating-point numbers as JsonTime, members in the order they were added.
 std::string JsonText(const nlohmann::ordered_json& document);
+
+// A value on one line, as JsonText writes each item of an array: {"slot": 0, "levels": [1, 2, 3]}.
+// With no line break after it, for a document printed one item at a time.
+std::string JsonLine(const nlohmann::ordered_json& value);

@@ -15,11 +15,13 @@
 
 #include "records/records_db.h"
 #include "settings/control_settings.h"
+#include "songs/catalogue.h"
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_documents.h"
 #include "tools/midi_import.h"
 #include "tools/records_documents.h"
+#include "tools/song_list_rule.h"
 
 #ifndef KORUNDEL_VERSION
 #error "KORUNDEL_VERSION comes from the project's version in CMakeLists.txt"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: korundel-chart inspect CHART_FILE\n"
-    "       korundel-chart list [GAME_FOLDER]   (default: the current folder)\n"
+    "       korundel-chart list [GAME_FOLDER] [--songs all|30]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
     "                      [--offset MS]\n"
     "                      [--press LANE:FRAME,...]\n"
@@ -40,13 +42,19 @@ constexpr const char* Usage =
     "       korundel-chart replay ID [--records FILE]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
 
-int Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+// Everything written to standard output flushed: 0, or 1 with a line on standard error where
+// any of it couldn't be written.
+int FlushOutput() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fputs("korundel-chart: could not write the output\n", stderr);
     return 1;
   }
   return 0;
+}
+
+int Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return FlushOutput();
 }
 
 // A value refused in the tool's own words, with no usage after them: exit code 2.
@@ -124,6 +132,40 @@ CLI::Option* Takes(CLI::Option* option, const std::string& what,
     return reads(text) ? std::string() : "\"" + text + "\" is not " + what;
   });
 }
+
+struct ListCommand {
+  CLI::App* Command = nullptr;
+  std::string GameFolder = ".";
+  std::string Songs;  // "all", "30", or "" for the game's own rule
+
+  void Add(CLI::App& tool) {
+    Command = tool.add_subcommand("list", "Prints the song list in song select's order, as JSON");
+    Command->add_option("GAME_FOLDER", GameFolder, "The game folder (default: the current folder)");
+    Command->add_option("--songs", Songs, "Lists every song, packs too (all), or the first 30 "
+                        "names (30), as [library] songs of the settings file does (default: the "
+                        "game's rule for the folder: the settings file's, else every song of "
+                        "your own song folder and 30 of any other)")
+        ->check(CLI::IsMember({"all", "30"}))
+        ->type_name("all|30");
+  }
+
+  int Run() const {
+    const SongListRule rule = Songs == "all"  ? SongListRule::All
+                              : Songs == "30" ? SongListRule::FirstThirty
+                                              : PlayerSongListRule();
+    const bool allSongs = ListsAllSongsOf(GameFolder, rule);
+    // Written a song at a time: a library's list is never held whole.
+    const long long leftOut = WriteSongListJson(GameFolder, allSongs, [](const std::string& text) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    });
+    if (leftOut > 0) {
+      std::fprintf(stderr, "korundel-chart: %lld chart %s past the first %d %s left out%s\n",
+                   leftOut, leftOut == 1 ? "name" : "names", allSongs ? MaxLibrarySongs : MaxSongs,
+                   leftOut == 1 ? "is" : "are", allSongs ? "" : "; --songs all lists them");
+    }
+    return FlushOutput();
+  }
+};
 
 struct AutoplayCommand {
   CLI::App* Command = nullptr;
@@ -324,11 +366,8 @@ int main(int argc, char** argv) {
       "inspect", "Prints one chart as the game reads it, with warnings, as JSON");
   inspect->add_option("CHART_FILE", chart, "The chart file")->required();
 
-  std::string gameFolder = ".";
-  CLI::App* list = tool.add_subcommand(
-      "list", "Prints the song list in song select's order, as JSON");
-  list->add_option("GAME_FOLDER", gameFolder, "The game folder (default: the current folder)");
-
+  ListCommand list;
+  list.Add(tool);
   AutoplayCommand autoplay;
   autoplay.Add(tool);
   ImportMidiCommand importMidi;
@@ -349,7 +388,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (*inspect) return Print(InspectChartJson(chart));
-  if (*list) return Print(ListSongsJson(gameFolder));
+  if (*list.Command) return list.Run();
   if (*autoplay.Command) return autoplay.Run();
   if (*records.Command || *records.Replay) return records.Run();
   return importMidi.Run();

@@ -22,15 +22,13 @@
 # folder (the songs, every present log) for a look afterwards.
 set -u
 
-if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
-  echo "usage: $0 BUILD_DIR   (the folder holding the built korundel)" >&2
-  exit 2
-fi
-BUILD_DIR=$(realpath "$1")
-GAME_BIN="$BUILD_DIR/korundel"
-DEMO_FOLDER="$BUILD_DIR/game"
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
+BENCH_NAME=library
+# shellcheck source=../lib/processes.sh
+source "$REPO/bench/lib/processes.sh"
+take_build_dir "$@"
+DEMO_FOLDER="$BUILD_DIR/game"
 HELPER="$HERE/library_bench.py"
 
 SONGS=5000
@@ -42,12 +40,7 @@ STARTUP_RUNS=${STARTUP_RUNS:-5}
 SELECT_RUNS=${SELECT_RUNS:-3}
 TITLE_SECONDS=3   # on the title before the Enter: the title's own frame gaps
 
-for tool in cc Xvfb xdpyinfo xdotool openbox lame python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "the library benchmark needs $tool" >&2
-    exit 2
-  fi
-done
+need_tools cc Xvfb xdpyinfo xdotool openbox lame python3
 if [ ! -d "$DEMO_FOLDER/img" ]; then
   echo "the library benchmark takes its pictures and font from $DEMO_FOLDER (built with the game)" >&2
   exit 2
@@ -56,51 +49,25 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-library.XXXXXX")
 GAME_PID=""
 DRIVE_PID=""
-SLEEP_PID=""
-
-stop() {  # stop PID: TERM, then KILL after two seconds
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  for ((i = 0; i < 40; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
-}
 
 cleanup() {
   stop "$SLEEP_PID"
   stop "$DRIVE_PID"
   stop "$GAME_PID"
-  stop_window_manager
-  stop_xvfb
+  stop_bench_display
   if [ -n "${KEEP_WORK:-}" ]; then say "the work folder stays: $WORK"; else rm -rf "$WORK"; fi
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
-pause() {  # a sleep that a signal to this script cuts short
-  sleep "$1" &
-  SLEEP_PID=$!
-  wait "$SLEEP_PID"
-  SLEEP_PID=""
-}
-
-say() { echo "library bench: $*" >&2; }
 BENCH_START=$EPOCHREALTIME
 
 # ---- the shim, the X server, the window manager -------------------------------------------------
 
 SHIM="$WORK/present_log.so"
-cc -O2 -shared -fPIC -o "$SHIM" "$REPO/bench/process/present_log.c" -ldl || exit 1
+build_present_shim "$SHIM"
 
-source "$REPO/tests/lib/display.sh"
 # start_xvfb sets XDG_CONFIG_HOME and XDG_DATA_HOME under $WORK; HOME goes there too.
-XVFB_SCREEN=1024x768x24 start_xvfb 320 360 || { echo "no free X display for Xvfb" >&2; exit 1; }
+start_bench_display 320 360 1024x768x24
 export HOME="$WORK/home"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 unset WAYLAND_DISPLAY
@@ -134,15 +101,6 @@ run_game() {
   (cd "$WORK" && KORUNDEL_PRESENT_LOG="$log" KORUNDEL_PRESENT_PLAYS=1 \
     exec python3 "$HELPER" launch "$WORK/exec.ns" "$SHIM" "$GAME_BIN" "$@") >>"$WORK/game.log" 2>&1 &
   GAME_PID=$!
-}
-
-wait_exit() {  # wait_exit PID SECONDS: waits for PID to end by itself, killing it after SECONDS
-  local pid=$1 limit=$2 i
-  for ((i = 0; i < limit * 20; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  stop "$pid"
 }
 
 # ---- start-up: exec to the first title frame ----------------------------------------------------

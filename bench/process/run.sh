@@ -23,15 +23,13 @@
 # PACING_SECONDS (60) sets how long the game idles on the title, idle and busy each.
 set -u
 
-if [ $# -ne 1 ] || [ ! -x "$1/korundel" ]; then
-  echo "usage: $0 BUILD_DIR   (the folder holding the built korundel)" >&2
-  exit 2
-fi
-BUILD_DIR=$(realpath "$1")
-GAME_BIN="$BUILD_DIR/korundel"
-DEMO_FOLDER=$(realpath "$1/game")
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
+BENCH_NAME=process
+# shellcheck source=../lib/processes.sh
+source "$REPO/bench/lib/processes.sh"
+take_build_dir "$@"
+DEMO_FOLDER=$(realpath "$1/game")
 HELPER="$HERE/process_bench.py"
 FONT=/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf
 
@@ -43,12 +41,7 @@ RECORDS=100000
 PACING_SECONDS=${PACING_SECONDS:-60}   # on the title, idle and busy each; the environment may set it
 CPU_SECONDS=10
 
-for tool in cc Xvfb xdpyinfo xdotool openbox lame mpg123 python3 taskset; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "the process benchmark needs $tool" >&2
-    exit 2
-  fi
-done
+need_tools cc Xvfb xdpyinfo xdotool openbox lame mpg123 python3 taskset
 if [ ! -d "$DEMO_FOLDER/txt" ]; then
   echo "the process benchmark plays a song of the demo game folder $DEMO_FOLDER (built with the game)" >&2
   exit 2
@@ -59,47 +52,20 @@ if [ ! -r "$FONT" ]; then
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korundel-process.XXXXXX")
-XVFB_PID=""
 GAME_PID=""
 BUSY_PID=""
-SLEEP_PID=""
 SLEEPS_PID=""
 
-stop() {  # stop PID: TERM, then KILL after two seconds
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-  for ((i = 0; i < 40; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
-}
-
 cleanup() {
-  stop_window_manager
   stop "$SLEEP_PID"
   stop "$SLEEPS_PID"
   stop "$GAME_PID"
   stop "$BUSY_PID"
-  stop "$XVFB_PID"
+  stop_bench_display
   rm -rf "$WORK"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+on_exit cleanup
 
-# A sleep that a signal to this script cuts short (a foreground sleep would hold up the trap).
-pause() {
-  sleep "$1" &
-  SLEEP_PID=$!
-  wait "$SLEEP_PID"
-  SLEEP_PID=""
-}
-
-say() { echo "process bench: $*" >&2; }
 now() { echo "$EPOCHREALTIME"; }
 seconds_between() { python3 -c "print(f'{$2 - $1:.3f}')"; }
 load_average() { cut -d' ' -f1 /proc/loadavg; }
@@ -109,11 +75,10 @@ BENCH_START=$(now)
 # ---- the shim and the X server ------------------------------------------------------------------
 
 SHIM="$WORK/present_log.so"
-cc -O2 -shared -fPIC -o "$SHIM" "$HERE/present_log.c" -ldl || exit 1
+build_present_shim "$SHIM"
 
 # A private server from :170 up (the window tests use :90 to :159), of a common desktop's size.
-source "$REPO/tests/lib/display.sh"
-XVFB_SCREEN=1920x1080x24 start_xvfb 170 240 || { echo "no free X display for Xvfb" >&2; exit 1; }
+start_bench_display 170 240 1920x1080x24
 say "Xvfb on $DISPLAY"
 
 # ---- a game folder with 30 three-minute songs ---------------------------------------------------
@@ -136,16 +101,6 @@ cp -al "$FOLDER" "$JAPANESE_FOLDER" && rm -r "$JAPANESE_FOLDER/txt" || exit 1
 python3 "$HELPER" charts "$JAPANESE_FOLDER/txt" "$SONGS" "$NOTES" japanese || exit 1
 
 # ---- start-up: exec to the first title frame ----------------------------------------------------
-
-# wait_exit PID SECONDS: waits for PID to end by itself, killing it after SECONDS.
-wait_exit() {
-  local pid=$1 limit=$2 i
-  for ((i = 0; i < limit * 20; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  stop "$pid"
-}
 
 # startup_runs FOLDER [fresh]: STARTUP_RUNS starts (after one thrown away) to the first title
 # frame, with no records file at each start where "fresh"; sets STARTUP_MEDIAN (s) and

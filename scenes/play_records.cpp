@@ -47,12 +47,10 @@ void TakeChartKeys(int song, const SongRecord& record) {
 
 void StartPlayRecords() {
   ChartKeys.resize(SongCatalogue.SongCount);
-  std::vector<std::string> keys;
   for (int song = 0; song < SongCatalogue.SongCount; ++song) {
     if (ChartKeys[song][0].empty()) TakeChartKeys(song, SongCatalogue.Records[song]);
-    for (int d = 0; d < 3; ++d) keys.push_back(ChartKeys[song][d]);
   }
-  StartRecordsKeeper(RecordsPath(), std::move(keys));
+  StartRecordsKeeper(RecordsPath());
   Keeping = true;
 }
 

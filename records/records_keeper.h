@@ -23,8 +23,8 @@ int KnownBestScore(const std::string& chartKey);
 std::string KnownLastPlayed(const std::string& chartKey);
 
 // Queues a finished play to be saved (a play without PlayedAt is given now) and makes it known at
-// once: to KnownLastPlayed, and to KnownBest where it beats the best; returns a ticket for
-// SaveOutcome.
+// once: to KnownLastPlayed (unless its time is before the newest known, a clock set back), and to
+// KnownBest where it beats the best; returns a ticket for SaveOutcome.
 int KeepPlay(PlayRecord play, ChartNotes notes);
 enum class SaveState { Pending, Saved, NotSaved };
 SaveState SaveOutcome(int ticket);

@@ -1,7 +1,8 @@
 // What the records cost with 100,000 plays kept (30 songs x 3 difficulties, replays of about
-// 1 KB): opening and checking the file, the bests of all 90 charts as song select asks for them,
-// and saving one play with its flush to disk; and the file's size. The file is made once and kept
-// in the build folder (build/records-bench/), since making it takes a while.
+// 1 KB): opening and checking the file, the bests of all 90 charts as the keeper reads them at
+// start-up, and saving one play with its flush to disk; and the file's size. Then a player's
+// library, 15,000 charts of 5 plays each: the bests of every chart. The files are made once and
+// kept in the build folder (build/records-bench/), since making them takes a while.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -109,10 +110,58 @@ double FileMegabytes(RecordsDb& records) {
   return pages * Count(records, "PRAGMA page_size") / (1024.0 * 1024.0);
 }
 
-std::vector<std::string> ChartKeys() {
-  std::vector<std::string> keys;
-  for (int chart = 0; chart < Charts; ++chart) keys.push_back(ChartKeyOf(ChartNotesOf(chart)));
-  return keys;
+// A player's library: 15,000 charts (5,000 songs x 3 difficulties) of 5 plays each, in a file of
+// its own. Each chart's notes start a frame later than the one before, so every key differs.
+constexpr int LibraryCharts = 15000;
+constexpr int PlaysPerLibraryChart = 5;
+
+std::string LibraryFile() { return BenchFolder() + "/library.sqlite3"; }
+
+ChartNotes LibraryNotesOf(int chart) {
+  ChartNotes notes;
+  for (int i = 0; i < 300 + chart % 401; ++i) {  // 300 to 700 notes
+    notes.Frames.push_back(120 + chart + 15 * i);
+    notes.Lanes.push_back(1 + (chart + i * 7) % 9);
+  }
+  return notes;
+}
+
+// The library's records file, made where it isn't there yet: the plays in a random order of
+// charts, each on a random day of the year.
+void MakeLibraryFile() {
+  RecordsDb records;
+  std::string notice, error;
+  const int plays = LibraryCharts * PlaysPerLibraryChart;
+  if (OpenRecords(records, LibraryFile(), notice) && notice.empty() &&
+      Count(records, "SELECT count(*) FROM plays") == plays) {
+    CloseRecords(records);
+    return;
+  }
+  CloseRecords(records);
+  fs::remove(LibraryFile());
+  if (!OpenRecords(records, LibraryFile(), notice)) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    std::exit(1);
+  }
+  std::fprintf(stderr, "Making %s with %d plays (once)...\n", LibraryFile().c_str(), plays);
+  sqlite3_exec(records.Db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  std::vector<int> order;
+  for (int chart = 0; chart < LibraryCharts; ++chart) order.insert(order.end(), PlaysPerLibraryChart, chart);
+  std::mt19937 random(3);
+  std::shuffle(order.begin(), order.end(), random);
+  for (int chart : order) {
+    const ChartNotes notes = LibraryNotesOf(chart);
+    PlayRecord play = PlayOf(chart, notes, random);
+    char day[32];
+    std::snprintf(day, sizeof day, "2026-%02d-%02dT18:30:00Z", 1 + static_cast<int>(random() % 12),
+                  1 + static_cast<int>(random() % 28));
+    play.PlayedAt = day;
+    if (!SavePlay(records, play, notes, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  CloseRecords(records);
 }
 
 // What the keeper does first at start-up: the file opened and checked (quick_check reads it all).
@@ -133,15 +182,25 @@ void BestsOf90Charts(benchmark::State& state) {
   RecordsDb records;
   std::string notice;
   OpenRecords(records, RecordsFile(), notice);
-  const std::vector<std::string> keys = ChartKeys();
   for (auto _ : state) {
-    int found = 0;
-    for (const std::string& key : keys) found += BestPlay(records, key).has_value();
-    if (found != Charts) state.SkipWithError("a chart without a best");
+    if (BestOfEveryChart(records).size() != size_t{Charts}) state.SkipWithError("a chart without a best");
   }
   CloseRecords(records);
 }
 BENCHMARK(BestsOf90Charts)->Unit(benchmark::kMillisecond);
+
+// What the keeper reads at start-up with a player's library: every chart's best and last played.
+void BestsOf15000Charts(benchmark::State& state) {
+  MakeLibraryFile();
+  RecordsDb records;
+  std::string notice;
+  OpenRecords(records, LibraryFile(), notice);
+  for (auto _ : state) {
+    if (BestOfEveryChart(records).size() != size_t{LibraryCharts}) state.SkipWithError("a chart without a best");
+  }
+  CloseRecords(records);
+}
+BENCHMARK(BestsOf15000Charts)->Unit(benchmark::kMillisecond);
 
 // One play saved as the keeper saves it: one transaction, flushed to disk. The plays it adds are
 // taken out again afterwards, so that the file keeps its 100,000.

@@ -37,6 +37,9 @@ constexpr const char* MigrationSteps[] = {
     " frames INTEGER NOT NULL, replay BLOB NOT NULL);"
     "CREATE INDEX plays_by_chart_best ON plays(chart_key, score DESC, id);"
     "PRAGMA user_version = 1;",
+    // 1 -> 2: each chart's newest play found in an index, for every chart's bests at start-up.
+    "CREATE INDEX plays_by_chart_time ON plays(chart_key, played_at);"
+    "PRAGMA user_version = 2;",
 };
 static_assert(std::size(MigrationSteps) == RecordsSchemaVersion);
 
@@ -44,6 +47,7 @@ static_assert(std::size(MigrationSteps) == RecordsSchemaVersion);
 #define PLAY_COLUMNS                                                                          \
   "id, played_at, chart_key, song_file, title, difficulty, level, score, perfect, good, miss, " \
   "max_combo, rank, sound_offset, game_version, frames, replay"
+constexpr int PlayColumnCount = 17;  // how many; also the index of the first column after them
 
 // A prepared statement, finalized when it goes.
 struct Statement {
@@ -496,6 +500,27 @@ std::optional<PlayRecord> BestPlay(RecordsDb& records, const std::string& chartK
   BindText(best, 1, chartKey);
   if (sqlite3_step(best.Handle) != SQLITE_ROW) return std::nullopt;
   return ReadPlay(best.Handle);
+}
+
+std::vector<ChartBest> BestOfEveryChart(RecordsDb& records) {
+  // The charts of the plays, each key found from the one before it in plays_by_chart_best: a
+  // seek a chart, however many plays each has (the last, NULL, joins no play). Then each chart's
+  // best's id, its first entry in plays_by_chart_best as BestPlay takes it, and that row; and its
+  // newest time from plays_by_chart_time. CROSS JOIN keeps the charts the outer loop.
+  Statement statement(records.Db,
+                      "WITH RECURSIVE chart(key) AS (SELECT min(chart_key) FROM plays"
+                      " UNION ALL SELECT (SELECT min(chart_key) FROM plays WHERE chart_key > chart.key)"
+                      "  FROM chart WHERE chart.key IS NOT NULL)"
+                      " SELECT " PLAY_COLUMNS ", (SELECT max(newest.played_at) FROM plays AS newest"
+                      "  WHERE newest.chart_key = chart.key)"
+                      " FROM chart CROSS JOIN plays ON id = (SELECT best.id FROM plays AS best"
+                      "  WHERE best.chart_key = chart.key ORDER BY best.score DESC, best.id LIMIT 1)");
+  std::vector<ChartBest> charts;
+  if (statement.Prepared != SQLITE_OK) return charts;
+  while (sqlite3_step(statement.Handle) == SQLITE_ROW) {
+    charts.push_back({ReadPlay(statement.Handle), ColumnBytes(statement.Handle, PlayColumnCount)});
+  }
+  return charts;
 }
 
 std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::string& chartKey) {

@@ -10,7 +10,7 @@
 
 struct sqlite3;
 
-constexpr int RecordsSchemaVersion = 1;
+constexpr int RecordsSchemaVersion = 2;
 
 struct RecordsDb {
   sqlite3* Db = nullptr;
@@ -42,6 +42,14 @@ std::string PlayedAtNow();
 
 // The best play of a chart: the highest score, the earliest of equal ones.
 std::optional<PlayRecord> BestPlay(RecordsDb& records, const std::string& chartKey);
+// A chart's best play and when it was last played.
+struct ChartBest {
+  PlayRecord Best;           // as BestPlay gives it, replay included
+  std::string LastPlayedAt;  // the PlayedAt of the chart's newest play: the latest of them
+};
+// Every chart that has plays, in one statement and in no set order: its best and its newest
+// play's time. Empty where there are no plays (or the records are not open).
+std::vector<ChartBest> BestOfEveryChart(RecordsDb& records);
 // Every play (or the best of each chart), oldest first; chartKey "" for every chart.
 std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::string& chartKey);
 std::optional<PlayRecord> PlayById(RecordsDb& records, long long id);

@@ -1,6 +1,6 @@
-// The records keeper: one thread of its own opens the records, reads the bests asked for, then
-// saves the queued plays one by one, in order. Everything the screens and the thread share sits
-// in one state behind one mutex; the database itself is the thread's alone.
+// The records keeper: one thread of its own opens the records, reads every chart's best and last
+// played time, then saves the queued plays one by one, in order. Everything the screens and the
+// thread share sits in one state behind one mutex; the database itself is the thread's alone.
 #include "records/records_keeper.h"
 
 #include <condition_variable>
@@ -28,10 +28,10 @@ struct KeeperState {
   std::thread Thread;
   bool Running = false;   // started and not yet stopped
   bool Stopping = false;  // the thread ends once the queue is empty
-  bool Read = false;      // the file has been opened and its bests read (or it failed)
+  bool Read = false;      // the file has been opened and its charts read (or it failed)
   bool Saving = false;    // a play taken from the queue is being saved
   std::string Notice;
-  std::map<std::string, PlayRecord> Bests;
+  std::map<std::string, ChartBest> Charts;  // by chart key: the best and the last played
   std::deque<QueuedPlay> Queue;
   std::map<int, SaveState> Outcomes;
   int LastTicket = 0;
@@ -43,13 +43,22 @@ KeeperState& Keeper() {
   return *state;
 }
 
-// Whether play takes the best's place: a higher score (an equal one came later).
-bool Beats(const PlayRecord& play, const std::map<std::string, PlayRecord>& bests) {
-  const auto best = bests.find(play.ChartKey);
-  return best == bests.end() || play.Score > best->second.Score;
+// Adds to what charts holds of a chart what came after it: its best where it scores higher (of
+// equal scores the earlier stays the best), its time where it is not earlier.
+void TakeLater(std::map<std::string, ChartBest>& charts, ChartBest later) {
+  const std::string key = later.Best.ChartKey;
+  const auto known = charts.find(key);
+  if (known == charts.end()) {
+    charts.emplace(key, std::move(later));
+    return;
+  }
+  if (later.Best.Score > known->second.Best.Score) known->second.Best = std::move(later.Best);
+  if (later.LastPlayedAt >= known->second.LastPlayedAt) {
+    known->second.LastPlayedAt = std::move(later.LastPlayedAt);
+  }
 }
 
-void RunKeeper(std::string path, std::vector<std::string> chartKeys) {
+void RunKeeper(std::string path) {
   KeeperState& keeper = Keeper();
   RecordsDb records;
   std::string notice;
@@ -59,18 +68,18 @@ void RunKeeper(std::string path, std::vector<std::string> chartKeys) {
     OpenRecords(records, path, notice);
   }
   if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
-  std::map<std::string, PlayRecord> bests;
+  std::map<std::string, ChartBest> charts;
   if (records.Db) {
-    for (const std::string& key : chartKeys) {
-      if (auto best = BestPlay(records, key)) bests[key] = std::move(*best);
+    for (ChartBest& chart : BestOfEveryChart(records)) {
+      const std::string key = chart.Best.ChartKey;
+      charts.emplace(key, std::move(chart));
     }
   }
   std::unique_lock lock(keeper.Lock);
-  // Plays kept while the file was read stay where they beat what it holds.
-  for (auto& [key, best] : bests) {
-    const auto kept = keeper.Bests.find(key);
-    if (kept == keeper.Bests.end() || best.Score >= kept->second.Score) keeper.Bests[key] = std::move(best);
-  }
+  // Plays kept while the file was read came after all it holds: they stay where they beat it.
+  // Only they are merged under the lock; the file's charts come in whole.
+  for (auto& [key, kept] : keeper.Charts) TakeLater(charts, std::move(kept));
+  keeper.Charts.swap(charts);
   keeper.Notice = notice;
   keeper.Read = true;
   keeper.Settled.notify_all();
@@ -99,7 +108,7 @@ void RunKeeper(std::string path, std::vector<std::string> chartKeys) {
 
 }  // namespace
 
-void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartKeys) {
+void StartRecordsKeeper(const std::string& path) {
   StopRecordsKeeper();
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
@@ -108,9 +117,9 @@ void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartK
   keeper.Read = false;
   keeper.Saving = false;
   keeper.Notice.clear();
-  keeper.Bests.clear();
+  keeper.Charts.clear();
   try {
-    keeper.Thread = std::thread(RunKeeper, path, std::move(chartKeys));
+    keeper.Thread = std::thread(RunKeeper, path);
   } catch (const std::system_error& error) {
     keeper.Running = false;
     keeper.Read = true;
@@ -133,24 +142,31 @@ void StopRecordsKeeper() {
   keeper.Running = false;
   keeper.Stopping = false;
   // Stopped, the keeper knows nothing: a new start reads its file afresh.
-  keeper.Bests.clear();
+  keeper.Charts.clear();
   keeper.Notice.clear();
 }
 
 bool KnownBest(const std::string& chartKey, PlayRecord& best) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
-  const auto known = keeper.Bests.find(chartKey);
-  if (known == keeper.Bests.end()) return false;
-  best = known->second;
+  const auto known = keeper.Charts.find(chartKey);
+  if (known == keeper.Charts.end()) return false;
+  best = known->second.Best;
   return true;
 }
 
 int KnownBestScore(const std::string& chartKey) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
-  const auto known = keeper.Bests.find(chartKey);
-  return known == keeper.Bests.end() ? -1 : known->second.Score;
+  const auto known = keeper.Charts.find(chartKey);
+  return known == keeper.Charts.end() ? -1 : known->second.Best.Score;
+}
+
+std::string KnownLastPlayed(const std::string& chartKey) {
+  KeeperState& keeper = Keeper();
+  std::lock_guard lock(keeper.Lock);
+  const auto known = keeper.Charts.find(chartKey);
+  return known == keeper.Charts.end() ? "" : known->second.LastPlayedAt;
 }
 
 int KeepPlay(PlayRecord play, ChartNotes notes) {
@@ -158,7 +174,7 @@ int KeepPlay(PlayRecord play, ChartNotes notes) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
   const int ticket = ++keeper.LastTicket;
-  if (Beats(play, keeper.Bests)) keeper.Bests[play.ChartKey] = play;
+  TakeLater(keeper.Charts, {play, play.PlayedAt});
   if (!keeper.Running || keeper.Stopping) {
     std::fprintf(stderr, "korundel: the play was not saved: the records keeper is not running\n");
     keeper.Outcomes[ticket] = SaveState::NotSaved;

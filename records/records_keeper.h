@@ -2,15 +2,14 @@
 // the background, plays are saved in the background, and the screens ask for what is known now.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "records/chart_key.h"
 #include "records/play_record.h"
 
-// Opens the records at path on the keeper's own thread and reads the best play of each chart
-// in chartKeys; returns at once. path "" keeps no records (a notice says so). A keeper already
-// running is stopped first.
-void StartRecordsKeeper(const std::string& path, std::vector<std::string> chartKeys);
+// Opens the records at path on the keeper's own thread and reads the best play and the last
+// played time of every chart they hold; returns at once. path "" keeps no records (a notice says
+// so). A keeper already running is stopped first.
+void StartRecordsKeeper(const std::string& path);
 // Saves what is queued (waiting for it) and ends the thread; then no best is known. Safe to call
 // when not started.
 void StopRecordsKeeper();
@@ -20,9 +19,12 @@ void StopRecordsKeeper();
 bool KnownBest(const std::string& chartKey, PlayRecord& best);
 // The best score of a chart as known now; -1 where there is none (yet).
 int KnownBestScore(const std::string& chartKey);
+// The PlayedAt of a chart's newest play as known now (the latest); "" where there is none (yet).
+std::string KnownLastPlayed(const std::string& chartKey);
 
-// Queues a finished play to be saved (a play without PlayedAt is given now) and makes it known to
-// KnownBest at once; returns a ticket for SaveOutcome.
+// Queues a finished play to be saved (a play without PlayedAt is given now) and makes it known at
+// once: to KnownLastPlayed (unless its time is before the newest known, a clock set back), and to
+// KnownBest where it beats the best; returns a ticket for SaveOutcome.
 int KeepPlay(PlayRecord play, ChartNotes notes);
 enum class SaveState { Pending, Saved, NotSaved };
 SaveState SaveOutcome(int ticket);

@@ -26,7 +26,7 @@ bool Keeping = false;  // records started: finished plays are saved
 
 void StartPlayRecords() {
   // The bests of every chart are read at once; a song's are known by its chart keys once read.
-  StartRecordsKeeper(RecordsPath(), {});
+  StartRecordsKeeper(RecordsPath());
   Keeping = true;
 }
 

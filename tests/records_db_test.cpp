@@ -1,7 +1,8 @@
-// The records database in a temporary folder: where it lives, what a new file is, plays and
-// bests read back byte for byte, damaged files set aside, a newer game's file read only, saves
-// refused on a read-only file or folder and a full disk, two games saving at once, backups, and
-// reading without changing anything.
+// The records database in a temporary folder: where it lives, what a new file is and an older
+// one brought up to date, plays and bests (every chart's at once, with its last played time) read
+// back byte for byte, damaged files set aside, a newer game's file read only, saves refused on a
+// read-only file or folder and a full disk, two games saving at once, backups, and reading
+// without changing anything.
 #include "records/records_db.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -35,10 +37,10 @@ class RecordsDbTest : public ::testing::Test {
     ASSERT_TRUE(Records.Writable);
   }
 
-  // Saves the made-up play of chart seed with this score.
-  void Save(int seed, int score) {
+  // Saves the made-up play of chart seed with this score (played then).
+  void Save(int seed, int score, const char* playedAt = "2026-12-24T18:30:00Z") {
     std::string error;
-    ASSERT_TRUE(SavePlay(Records, MadeUpPlay(seed, score), MadeUpNotes(seed), error)) << error;
+    ASSERT_TRUE(SavePlay(Records, MadeUpPlay(seed, score, playedAt), MadeUpNotes(seed), error)) << error;
   }
 
   // A records file of count plays (of ten charts), made quickly: no flush to disk on each save.
@@ -104,15 +106,31 @@ TEST(RecordsPathTest, IsUnderXdgDataHomeElseTheHomeFolder) {
 
 TEST_F(RecordsDbTest, ANewFileIsMadeWithItsFolderInWalAtTheLatestVersion) {
   Open();
-  EXPECT_EQ("1", Sql("PRAGMA user_version"));
+  EXPECT_EQ("2", Sql("PRAGMA user_version"));
   EXPECT_EQ("wal", Sql("PRAGMA journal_mode"));
   EXPECT_EQ("2", Sql("PRAGMA synchronous")) << "FULL";
   EXPECT_EQ("10000", Sql("PRAGMA busy_timeout"));
   Save(1, 500);
   CloseRecords(Records);
   Open();
-  EXPECT_EQ("1", Sql("PRAGMA user_version"));
+  EXPECT_EQ("2", Sql("PRAGMA user_version"));
   EXPECT_EQ("500", Scores(ListPlays(Records, false, "")));
+}
+
+TEST_F(RecordsDbTest, AnOlderFileIsBroughtUpToDateWithItsPlays) {
+  Open();
+  Save(1, 500);
+  Save(2, 300);
+  // As the first version left it: without the index of each chart's plays by time.
+  Sql("DROP INDEX plays_by_chart_time");
+  Sql("PRAGMA user_version = 1");
+  CloseRecords(Records);
+  Open();
+  EXPECT_EQ("2", Sql("PRAGMA user_version"));
+  EXPECT_EQ("chart_key,played_at",
+            Sql("SELECT ifnull(group_concat(name), 'none') FROM pragma_index_info('plays_by_chart_time')"));
+  EXPECT_EQ("500 300", Scores(ListPlays(Records, false, "")));
+  EXPECT_EQ(2u, BestOfEveryChart(Records).size());
 }
 
 TEST_F(RecordsDbTest, PlaysComeBackWithTheBestOfEachChart) {
@@ -149,6 +167,40 @@ TEST_F(RecordsDbTest, PlaysComeBackWithTheBestOfEachChart) {
   ASSERT_TRUE(SavePlay(Records, untimed, MadeUpNotes(3), error));
   EXPECT_TRUE(std::regex_match(ListPlays(Records, false, untimed.ChartKey).at(0).PlayedAt,
                                std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+}
+
+TEST_F(RecordsDbTest, EveryChartsBestAndLastPlayedComeInOneRead) {
+  Open();
+  EXPECT_TRUE(BestOfEveryChart(Records).empty()) << "a new file";
+  const struct {
+    int Seed, Score;
+    const char* PlayedAt;
+  } plays[] = {
+      {1, 500, "2026-12-20T10:00:00Z"},
+      {1, 900, "2026-12-21T10:00:00Z"},  // chart 1's best: the earlier of its two 900s
+      {2, 300, "2026-12-22T09:00:00Z"},  // chart 2's one play
+      {1, 900, "2026-12-23T10:00:00Z"},  // chart 1's newest play
+      {3, 100, "2026-12-25T10:00:00Z"},  // chart 3's newest play, saved before its best
+      {3, 700, "2026-12-24T10:00:00Z"},
+      {1, 200, "2026-12-22T10:00:00Z"},  // saved last, played before chart 1's newest
+  };
+  std::map<std::string, int> seedOf;
+  for (const auto& play : plays) {
+    Save(play.Seed, play.Score, play.PlayedAt);
+    seedOf[MadeUpPlay(play.Seed, 0).ChartKey] = play.Seed;
+  }
+  std::vector<std::string> charts;
+  for (const ChartBest& chart : BestOfEveryChart(Records)) {
+    charts.push_back("chart " + std::to_string(seedOf[chart.Best.ChartKey]) + ": #" +
+                     std::to_string(chart.Best.Id) + " " + std::to_string(chart.Best.Score) +
+                     ", last " + chart.LastPlayedAt);
+    EXPECT_EQ(PlayLine(BestPlay(Records, chart.Best.ChartKey).value()), PlayLine(chart.Best)) << "every field";
+  }
+  std::sort(charts.begin(), charts.end());
+  EXPECT_EQ((std::vector<std::string>{"chart 1: #2 900, last 2026-12-23T10:00:00Z",
+                                      "chart 2: #3 300, last 2026-12-22T09:00:00Z",
+                                      "chart 3: #6 700, last 2026-12-25T10:00:00Z"}),
+            charts);
 }
 
 TEST_F(RecordsDbTest, TitlesAndFileNamesComeBackByteForByte) {
@@ -301,7 +353,8 @@ TEST_F(RecordsDbTest, PathsThatCanHoldNoRecordsSaySoAtOnce) {
 TEST_F(RecordsDbTest, ANewerGamesFileIsShownButNotWritten) {
   MakeFileOf(2);
   Open();
-  Sql("PRAGMA user_version = 2");
+  const std::string newer = std::to_string(RecordsSchemaVersion + 1);
+  Sql(("PRAGMA user_version = " + newer).c_str());
   CloseRecords(Records);
 
   std::string notice, error;
@@ -314,7 +367,7 @@ TEST_F(RecordsDbTest, ANewerGamesFileIsShownButNotWritten) {
   EXPECT_FALSE(error.empty());
   CloseRecords(Records);
   ASSERT_TRUE(OpenRecordsToRead(Records, Path, error)) << error;
-  EXPECT_EQ("2", Sql("PRAGMA user_version"));
+  EXPECT_EQ(newer, Sql("PRAGMA user_version"));
   EXPECT_EQ("2", Sql("SELECT count(*) FROM plays"));
 }
 

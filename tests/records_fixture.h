@@ -68,7 +68,7 @@ inline ChartNotes MadeUpNotes(int seed, int count = 8) {
 }
 
 // A finished play of those notes with this score, its replay one tap a note.
-inline PlayRecord MadeUpPlay(int seed, int score) {
+inline PlayRecord MadeUpPlay(int seed, int score, const char* playedAt = "2026-12-24T18:30:00Z") {
   const ChartNotes notes = MadeUpNotes(seed);
   std::vector<LaneEvent> events;
   for (size_t i = 0; i < notes.Frames.size(); ++i) {
@@ -76,7 +76,7 @@ inline PlayRecord MadeUpPlay(int seed, int score) {
     events.push_back({notes.Frames[i] + 4, notes.Lanes[i], false});
   }
   PlayRecord play;
-  play.PlayedAt = "2026-12-24T18:30:00Z";
+  play.PlayedAt = playedAt;
   play.ChartKey = ChartKeyOf(notes);
   play.SongFile = "song" + std::to_string(seed) + ".txt";
   play.Title = "Song " + std::to_string(seed);

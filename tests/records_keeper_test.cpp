@@ -1,6 +1,7 @@
-// The records keeper with its own thread, on records in a temporary folder: the bests it reads,
-// a kept play known at once and saved in order, what it says of files it can't use, and
-// stopping (which saves what is queued) and starting again.
+// The records keeper with its own thread, on records in a temporary folder: the bests and last
+// played times it reads, a kept play known at once (also while the file is still being read) and
+// saved in order, what it says of files it can't use, and stopping (which saves what is queued)
+// and starting again.
 #include "records/records_keeper.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,18 @@ class RecordsKeeperTest : public ::testing::Test {
  protected:
   void TearDown() override { StopRecordsKeeper(); }
 
-  // A records file with these plays (seed, score), in this order.
-  void MakeFile(std::initializer_list<std::pair<int, int>> plays) {
+  struct Play {
+    int Seed, Score;
+    const char* PlayedAt = "2026-12-24T18:30:00Z";
+  };
+  // A records file with these plays, in this order.
+  void MakeFile(std::initializer_list<Play> plays) {
     RecordsDb records;
     std::string notice, error;
     ASSERT_TRUE(OpenRecords(records, Path, notice)) << notice;
-    for (auto [seed, score] : plays) {
-      ASSERT_TRUE(SavePlay(records, MadeUpPlay(seed, score), MadeUpNotes(seed), error)) << error;
+    for (const Play& play : plays) {
+      const PlayRecord record = MadeUpPlay(play.Seed, play.Score, play.PlayedAt);
+      ASSERT_TRUE(SavePlay(records, record, MadeUpNotes(play.Seed), error)) << error;
     }
     CloseRecords(records);
   }
@@ -43,15 +49,18 @@ class RecordsKeeperTest : public ::testing::Test {
 };
 
 TEST_F(RecordsKeeperTest, KnowsTheBestOfEachChartOnceTheFileIsRead) {
-  MakeFile({{1, 500}, {1, 900}, {2, 300}});
-  StartRecordsKeeper(Path, {Key(1), Key(2), Key(3)});
+  MakeFile({{1, 500, "2026-12-23T10:00:00Z"}, {1, 900, "2026-12-21T10:00:00Z"}, {2, 300}});
+  StartRecordsKeeper(Path);
   WaitForRecords();
   EXPECT_EQ(900, KnownBestScore(Key(1)));
   EXPECT_EQ(300, KnownBestScore(Key(2)));
   EXPECT_EQ(-1, KnownBestScore(Key(3)));
+  EXPECT_EQ("2026-12-23T10:00:00Z", KnownLastPlayed(Key(1)));
+  EXPECT_EQ("2026-12-24T18:30:00Z", KnownLastPlayed(Key(2)));
+  EXPECT_EQ("", KnownLastPlayed(Key(3)));
   PlayRecord best;
   ASSERT_TRUE(KnownBest(Key(1), best));
-  PlayRecord expected = MadeUpPlay(1, 900);
+  PlayRecord expected = MadeUpPlay(1, 900, "2026-12-21T10:00:00Z");
   expected.Id = 2;
   EXPECT_EQ(PlayLine(expected), PlayLine(best)) << "replay included";
   EXPECT_FALSE(KnownBest(Key(3), best));
@@ -60,7 +69,7 @@ TEST_F(RecordsKeeperTest, KnowsTheBestOfEachChartOnceTheFileIsRead) {
 
 TEST_F(RecordsKeeperTest, AKeptPlayIsKnownAtOnceAndSavedInOrder) {
   MakeFile({{1, 900}});
-  StartRecordsKeeper(Path, {Key(1), Key(2)});
+  StartRecordsKeeper(Path);
   // Kept at once, whether the file has been read yet or not: a lower score never hides the
   // file's best, a higher one is the best at once.
   const int lower = KeepPlay(MadeUpPlay(1, 600), MadeUpNotes(1));
@@ -78,9 +87,42 @@ TEST_F(RecordsKeeperTest, AKeptPlayIsKnownAtOnceAndSavedInOrder) {
   EXPECT_EQ("900 600 400 950 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", SavedScores());
 }
 
+TEST_F(RecordsKeeperTest, AKeptPlayIsTheLastPlayedAtOnceWhileTheFileIsReadAndAfter) {
+  MakeFile({{1, 900, "2026-12-20T10:00:00Z"}, {1, 500, "2026-12-22T10:00:00Z"},
+            {2, 300, "2026-12-22T10:00:00Z"}});
+  // The test holds the file's write lock, so the keeper waits in opening it until let go.
+  RecordsDb holder;
+  std::string notice;
+  ASSERT_TRUE(OpenRecords(holder, Path, notice)) << notice;
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(holder.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  StartRecordsKeeper(Path);
+  KeepPlay(MadeUpPlay(1, 600, "2026-12-23T10:00:00Z"), MadeUpNotes(1));
+  KeepPlay(MadeUpPlay(3, 100, "2026-12-23T11:00:00Z"), MadeUpNotes(3));
+  EXPECT_EQ("2026-12-23T10:00:00Z", KnownLastPlayed(Key(1)));
+  EXPECT_EQ(600, KnownBestScore(Key(1))) << "the file not read yet";
+  EXPECT_EQ("", KnownLastPlayed(Key(2)));
+  sqlite3_exec(holder.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+  CloseRecords(holder);
+  WaitForRecords();
+  EXPECT_EQ("2026-12-23T10:00:00Z", KnownLastPlayed(Key(1))) << "the kept play, not the file's newest";
+  EXPECT_EQ(900, KnownBestScore(Key(1))) << "the file's best";
+  EXPECT_EQ("2026-12-22T10:00:00Z", KnownLastPlayed(Key(2)));
+  EXPECT_EQ("2026-12-23T11:00:00Z", KnownLastPlayed(Key(3)));
+
+  // Kept afterwards: the last played at once; but one whose time is before the newest (a clock
+  // set back) is not the newest, as the file would have it too.
+  KeepPlay(MadeUpPlay(2, 50, "2026-12-25T10:00:00Z"), MadeUpNotes(2));
+  EXPECT_EQ("2026-12-25T10:00:00Z", KnownLastPlayed(Key(2)));
+  KeepPlay(MadeUpPlay(1, 50, "2026-12-21T10:00:00Z"), MadeUpNotes(1));
+  EXPECT_EQ("2026-12-23T10:00:00Z", KnownLastPlayed(Key(1)));
+  EXPECT_EQ(300, KnownBestScore(Key(2)));
+  WaitForRecords();
+  EXPECT_EQ("900 500 300 600 100 50 50", SavedScores());
+}
+
 TEST_F(RecordsKeeperTest, StoppingSavesWhatIsQueuedAndItStartsAgain) {
   StopRecordsKeeper();  // never started: nothing to do
-  StartRecordsKeeper(Path, {});
+  StartRecordsKeeper(Path);
   std::vector<int> tickets;
   for (int score = 1; score <= 30; ++score) tickets.push_back(KeepPlay(MadeUpPlay(1, score), MadeUpNotes(1)));
   StopRecordsKeeper();
@@ -95,7 +137,7 @@ TEST_F(RecordsKeeperTest, StoppingSavesWhatIsQueuedAndItStartsAgain) {
   EXPECT_EQ(SaveState::NotSaved, SaveOutcome(stopped));
   EXPECT_EQ(10, KnownBestScore(Key(2)));
 
-  StartRecordsKeeper(Path, {Key(1), Key(2)});
+  StartRecordsKeeper(Path);
   WaitForRecords();
   EXPECT_EQ(30, KnownBestScore(Key(1)));
   EXPECT_EQ(-1, KnownBestScore(Key(2))) << "a start knows only what the file holds";
@@ -125,7 +167,8 @@ TEST_F(RecordsKeeperTest, SaysWhenTheRecordsAreDamagedNewerOrNowhere) {
          RecordsDb records;
          std::string notice;
          OpenRecords(records, path, notice);
-         sqlite3_exec(records.Db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+         const std::string newer = "PRAGMA user_version = " + std::to_string(RecordsSchemaVersion + 1);
+         sqlite3_exec(records.Db, newer.c_str(), nullptr, nullptr, nullptr);
          CloseRecords(records);
        },
        false, "korundel: records.sqlite3 is from a newer Korundel: records are shown, new plays are not saved"},
@@ -137,7 +180,7 @@ TEST_F(RecordsKeeperTest, SaysWhenTheRecordsAreDamagedNewerOrNowhere) {
     if (c.Make) c.Make(Path);
     const std::string path = c.Make ? Path : "";
     testing::internal::CaptureStderr();
-    StartRecordsKeeper(path, {Key(1)});
+    StartRecordsKeeper(path);
     const int ticket = KeepPlay(MadeUpPlay(1, 100), MadeUpNotes(1));
     WaitForRecords();
     const std::string said = testing::internal::GetCapturedStderr();

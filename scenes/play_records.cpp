@@ -37,8 +37,7 @@ void StopPlayRecords() {
 
 const std::string& SongChartKey(int song, int difficulty) {
   static const std::string none;
-  if (!Keeping || song < 0 || song >= SongCatalogue.SongCount || difficulty < Basic || difficulty > Extreme)
-    return none;
+  if (song < 0 || song >= SongCatalogue.SongCount || difficulty < Basic || difficulty > Extreme) return none;
   return SongCatalogue.Records[song].ChartKeys[difficulty];
 }
 

@@ -12,11 +12,10 @@
 // Starts keeping records in the player's records file (RecordsPath), the bests of every chart
 // read in the background. Safe to call again after StopPlayRecords.
 void StartPlayRecords();
-// Saves what is still queued and stops; then no chart has a key or a best, and plays are kept
-// nowhere.
+// Saves what is still queued and stops; then no chart has a best, and plays are kept nowhere.
 void StopPlayRecords();
 // The chart key of a song of the catalogue at a difficulty (its record's, made as its chart was
-// read); "" out of range, before its chart is read, or while records are not kept.
+// read); "" out of range or before its chart is read.
 const std::string& SongChartKey(int song, int difficulty);
 
 // The play that just ended, as the result screen shows it.

@@ -65,17 +65,23 @@ void RebuildSongList() {
   if (SongList.Order != ListOrder::Name) {
     const std::vector<int> groups = GroupsOfSongs();
     std::vector<long long> key(SongCatalogue.SongCount, 0);
+    std::vector<std::string> played(SongList.Order == ListOrder::LastPlayed ? SongCatalogue.SongCount : 0);
     for (const int song : shown) {
       if (SongList.Order == ListOrder::Level) {
         key[song] = SongCatalogue.Records[song].Levels[d];
-      } else {
+      } else if (SongList.Order == ListOrder::Best) {
         // The best score first; charts never played after every played one.
         const int best = KnownBestScore(SongChartKey(song, d));
         key[song] = best >= 0 ? -static_cast<long long>(best) : 1;
+      } else {
+        // The song's latest play at any difficulty ("YYYY-MM-DDTHH:MM:SSZ" sorts as it reads).
+        for (int each = Basic; each <= Extreme; ++each)
+          played[song] = std::max(played[song], KnownLastPlayed(SongChartKey(song, each)));
       }
     }
     std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
       if (groups[a] != groups[b]) return groups[a] < groups[b];
+      if (!played.empty()) return played[a] > played[b];  // the newest first, never played last
       return key[a] < key[b];
     });
   }
@@ -139,6 +145,7 @@ const char* ListOrderName(ListOrder order) {
   switch (order) {
     case ListOrder::Level: return "level";
     case ListOrder::Best: return "best score";
+    case ListOrder::LastPlayed: return "last played";
     default: return "name";
   }
 }

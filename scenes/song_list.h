@@ -1,11 +1,12 @@
 // The songs as song select lists them: grouped by pack (the songs at the top of "txt" first, then
-// each pack in name order), in the chosen order within each group, narrowed by the search text.
+// each pack in name order), in the chosen order within each group (by name, by the chosen
+// difficulty's level or best score, or by the song's last play), narrowed by the search text.
 // SongCursor stays the catalogue's index of the current song; this is only the order on screen.
 #pragma once
 #include <string>
 #include <vector>
 
-enum class ListOrder { Name, Level, Best, Count };
+enum class ListOrder { Name, Level, Best, LastPlayed, Count };
 
 struct SongListState {
   // Arranged: the songs are in Shown, catalogue songs in the order listed. Not arranged (the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "records/records_keeper.h"
+#include "scenes/song_list.h"
 #include "tests/play_fixture.h"
 
 namespace {
@@ -259,13 +261,43 @@ TEST_F(SelectListTest, F2OrdersByLevelWithinEachPackAndBackByName) {
   }
   EXPECT_EQ(5, SongCursor) << "Beta's 4 and 4 keep their own order";
   EXPECT_NE("", FakeLog("DrawTextWithFont(322,112,pack: Beta   order: level"));
-  SelectFrame({KeyF2});
-  SelectFrame();
-  SelectFrame({KeyF2});
+  for (int f2 = 0; f2 < 3; ++f2) {  // by best score, by last played, by name
+    SelectFrame({KeyF2});
+    SelectFrame();
+  }
   SongCursor = 0;
   SelectFrame();
   EXPECT_EQ("255:Song 0 150:Song 1 100:\x83\x4B\x83\x43\x83\x68", Wheel()) << "by name again";
   EXPECT_EQ("", FakeLog("DrawTextWithFont(322,112")) << "neither a pack nor an order to show";
+}
+
+// By last played: each pack's songs by their latest play at any difficulty, the newest first,
+// songs never played after them in name order.
+TEST_F(SelectListTest, F2OrdersByTheLatestPlayOfEachSong) {
+  struct Played {
+    int Song;
+    int Difficulty;
+    const char* At;
+  };
+  const Played plays[] = {{0, Basic, "2026-01-01T10:00:00Z"}, {1, Extreme, "2026-01-02T10:00:00Z"},
+                          {0, Advanced, "2025-12-31T10:00:00Z"}, {3, Basic, "2026-01-03T10:00:00Z"}};
+  for (int song = 0; song < 6; ++song)
+    for (int d : {Basic, Advanced, Extreme})
+      SongCatalogue.Records[song].ChartKeys[d] = "last-played-order-" + std::to_string(song * 3 + d);
+  for (const Played& p : plays) {
+    PlayRecord play;
+    play.ChartKey = SongCatalogue.Records[p.Song].ChartKeys[p.Difficulty];
+    play.PlayedAt = p.At;
+    KeepPlay(play, {});
+  }
+  for (int f2 = 0; f2 < 3; ++f2) {
+    SelectFrame({KeyF2});
+    SelectFrame();
+  }
+  EXPECT_NE("", FakeLog("DrawTextWithFont(322,112,order: last played"));
+  std::string order;
+  for (int position = 0; position < ListedCount(); ++position) order += std::to_string(ListedSong(position));
+  EXPECT_EQ("103245", order) << "top: 1 then 0; Alpha: 3, then 2 never played; Beta: neither, as listed";
 }
 
 TEST_F(SelectListTest, TheSearchLineNarrowsTheListAndTakesEnterAndBackspace) {

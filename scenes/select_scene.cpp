@@ -26,6 +26,12 @@ namespace {
 
 SongRecord& CurrentSong() { return SongCatalogue.Records[SongCursor]; }
 
+// A library's song whose chart can't be read is shown as such and plays nothing. A game folder's
+// song plays whatever its chart gave, its MP3 all the same.
+bool CurrentChartUnreadable() {
+  return SongCatalogue.ListsAll && CurrentSong().Chart == ChartState::Unreadable;
+}
+
 bool Pressed(int key) { return KeyHoldTable[key] == 1; }
 
 // The wheel's rows around the current song c: offset from c, brightness, box position.
@@ -45,7 +51,7 @@ constexpr int MarkerX[3] = {24, 113, 208};
 void PlayPreview() {
   // With nothing listed (no song matches the search) nothing plays, nor does a song whose chart
   // can't be read.
-  if (ListPosition() < 0 || CurrentSong().Chart == ChartState::Unreadable) return;
+  if (ListPosition() < 0 || CurrentChartUnreadable()) return;
   const int sound = SongSoundHandle(SongCursor);
   // A sound that has played to its end starts again from the beginning.
   if (sound == -1 || SoundIsPlaying(sound) == 0) StartSound(sound, 1, 1);
@@ -96,7 +102,7 @@ void DrawRecords() {
   std::string notice = RecordsNotice();
   if (notice.rfind("korundel: ", 0) == 0) notice.erase(0, 10);
   // The song's own trouble comes first: it is what Enter would meet.
-  if (CurrentSong().Chart == ChartState::Unreadable) notice = "this song's chart can't be read: it can't be played";
+  if (CurrentChartUnreadable()) notice = "this song's chart can't be read: it can't be played";
   if (!notice.empty())
     DrawTextWithFont(24, 424, notice.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "platform/cp932.h"
+#include "platform/platform.h"
 #include "songs/chart_keys.h"
 #include "songs/chart_listing.h"
 #include "songs/chart_reader.h"

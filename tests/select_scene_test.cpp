@@ -361,6 +361,15 @@ TEST_F(SelectListTest, ASongWhoseChartCantBeReadSaysSoAndPlaysNothing) {
   EXPECT_NE("", FakeLog("StopSound"));
   SelectFrame();
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,424,this song's chart can't be read"));
+
+  // A game folder's song plays whatever its chart gave, its MP3 all the same.
+  SongCatalogue.ListsAll = false;
+  SongCursor = 1;
+  SelectFrame();
+  EXPECT_NE("", FakeLog("StartSound"));
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(24,424"));
+  SelectFrame({KeyEnter});
+  EXPECT_EQ(ScenePlay, SceneId);
 }
 
 TEST_F(SelectTest, EmptyCatalogueShowsTheUnfilledFirstRecord) {

@@ -89,7 +89,8 @@ std::string ResolveFace(const std::string& face) {
 constexpr long long MaxFontFileBytes = 64ll << 20;  // larger font files are read from the disk
 
 // The bytes of a font file, read once; nullptr where it can't be read whole (then the font reads
-// the file itself). Called under TtfMutex.
+// the file itself). Takes the font files' own lock, never the TTF lock, so the game's own thread
+// draws on meanwhile.
 const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
   TextState& s = SdlText();
   const int fd = OpenRegularFile(file.c_str());
@@ -98,6 +99,7 @@ const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
   const std::vector<unsigned char>* bytes = nullptr;
   if (fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= MaxFontFileBytes) {
     const long long modified = info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec;
+    std::lock_guard lock(s.FontFilesMutex);
     TextState::FontFileBytes& known = s.FontFiles[file];
     if (!known.Bytes || known.Size != info.st_size || known.ModifiedNs != modified) {
       auto read = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(info.st_size));
@@ -119,12 +121,17 @@ const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
   return bytes;
 }
 
-// The font of a file at a size, italic where asked; nullptr where it can't be opened.
-TTF_Font* OpenFont(const std::string& file, int size, bool italic = false) {
+// The font of a file at a size, italic where asked; nullptr where it can't be opened. inMemory:
+// its glyphs are read from the file's bytes in memory (FontFileInMemory), for the title fonts that
+// song select makes as it moves: a title drawn in a new font would otherwise seek and read the
+// file for every glyph, on the game's own thread. The game's own fonts, opened once at start-up
+// and drawn in all the time, read the file as they need it (reading their files whole would add
+// some 25 ms and 8 MB to every start).
+TTF_Font* OpenFont(const std::string& file, int size, bool italic = false, bool inMemory = false) {
   if (file.empty()) return nullptr;
   TextState& s = SdlText();
+  const std::vector<unsigned char>* bytes = inMemory ? FontFileInMemory(file) : nullptr;
   std::lock_guard lock(s.TtfMutex);
-  const std::vector<unsigned char>* bytes = FontFileInMemory(file);
   TTF_Font* font = nullptr;
   if (bytes) font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, size);
   else font = TTF_OpenFont(file.c_str(), size);
@@ -481,8 +488,8 @@ int CreateFittedFontToHandle(const char* face, const char* text, int fromSize, i
         }
         slot->FittedSize = fit->Size;
         slot->FittedWidth = fit->Width;
-        slot->Font = OpenFont(fit->File, fit->Size, fit->Italic);
-        if (!slot->Font) slot->Font = OpenFont(fit->MeasuredFile, fit->Size, fit->Italic);
+        slot->Font = OpenFont(fit->File, fit->Size, fit->Italic, true);
+        if (!slot->Font) slot->Font = OpenFont(fit->MeasuredFile, fit->Size, fit->Italic, true);
         return true;
       },
       [slot] { FinishFontLoad(*slot); });

@@ -55,15 +55,15 @@ struct TextState {
   std::unordered_map<std::string, std::string> FaceFiles;
   std::string AppFontFile;
   std::string AppFontPath;  // as AddPrivateFontFile was given it
-  // Each font file's bytes, read once (under TtfMutex) and kept for the rest of the run, so that
-  // a font reads its glyphs from memory rather than the disk: a title drawn in a new font would
-  // otherwise seek and read the file for every glyph, on the game's own thread. Known by path,
-  // size and modification time, so a file changed since is read again.
+  // The title fonts' files, each read once (under FontFilesMutex) and kept for the rest of the
+  // run, so that a title font reads its glyphs from memory. Known by path, size and modification
+  // time, so a file changed since is read again.
   struct FontFileBytes {
     long long Size = 0;
     long long ModifiedNs = 0;
     std::shared_ptr<const std::vector<unsigned char>> Bytes;
   };
+  std::mutex FontFilesMutex;
   std::unordered_map<std::string, FontFileBytes> FontFiles;
   std::vector<std::shared_ptr<const std::vector<unsigned char>>> FontFilesReplaced;
 };

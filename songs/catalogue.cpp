@@ -26,8 +26,8 @@ void ForgetNotes(SongRecord& record) {
 
 // A library's song whose chart can't be opened shows its file name, saying so.
 std::string UnreadableTitle(int song) {
-  const std::string& name = SongCatalogue.ChartFileNames[song];
-  return "(can't be read) " + Utf8ToCp932(name);
+  const bool named = song >= 0 && song < static_cast<int>(SongCatalogue.ChartFileNames.size());
+  return "(can't be read) " + Utf8ToCp932(named ? SongCatalogue.ChartFileNames[song] : "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 struct ReaderState {
   std::mutex Lock;
-  std::condition_variable Settled;  // a chart was read, or the reading ended
+  std::condition_variable Settled;  // the reading ended
   std::thread Thread;
   bool Stopping = false;
   bool Reading = false;  // the thread has charts left to read
@@ -55,7 +55,6 @@ void ReadLibrary(BaseNames baseNames, int firstSong) {
     ReadChartHeader header = ReadHeader(firstSong + static_cast<int>(song), (*baseNames)[song]);
     std::lock_guard lock(reader.Lock);
     reader.Read.push_back(std::move(header));
-    reader.Settled.notify_all();
   }
   std::lock_guard lock(reader.Lock);
   reader.Reading = false;
@@ -89,12 +88,6 @@ std::vector<ReadChartHeader> TakeReadCharts() {
   std::lock_guard lock(reader.Lock);
   taken.swap(reader.Read);
   return taken;
-}
-
-bool LibraryReadingDone() {
-  ReaderState& reader = Reader();
-  std::lock_guard lock(reader.Lock);
-  return !reader.Reading && reader.Read.empty();
 }
 
 void WaitForLibraryReading() {

@@ -23,8 +23,6 @@ struct ReadChartHeader {
 void StartReadingLibrary(std::vector<std::string> baseNames, int firstSong = 0);
 // What has been read since the last call, in song order.
 std::vector<ReadChartHeader> TakeReadCharts();
-// Whether every chart has been read and taken (or nothing is being read).
-bool LibraryReadingDone();
 // Waits until every chart has been read (tests and tools).
 void WaitForLibraryReading();
 // Stops the reading and waits for its thread; what was read and not taken is dropped. Safe to

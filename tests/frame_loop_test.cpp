@@ -156,6 +156,7 @@ TEST_F(FrameLoopTest, EnterInALibraryWaitsForTheTitlesAroundTheCursor) {
   ClearCatalogue();
   MakeEmptyCatalogue(20);
   SongCatalogue.ListsAll = true;
+  SongCatalogue.ReadingStarted = true;  // the test reads the charts itself
   for (int i = 0; i <= TitlesFittedAround; ++i) SongCatalogue.Records[i].Chart = ChartState::Read;
   SongCatalogue.Records[2].Chart = ChartState::Unread;
   Frame({KeyEnter});

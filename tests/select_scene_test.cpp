@@ -27,6 +27,7 @@ class SelectTest : public PlayFixture {
     LoadImages();
     LoadFonts();
     MakeEmptyCatalogue(count);
+    SongCatalogue.ReadCount = count;  // every chart read, none left for a library's reading
     for (int i = 0; i < count; ++i) {
       SongRecord& r = SongCatalogue.Records[i];
       r.Title = "Song " + std::to_string(i);

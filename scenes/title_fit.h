@@ -13,9 +13,9 @@ void FitTitleFont(SongRecord& record);
 bool FinishTitleFits();
 
 // Where every song is listed, titles are fitted as they come near the cursor: those within
-// TitlesFittedAround songs of it are fitted (in the background) once their charts are read, and fonts further than
-// TitlesKeptAround from it are deleted, so the fonts made stay bounded. Finishes the fits that are
-// done. True once every title within TitlesFittedAround of the cursor is read and fitted, and
+// TitlesFittedAround songs of it are fitted (in the background) once their charts are read, and
+// fonts further than TitlesKeptAround from it are deleted, so the fonts made stay bounded.
+// Finishes the fits that are done. True once every title within TitlesFittedAround of the cursor is read and fitted, and
 // always where the catalogue fitted every title at start-up (which it then leaves as it is).
 constexpr int TitlesFittedAround = 4;
 constexpr int TitlesKeptAround = 8;

@@ -30,6 +30,20 @@ std::string UnreadableTitle(int song) {
   return "(can't be read) " + Utf8ToCp932(named ? SongCatalogue.ChartFileNames[song] : "");
 }
 
+// A library's song filled from its chart as read: title (for a chart that can't be opened, its
+// file name, saying so), levels, chart keys and ChartState; its notes are never held.
+void FillSong(ReadChartHeader& header) {
+  if (header.Song < 0 || header.Song >= SongCatalogue.SongCount) return;
+  SongRecord& record = SongCatalogue.Records[header.Song];
+  record.Chart = header.Chart;
+  record.Title = header.Chart == ChartState::Read ? std::move(header.Title) : UnreadableTitle(header.Song);
+  for (int d = Basic; d <= Extreme; ++d) {
+    record.Levels[d] = header.Levels[d];
+    record.ChartKeys[d] = std::move(header.ChartKeys[d]);
+  }
+  ++SongCatalogue.ReadCount;
+}
+
 }  // namespace
 
 void ResetSongRecord(SongRecord& record) { record = SongRecord(); }
@@ -78,23 +92,24 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule) {
     SongCatalogue.ChartFileNames.push_back(folder + song.FileName);
     SongRecord& record = SongCatalogue.Records[i];
     record.BaseName = folder + BaseNameOf(song.FileName);
-    // A library reads its first songs now, the rest in the background: the title's Enter waits
-    // for those around the cursor only.
-    if (rule.AllSongs && i >= LibrarySongsReadAtStart) continue;
+    if (rule.AllSongs) {
+      // A library reads its first songs now, the rest in the background: the title's Enter
+      // waits for those around the cursor only.
+      if (i < LibrarySongsReadAtStart) {
+        ReadChartHeader header = ReadLibraryChart(i, record.BaseName);
+        FillSong(header);
+      }
+      continue;
+    }
     ReadChart(record);
     MakeChartKeys(record);
-    if (rule.AllSongs) {
-      ForgetNotes(record);
-      if (record.Chart == ChartState::Unreadable) record.Title = UnreadableTitle(i);
-    } else {
-      fitTitle(record);
-    }
+    fitTitle(record);
     ++SongCatalogue.ReadCount;
   }
 }
 
-int FillSongsRead() {
-  if (!SongCatalogue.ListsAll) return 0;
+void FillSongsRead() {
+  if (!SongCatalogue.ListsAll) return;
   if (!SongCatalogue.ReadingStarted) {
     // Started with the title's first frame, so that the pictures and fonts the title waits for
     // load with nothing beside them.
@@ -105,19 +120,7 @@ int FillSongsRead() {
     for (int i = first; i < SongCatalogue.SongCount; ++i) baseNames.push_back(SongCatalogue.Records[i].BaseName);
     StartReadingLibrary(std::move(baseNames), first);
   }
-  std::vector<ReadChartHeader> read = TakeReadCharts();
-  for (ReadChartHeader& header : read) {
-    if (header.Song < 0 || header.Song >= SongCatalogue.SongCount) continue;
-    SongRecord& record = SongCatalogue.Records[header.Song];
-    record.Chart = header.Chart;
-    record.Title = header.Chart == ChartState::Read ? std::move(header.Title) : UnreadableTitle(header.Song);
-    for (int d = Basic; d <= Extreme; ++d) {
-      record.Levels[d] = header.Levels[d];
-      record.ChartKeys[d] = std::move(header.ChartKeys[d]);
-    }
-    ++SongCatalogue.ReadCount;
-  }
-  return static_cast<int>(read.size());
+  for (ReadChartHeader& header : TakeReadCharts()) FillSong(header);
 }
 
 bool CatalogueRead() { return SongCatalogue.ReadCount >= SongCatalogue.SongCount; }

@@ -45,16 +45,16 @@ struct CatalogueRule {
 // another, its chart keys made and its title handed to fitTitle (song select's title fitting, which
 // may go on in the background). Where every song is listed only the first LibrarySongsReadAtStart
 // charts are read here, the rest later on a thread of their own (FillSongsRead starts it and takes
-// them in), every song's notes forgotten as soon as its keys are made, and the titles are fitted
-// when they come near the cursor; so however many songs there are, start-up lists them and reads
-// a few, and one song's notes are held. A chart folder that can't be
+// them in), both as library_reader reads them: no notes held, only what the list shows and the
+// chart keys; the titles are fitted when they come near the cursor. So however many songs there
+// are, start-up lists them and reads a few, and one song's notes are held. A chart folder that can't be
 // listed ends the process with its message and exit code 1.
 void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule = {});
 
 // A library's charts read in the background since the last call, filled into their records: the
 // title (for a chart that can't be opened, its file name, saying so), levels, chart keys and
-// ChartState; the first call starts the reading. The number of songs filled; 0 for a game folder.
-int FillSongsRead();
+// ChartState; the first call starts the reading. Nothing for a game folder.
+void FillSongsRead();
 // Whether every song's chart has been read and filled (a game folder's always has).
 bool CatalogueRead();
 // Waits until a library's charts are read and fills them (tests and tools).

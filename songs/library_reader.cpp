@@ -29,7 +29,27 @@ ReaderState& Reader() {
   return *state;
 }
 
-ReadChartHeader ReadHeader(int song, const std::string& baseName) {
+using BaseNames = std::shared_ptr<const std::vector<std::string>>;
+
+void ReadLibrary(BaseNames baseNames, int firstSong) {
+  ReaderState& reader = Reader();
+  for (size_t song = 0; song < baseNames->size(); ++song) {
+    {
+      std::lock_guard lock(reader.Lock);
+      if (reader.Stopping) break;
+    }
+    ReadChartHeader header = ReadLibraryChart(firstSong + static_cast<int>(song), (*baseNames)[song]);
+    std::lock_guard lock(reader.Lock);
+    reader.Read.push_back(std::move(header));
+  }
+  std::lock_guard lock(reader.Lock);
+  reader.Reading = false;
+  reader.Settled.notify_all();
+}
+
+}  // namespace
+
+ReadChartHeader ReadLibraryChart(int song, const std::string& baseName) {
   SongRecord record;
   record.BaseName = baseName;
   ReadChart(record);
@@ -42,26 +62,6 @@ ReadChartHeader ReadHeader(int song, const std::string& baseName) {
   for (int d = Basic; d <= Extreme; ++d) header.ChartKeys[d] = std::move(record.ChartKeys[d]);
   return header;
 }
-
-using BaseNames = std::shared_ptr<const std::vector<std::string>>;
-
-void ReadLibrary(BaseNames baseNames, int firstSong) {
-  ReaderState& reader = Reader();
-  for (size_t song = 0; song < baseNames->size(); ++song) {
-    {
-      std::lock_guard lock(reader.Lock);
-      if (reader.Stopping) break;
-    }
-    ReadChartHeader header = ReadHeader(firstSong + static_cast<int>(song), (*baseNames)[song]);
-    std::lock_guard lock(reader.Lock);
-    reader.Read.push_back(std::move(header));
-  }
-  std::lock_guard lock(reader.Lock);
-  reader.Reading = false;
-  reader.Settled.notify_all();
-}
-
-}  // namespace
 
 void StartReadingLibrary(std::vector<std::string> baseNames, int firstSong) {
   StopReadingLibrary();
@@ -77,7 +77,7 @@ void StartReadingLibrary(std::vector<std::string> baseNames, int firstSong) {
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "korundel: no thread to read the songs on (%s): they are read now\n", error.what());
     for (size_t song = 0; song < names->size(); ++song)
-      reader.Read.push_back(ReadHeader(firstSong + static_cast<int>(song), (*names)[song]));
+      reader.Read.push_back(ReadLibraryChart(firstSong + static_cast<int>(song), (*names)[song]));
     reader.Reading = false;
   }
 }

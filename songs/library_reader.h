@@ -17,6 +17,10 @@ struct ReadChartHeader {
   std::string ChartKeys[3];
 };
 
+// Reads song's chart "txt/" + baseName + ".txt" (relative to the working directory) as the
+// reading thread does: its header, its keys made, its notes dropped.
+ReadChartHeader ReadLibraryChart(int song, const std::string& baseName);
+
 // Starts reading "txt/" + baseNames[i] + ".txt" for song firstSong + i, in order, relative to the
 // working directory (which must stay as it is until the reading ends). A reading still running is stopped
 // first. Where no thread can be had, every chart is read here and now.

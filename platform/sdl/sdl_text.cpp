@@ -102,7 +102,7 @@ const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
     std::lock_guard lock(s.FontFilesMutex);
     TextState::FontFileBytes& known = s.FontFiles[file];
     if (!known.Bytes || known.Size != info.st_size || known.ModifiedNs != modified) {
-      auto read = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(info.st_size));
+      auto read = std::make_unique<std::vector<unsigned char>>(static_cast<size_t>(info.st_size));
       size_t got = 0;
       while (got < read->size()) {
         const ssize_t n = ::read(fd, read->data() + got, read->size() - got);
@@ -110,12 +110,13 @@ const std::vector<unsigned char>* FontFileInMemory(const std::string& file) {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
       }
-      // A font still open reads the bytes it was opened on: those are never freed.
-      if (known.Bytes) s.FontFilesReplaced.push_back(std::move(known.Bytes));
-      if (got == read->size()) known = {info.st_size, modified, std::move(read)};
-      else known = {};
+      known = {};
+      if (got == read->size()) {
+        known = {info.st_size, modified, read.get()};
+        s.FontFileCopies.push_back(std::move(read));
+      }
     }
-    bytes = known.Bytes.get();
+    bytes = known.Bytes;
   }
   close(fd);
   return bytes;

@@ -58,14 +58,15 @@ struct TextState {
   // The title fonts' files, each read once (under FontFilesMutex) and kept for the rest of the
   // run, so that a title font reads its glyphs from memory. Known by path, size and modification
   // time, so a file changed since is read again.
+  // Every copy read is kept (a font still open reads the copy it was opened on).
   struct FontFileBytes {
     long long Size = 0;
     long long ModifiedNs = 0;
-    std::shared_ptr<const std::vector<unsigned char>> Bytes;
+    const std::vector<unsigned char>* Bytes = nullptr;
   };
   std::mutex FontFilesMutex;
   std::unordered_map<std::string, FontFileBytes> FontFiles;
-  std::vector<std::shared_ptr<const std::vector<unsigned char>>> FontFilesReplaced;
+  std::vector<std::unique_ptr<const std::vector<unsigned char>>> FontFileCopies;
 };
 
 // The text's state. The main thread's, but for the two locks and what FontconfigMutex guards,

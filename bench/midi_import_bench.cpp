@@ -1,6 +1,6 @@
 // How long the chart importer takes: each demo song's MIDI file read and made into a chart, and
-// the largest file it takes (just under two million notes, one every tick), with the peak memory
-// of the process.
+// the largest file it takes (just under two million notes, one every tick, in one track or over
+// a thousand tracks in unison), with the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -43,6 +43,18 @@ void ImportTwoMillionNotes(benchmark::State& state) {
   fs::remove(file);
 }
 BENCHMARK(ImportTwoMillionNotes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same two million notes over a thousand tracks that all play them together: each track
+// doubles every other, the most work the search for doubled tracks can be given.
+void ImportAThousandTracksInUnison(benchmark::State& state) {
+  const fs::path file = fs::temp_directory_path() / ("korundel-bench-" + std::to_string(getpid()) + ".mid");
+  std::vector<std::string> tracks;
+  for (int t = 0; t < 1000; ++t) tracks.push_back(Track({Name("Flute"), Repeated(0, 60 + t % 2 * 12, 1'999)}));
+  std::ofstream(file, std::ios::binary) << Song(tracks);
+  Import(state, file.string());
+  fs::remove(file);
+}
+BENCHMARK(ImportAThousandTracksInUnison)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

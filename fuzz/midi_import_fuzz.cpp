@@ -33,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MidiFile midi;
   std::string error;
   if (!ReadMidiFile(song.string(), midi, error)) return 0;
-  for (int drums : {-1, 1}) {
+  for (int pass = 0; pass < 3; ++pass) {
     MidiImportOptions options;
-    options.Drums = drums;
+    options.Drums = pass == 1 ? 1 : -1;
+    if (pass == 2) options.FromSeconds = 1, options.ToSeconds = 5;  // a part of the song
     const std::string chart = ImportMidiChart(midi, options, error);
     if (chart.empty()) continue;
     Write(chartPath, chart.data(), chart.size());

@@ -51,17 +51,53 @@ class MidiImportTest : public ChartImportFolder {
   }
 };
 
-TEST_F(MidiImportTest, ReadsTracksNamesAndTimesThroughTempoChanges) {
-  const MidiFile midi = Read(Song({Track({Name("Tempo"), Tempo(0, 120), Tempo(4 * Ppq, 60)}),
-                                   Track({Name("Lead"), On(2 * Ppq, 60), Off(3 * Ppq, 60), On(6 * Ppq, 64),
-                                          {6 * Ppq, std::string{char(0x90), char(0), char(0)}},  // vel 0
-                                          Off(7 * Ppq, 64)})}));
-  ASSERT_EQ(2u, midi.Tracks.size());
+TEST_F(MidiImportTest, ReadsTracksNamesProgramsAndTimesThroughTempoChanges) {
+  const MidiFile midi =
+      Read(Song({Track({Name("Tempo"), Tempo(0, 120), Program(0, 73, 2), Tempo(4 * Ppq, 60)}),
+                 Track({Name("Lead"), Program(0, 80), On(2 * Ppq, 60), Off(3 * Ppq, 60), On(6 * Ppq, 64),
+                        {6 * Ppq, std::string{char(0x90), char(0), char(0)}},  // vel 0
+                        Program(6 * Ppq, 81), Off(7 * Ppq, 64), On(7 * Ppq, 65), Off(8 * Ppq, 65)}),
+                 Track({Name("Flute"), On(Ppq, 72, 2), On(Ppq, 74, 3), Off(2 * Ppq, 72, 2), Off(2 * Ppq, 74, 3)})}));
+  ASSERT_EQ(3u, midi.Tracks.size());
+  EXPECT_EQ("Tempo", midi.SequenceName) << "the first track's name, as it holds no notes";
   EXPECT_EQ("Lead", midi.Tracks[1].Name);
-  ASSERT_EQ(2u, midi.Tracks[1].Notes.size()) << "a note-on of velocity 0 is a note-off";
+  ASSERT_EQ(3u, midi.Tracks[1].Notes.size()) << "a note-on of velocity 0 is a note-off";
   EXPECT_DOUBLE_EQ(1.0, midi.Tracks[1].Notes[0].Seconds);
   EXPECT_DOUBLE_EQ(2.0 + 2 * 1.0, midi.Tracks[1].Notes[1].Seconds) << "4 beats at 120, 2 at 60";
   EXPECT_DOUBLE_EQ(1.0, midi.SecondsPerBeatAt(5));
+  // Each note plays on its channel's program as it starts; a channel another track sets plays
+  // that, and one no track sets has none.
+  EXPECT_EQ(80, midi.Tracks[1].Notes[1].Program);
+  EXPECT_EQ(81, midi.Tracks[1].Notes[2].Program);
+  EXPECT_EQ(73, midi.Tracks[2].Notes[0].Program);
+  EXPECT_EQ(-1, midi.Tracks[2].Notes[1].Program);
+
+  // A first track with notes is named for its instrument, not the sequence; format 0's one
+  // track names the sequence.
+  EXPECT_EQ("", Read(Song({Track({Name("Piano"), On(0, 60), Off(Ppq, 60)})})).SequenceName);
+  EXPECT_EQ("Song", Read(Song({Track({Name("Song"), On(0, 60), Off(Ppq, 60)})}, 0)).SequenceName);
+}
+
+TEST_F(MidiImportTest, TheTitleIsTheSequenceNameElseTheFileName) {
+  const struct {
+    std::string SequenceName, Path, Title;
+  } cases[] = {
+      {"Song", "/songs/song.mid", "Song"},
+      {"", "/songs/夜桜の舞.mid", "夜桜の舞"},
+      {Utf8ToCp932("夜桜の舞"), "/songs/a.mid", "夜桜の舞"},
+      {"  Two\r\nLines\t", "/songs/a.mid", "Two  Lines"},
+      {"\n", "/songs/town theme.v2.MID", "town theme.v2"},
+  };
+  for (const auto& c : cases) {
+    MidiFile midi;
+    midi.SequenceName = c.SequenceName;
+    EXPECT_EQ(c.Title, MidiTitle(midi, c.Path)) << c.Path;
+  }
+  // Written in Shift-JIS on the chart's first line, whatever --title holds.
+  MidiImportOptions options;
+  options.Title = "Two\nLines";
+  const std::string chart = Import(Song({Lead()}), options);
+  EXPECT_EQ("Two Lines\n", chart.substr(0, chart.find('\n') + 1));
 }
 
 TEST_F(MidiImportTest, BrokenFilesAreRefusedWithAReason) {
@@ -167,7 +203,7 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
 
   // A track name in Shift-JIS is shown, and can be chosen, as UTF-8 text.
   const std::string named = Song({Track({Name(Utf8ToCp932("旋律")), On(Ppq, 60), Off(2 * Ppq, 60)}),
-                                  Track({Name("\x1B[2JBass"), On(Ppq, 80), Off(2 * Ppq, 80)})});
+                                  Track({Name("\x1B[2J Lead"), On(Ppq, 80), Off(2 * Ppq, 80)})});
   options.Tracks = {"旋律"};
   std::vector<std::string> report;
   EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
@@ -177,7 +213,7 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   report.clear();
   EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
   ASSERT_FALSE(report.empty());
-  EXPECT_NE(std::string::npos, report[0].find("\"?[2JBass\"")) << "no terminal controls: " << report[0];
+  EXPECT_NE(std::string::npos, report[0].find("\"?[2J Lead\"")) << "no terminal controls: " << report[0];
 }
 
 // 200,000 tempo changes, one every 10 ticks, from 120 BPM to 60 and back: each 20 ticks take
@@ -213,7 +249,7 @@ TEST_F(MidiImportTest, TimesThroughTwoHundredThousandTempoChanges) {
   // The chart tool imports it at all: a bound far above the moment it needs.
   const std::string chartPath = (Dir / "tempos.txt").string();
   const int status = std::system(("timeout 60 '" KORUNDEL_CHART_TOOL "' import-midi '" + path +
-                                  "' > '" + chartPath + "' 2> /dev/null").c_str());
+                                  "' --track Lead > '" + chartPath + "' 2> /dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   ASSERT_EQ(0, WEXITSTATUS(status)) << "124: still importing after 60 s";
   std::stringstream chart;

@@ -203,13 +203,13 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
     bool AtTargets;     // short enough and dense enough to meet every target
   };
   const Case cases[] = {
-      {"format 1", FormatOne(Arrangement(52)), "", "melody from track 2 \"Melody\" (on top", true},
+      {"format 1", FormatOne(Arrangement(52)), "", "melody from track 2 \"Melody\" (named Melody)", true},
       {"format 0", FormatZero(Arrangement(52)), "", "melody from track 1 (on top", true},
       {"running status", FormatOne(Arrangement(52), true), "", "melody from track 2 \"Melody\"", true},
       {"tempo changes mid-song", FormatOne(Arrangement(48, {{0, 100}, {16, 150}, {32, 120}})), "",
        "melody from track 2 \"Melody\"", true},
       {"30 tracks", FormatOne(crowded), "",
-       "melody from track 2 \"Melody\" (on top", true},
+       "melody from track 2 \"Melody\" (named Melody)", true},
       {"a melody split over two tracks", FormatOne(split), "",
        "melody from track 2 \"Flute\" (on top", true},
       {"10 minutes at 200 BPM", FormatOne(Arrangement(500, {{0, 200}})), "",
@@ -328,6 +328,42 @@ TEST_F(MidiSongsTest, TheDensestPassagesThinFirstDownToTheirStrongBeats) {
   // Basic: the runs' 32 beats.
   for (int i = 16; i < record->ChartCounts[Basic]; ++i)
     EXPECT_LE(3, MetricStrength(beatsOf(Basic, i))) << "at beat " << beatsOf(Basic, i);
+}
+
+// A long song: the 600 notes a chart holds leave its harder difficulties sparse, and the tool
+// says so. --from and --to chart a part of it, for its MP3 cut at those points: the chart's
+// times count from --from, with no lead-in left.
+TEST_F(MidiSongsTest, ALongSongIsSaidToBeSparseAndAPartOfItCharted) {
+  const std::string song = FormatOne(Arrangement(840));  // 28 minutes
+  ToolRun run = Import(song, "--no-drums");
+  ASSERT_EQ(0, run.Exit) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("korundel-chart: the song's 27.9 minutes leave Advanced 0.3 and "
+                                            "Extreme 0.4 notes a second at the 600 notes a chart holds: "
+                                            "--from and --to chart a part of it\n")) << run.err;
+  std::vector<std::string> warnings;
+  EXPECT_EQ("Song", ReadBack(run.out, warnings)->Title) << "the sequence name";
+
+  // A minute and a half heard from 600 s into the MP3, where MIDI time 0 is half a second in:
+  // the melody's sixteenth at MIDI time 599.5 s is the part's first note.
+  run = Import(song, "--no-drums --lead-in 500 --from 600 --to 690");
+  ASSERT_EQ(0, run.Exit) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("--from and --to chart")) << run.err;
+  const auto record = ReadBack(run.out, warnings);
+  EXPECT_EQ(std::vector<std::string>{}, warnings);
+  EXPECT_EQ(1546, record->MusicDelay) << "as for a song whose MIDI time 0 starts its MP3";
+  const int* counts = record->ChartCounts;
+  EXPECT_DOUBLE_EQ(0.0, record->ChartTimes[Extreme][0]);
+  EXPECT_LT(record->ChartTimes[Extreme][counts[Extreme] - 1], 90.0);
+  const double span = record->ChartTimes[Extreme][counts[Extreme] - 1];
+  for (int d = Basic; d <= Extreme; ++d)  // the melody has 4 notes a second
+    EXPECT_GE(counts[d] / span, std::min(TargetNotesPerSecond[d], 4.0) * 0.9) << "difficulty " << d;
+
+  run = Import(song, "--from 60 --to 30");
+  EXPECT_EQ(2, run.Exit);
+  EXPECT_EQ("korundel-chart: --to comes after --from: it is the moment the part ends\n", run.err);
+  run = Import(song, "--from 5000");
+  EXPECT_EQ(1, run.Exit);
+  EXPECT_EQ("korundel-chart: no notes from 5000.000 s on\n", run.err);
 }
 
 TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {

@@ -52,6 +52,9 @@ inline Event On(uint32_t tick, int pitch, int channel = 1) {
 inline Event Off(uint32_t tick, int pitch, int channel = 1) {
   return {tick, std::string{char(0x80 | (channel - 1)), char(pitch), char(0)}};
 }
+inline Event Program(uint32_t tick, int program, int channel = 1) {
+  return {tick, std::string{char(0xC0 | (channel - 1)), char(program)}};
+}
 // count notes of one pitch, a tick apart from tick on, written as one event in running status.
 inline Event Repeated(uint32_t tick, int pitch, int count) {
   std::string bytes = On(tick, pitch).Bytes;

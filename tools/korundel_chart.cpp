@@ -37,7 +37,7 @@ constexpr const char* Usage =
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
-    "                      [--drums | --no-drums]\n"
+    "                      [--drums | --no-drums] [--from SECONDS] [--to SECONDS]\n"
     "       korundel-chart records [--plays] [--chart KEY] [--backup FILE] [--records FILE]\n"
     "       korundel-chart replay ID [--records FILE]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
@@ -236,6 +236,7 @@ struct AutoplayCommand {
 
 struct ImportMidiCommand {
   CLI::App* Command = nullptr;
+  CLI::Option* Title = nullptr;
   std::string Song;
   MidiImportOptions Options;
 
@@ -243,10 +244,11 @@ struct ImportMidiCommand {
     Command = tool.add_subcommand("import-midi", "Makes a chart from the notes of a MIDI file's "
                                   "tracks and prints it");
     Command->add_option("SONG.mid", Song, "The MIDI file")->required();
-    Command->add_option("--title", Options.Title, "The song's title (UTF-8; written in Shift-JIS)");
+    Title = Command->add_option("--title", Options.Title, "The song's title (UTF-8; written in "
+                                "Shift-JIS; default: the file's sequence name, else its name)");
     Command->add_option("--track", Options.Tracks, "A track to take notes from, by name or "
-                        "1-based number; may be given again (default: the track named Lead, "
-                        "else the tracks that hold the tune)")
+                        "1-based number; may be given again (default: the tracks named as the "
+                        "melody, else the tracks that hold the tune)")
         ->type_name("NAME")
         ->allow_extra_args(false);
     Takes(Command->add_option_function<std::string>("--pitches", [this](const std::string& text) {
@@ -272,6 +274,20 @@ struct ImportMidiCommand {
                                "Never chart the drums");
     AddThree("--levels", Options.Levels, "The levels to show (default: worked out from each "
              "difficulty's notes a second)");
+    AddSeconds("--from", Options.FromSeconds, "Charts the song from this moment of its MP3 on, "
+               "for the MP3 cut there: the chart's times count from it (default: 0)");
+    AddSeconds("--to", Options.ToSeconds, "Charts the song up to this moment of its MP3, for "
+               "the MP3 cut there (default: its end)");
+  }
+
+  void AddSeconds(const std::string& name, double& seconds, const std::string& help) {
+    Takes(Command->add_option_function<std::string>(
+              name, [&seconds](const std::string& text) { ParseSeconds(text, seconds); }, help),
+          "a number of seconds, 0 or more", [](const std::string& text) {
+            double value;
+            return ParseSeconds(text, value);
+          })
+        ->type_name("SECONDS");
   }
 
   void AddMilliseconds(const std::string& name, double& ms, double least, const std::string& help) {
@@ -298,14 +314,22 @@ struct ImportMidiCommand {
   }
 
   int Run() const {
+    if (Options.ToSeconds >= 0 && Options.ToSeconds <= Options.FromSeconds)
+      return Refuse("--to comes after --from: it is the moment the part ends");
     MidiFile midi;
     std::string error;
     if (!ReadMidiFile(Song, midi, error)) {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;
     }
+    MidiImportOptions options = Options;
     std::vector<std::string> report;
-    const std::string chart = ImportMidiChart(midi, Options, error, &report);
+    if (!*Title) {
+      options.Title = MidiTitle(midi, Song);
+      report.push_back("titled \"" + options.Title + "\" from the file's " +
+                       (midi.SequenceName.empty() ? "name" : "sequence name") + " (--title gives another)");
+    }
+    const std::string chart = ImportMidiChart(midi, options, error, &report);
     if (chart.empty()) {
       std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
       return 1;

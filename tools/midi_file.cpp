@@ -75,11 +75,13 @@ struct RawNote {
   int Pitch;
   int Velocity;
   int Channel;
+  int Program;
 };
 
 struct RawTrack {
   std::string Name;
   std::vector<RawNote> Notes;
+  std::vector<std::pair<int, int>> Programs;  // (channel, program): each channel's first change
 };
 
 struct Counts {
@@ -92,6 +94,8 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
   uint64_t tick = 0;
   uint32_t status = 0;
   bool named = false;
+  int programs[17];  // by channel, from 1; -1 until a program change
+  std::fill(std::begin(programs), std::end(programs), -1);
   // The notes sounding on each channel and pitch, latest last: a note-off stops the latest.
   std::map<int, std::vector<size_t>> sounding;
   auto endAll = [&] {
@@ -145,11 +149,14 @@ bool ReadTrack(Reader& chunk, RawTrack& track, std::map<uint64_t, uint32_t>& tem
     if (!chunk.Byte(a) || (dataBytes == 2 && !chunk.Byte(b))) return error = "a channel event is cut short", false;
     const int channel = int(first & 0x0F) + 1;
     const int key = channel << 7 | int(a & 0x7F);
-    if (kind == 0x90 && b > 0) {
+    if (kind == 0xC0) {
+      if (programs[channel] < 0) track.Programs.emplace_back(channel, int(a & 0x7F));
+      programs[channel] = int(a & 0x7F);
+    } else if (kind == 0x90 && b > 0) {
       if (++counts.Notes > MaxMidiNotes)
         return error = "more than two million notes: this is no song", false;
       sounding[key].push_back(track.Notes.size());
-      track.Notes.push_back({tick, tick, int(a & 0x7F), int(b & 0x7F), channel});
+      track.Notes.push_back({tick, tick, int(a & 0x7F), int(b & 0x7F), channel, programs[channel]});
     } else if (kind == 0x80 || kind == 0x90) {
       auto it = sounding.find(key);
       if (it != sounding.end()) {
@@ -238,6 +245,16 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
            double(tick - changeSeconds[i].first) / division * midi.Tempos[i].second;
   };
 
+  // A track that plays on a channel whose program another track sets (a first track that sets
+  // every channel's instrument) plays it: the first program set on that channel.
+  int firstPrograms[17];
+  std::fill(std::begin(firstPrograms), std::end(firstPrograms), -1);
+  for (const RawTrack& track : raw)
+    for (const auto& [channel, program] : track.Programs)
+      if (firstPrograms[channel] < 0) firstPrograms[channel] = program;
+
+  midi.SequenceName.clear();
+  if (!raw.empty() && (format == 0 || raw.front().Notes.empty())) midi.SequenceName = raw.front().Name;
   midi.Tracks.clear();
   for (RawTrack& track : raw) {
     MidiTrack out;
@@ -246,7 +263,8 @@ bool ReadMidiFile(const std::string& path, MidiFile& midi, std::string& error) {
     out.Notes.reserve(track.Notes.size());
     for (const RawNote& n : track.Notes)
       out.Notes.push_back({secondsAt(n.Tick), double(n.Tick) / division, secondsAt(n.EndTick),
-                           double(n.EndTick) / division, n.Pitch, n.Velocity, n.Channel});
+                           double(n.EndTick) / division, n.Pitch, n.Velocity, n.Channel,
+                           n.Program >= 0 ? n.Program : firstPrograms[n.Channel]});
     midi.Tracks.push_back(std::move(out));
   }
   return true;

@@ -12,6 +12,7 @@ struct MidiNote {
   int Pitch;       // 0..127
   int Velocity;    // 1..127
   int Channel;     // 1..16
+  int Program;     // the channel's General MIDI program, 0..127; -1 where the file sets none
 };
 
 struct MidiTrack {
@@ -20,6 +21,9 @@ struct MidiTrack {
 };
 
 struct MidiFile {
+  // The sequence's name: the first track's name in a format 0 file, or in a format 1 file whose
+  // first track holds no notes (there a first track with notes is named for its instrument).
+  std::string SequenceName;
   std::vector<MidiTrack> Tracks;
   // Seconds per quarter note at a moment given in beats (the tempo map; 120 BPM until the first
   // tempo event).

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/cp932.h"
 #include "songs/play_rules.h"
 #include "songs/song_record.h"
+#include "tools/bytes_as_text.h"
 #include "tools/midi_density.h"
 #include "tools/midi_voices.h"
 
@@ -37,6 +39,10 @@ constexpr int DrumLane[] = {0, 7, 8, 9};  // by DrumKind: kick, snare, hi-hat
 // hi-hat. The same order settles which of two equally crowded notes on equal beats stays.
 constexpr int MelodyImportance = 3;
 int DrumImportance(DrumKind kind) { return kind == Kick ? 2 : kind == Snare ? 1 : 0; }
+
+// A difficulty aiming at this many notes a second or more, held under it by the game's 600
+// notes, is too sparse to play well: the tool says so.
+constexpr double LeastDenseNotesPerSecond = 2.0;
 
 // Density to level: about one level per notes-a-second, 1 to 10.
 int LevelOfDensity(double notesPerSecond) {
@@ -60,18 +66,66 @@ std::string Fixed(double value, int digits) {
   return written.find_first_not_of("-0.") == std::string::npos && written[0] == '-' ? written.substr(1) : written;
 }
 
+// text on one line, with no control characters, trimmed.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The notes heard from from to to seconds of the MP3, at times counted from from.
+MidiFile PartOf(const MidiFile& midi, double leadInSeconds, double from, double to) {
+  MidiFile part;
+  part.SequenceName = midi.SequenceName;
+  part.Tempos = midi.Tempos;
+  for (const MidiTrack& track : midi.Tracks) {
+    MidiTrack& cut = part.Tracks.emplace_back();
+    cut.Name = track.Name;
+    for (MidiNote note : track.Notes) {
+      const double heard = note.Seconds + leadInSeconds;
+      if (heard < from || (to >= 0 && heard >= to)) continue;
+      note.Seconds = heard - from;
+      note.EndSeconds += leadInSeconds - from;
+      cut.Notes.push_back(note);
+    }
+  }
+  return part;
+}
+
 }  // namespace
 
-std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
+std::string MidiTitle(const MidiFile& midi, const std::string& path) {
+  const std::string name = OneLine(FileNameText(midi.SequenceName));
+  return name.empty() ? OneLine(FileNameText(std::filesystem::path(path).stem().string())) : name;
+}
+
+std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& options,
                             std::string& error, std::vector<std::string>* report) {
   // The song's first note, of any track; none is later than a song can last.
   double firstNote = 1e300;
-  for (const MidiTrack& track : midi.Tracks)
+  for (const MidiTrack& track : whole.Tracks)
     for (const MidiNote& note : track.Notes) {
       if (!(note.Seconds <= LongestSongSeconds))
         return error = "a note at " + Fixed(note.Seconds, 0) + " s: no song lasts over two hours", "";
       firstNote = std::min(firstNote, note.Seconds);
     }
+  if (firstNote == 1e300) return error = "the file has no notes", "";
+  double leadInMs = options.LeadInMs;
+  if (options.OnsetMs >= 0) leadInMs = options.OnsetMs - firstNote * 1000;
+
+  // A part of the song: its notes at the times the cut MP3 plays them, so no lead-in is left.
+  const bool cut = options.FromSeconds > 0 || options.ToSeconds >= 0;
+  MidiFile part;
+  if (cut) {
+    part = PartOf(whole, leadInMs / 1000, options.FromSeconds, options.ToSeconds);
+    leadInMs = 0;
+  }
+  const MidiFile& midi = cut ? part : whole;
+  if (cut && std::all_of(midi.Tracks.begin(), midi.Tracks.end(), [](const MidiTrack& t) { return t.Notes.empty(); }))
+    return error = "no notes from " + Fixed(options.FromSeconds, 3) + " s" +
+                   (options.ToSeconds >= 0 ? " to " + Fixed(options.ToSeconds, 3) + " s" : " on"), "";
 
   const MelodyChoice choice =
       ChooseMelodyTracks(midi, options.Tracks, options.LowestPitch, options.HighestPitch);
@@ -91,7 +145,6 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
                Fixed(hits.front().Seconds, 1) + " s";
   }
   if (melody.empty() && !drums) {
-    if (firstNote == 1e300) return error = "the file has no notes", "";
     if (!hits.empty() && options.Drums != 0 && options.Tracks.empty())
       return error = std::string("no notes but drums (MIDI channel 10)") +
                      (options.LowestPitch > 0 || options.HighestPitch < 127 ? " in the pitches chosen" : "") +
@@ -112,8 +165,6 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     return 1 + static_cast<int>(int64_t(rank) * lanes / n);
   };
 
-  double leadInMs = options.LeadInMs;
-  if (options.OnsetMs >= 0) leadInMs = options.OnsetMs - firstNote * 1000;
   const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.LatencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
   const double shiftSeconds = (delayMs + HalfFrameMs + options.LatencyMs + leadInMs - PerfectMiddleMs) / 1000;
@@ -167,6 +218,7 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
   // Which notes each difficulty keeps.
   std::vector<bool> kept[3];
   const bool gapsGiven = options.GapBeats[0] >= 0;
+  std::string sparse;  // the difficulties the game's 600 notes leave too sparse
   if (gapsGiven) {
     for (int d = 0; d < 3; ++d) {
       kept[d].assign(candidates.size(), false);
@@ -186,12 +238,23 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
     }
     const std::vector<int> ranks = KeepRanks(beats, weights);
     int counts[3];
-    TargetCounts(static_cast<int>(candidates.size()),
-                 candidates.back().Seconds - candidates.front().Seconds, counts);
+    const double span = candidates.back().Seconds - candidates.front().Seconds;
+    TargetCounts(static_cast<int>(candidates.size()), span, counts);
     for (int d = 0; d < 3; ++d) {
       kept[d].assign(candidates.size(), false);
       for (size_t i = 0; i < candidates.size(); ++i) kept[d][i] = ranks[i] < counts[d];
     }
+    const char* names[3] = {"Basic", "Advanced", "Extreme"};
+    const bool ceiling = counts[2] == MaxChartNotes && static_cast<int>(candidates.size()) > MaxChartNotes;
+    for (int d = 0; d < 3 && ceiling; ++d) {
+      const double density = counts[d] / std::max(1.0, span);
+      if (TargetNotesPerSecond[d] >= LeastDenseNotesPerSecond && density < LeastDenseNotesPerSecond)
+        sparse += (sparse.empty() ? "" : " and ") + std::string(names[d]) + " " + Fixed(density, 1);
+    }
+    if (!sparse.empty())
+      sparse = "the song's " + Fixed(span / 60, 1) + " minutes leave " + sparse + " notes a second at "
+               "the " + std::to_string(MaxChartNotes) + " notes a chart holds: --from and --to "
+               "chart a part of it";
   }
 
   std::string sections[3];
@@ -228,9 +291,10 @@ std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& optio
                       Fixed(counts[0] / spans[0], 1) + ", " + Fixed(counts[1] / spans[1], 1) + " and " +
                       Fixed(counts[2] / spans[2], 1) + " a second)" +
                       (gapsGiven ? " with the gaps given" : ""));
+    if (!sparse.empty()) report->push_back(sparse);
   }
 
-  std::string chart = Utf8ToCp932(options.Title) + "\n";
+  std::string chart = Utf8ToCp932(OneLine(options.Title)) + "\n";
   chart += std::to_string(levels[0]) + " " + std::to_string(levels[1]) + " " + std::to_string(levels[2]) + "\n";
   chart += std::to_string(static_cast<int>(delayMs)) + "\n";
   chart += "BASIC\n" + sections[0] + "ADVANCED\n" + sections[1] + "EXTREME\n" + sections[2];

@@ -8,7 +8,7 @@
 #include "tools/midi_file.h"
 
 struct MidiImportOptions {
-  std::string Title;                    // UTF-8; written to the chart in code page 932
+  std::string Title;                    // UTF-8, one line; written to the chart in code page 932
   std::vector<std::string> Tracks;      // track names (or 1-based numbers); empty: the track
                                         // named Lead, else the tracks found to hold the tune
   int LowestPitch = 0;                  // only notes in this pitch range
@@ -22,9 +22,18 @@ struct MidiImportOptions {
   int Drums = -1;                       // 1: chart the drum channel too; 0: never; -1: when the
                                         // melody starts a second or more after the drums
   int Levels[3] = {0, 0, 0};            // 0: worked out from the density
+  // Only the part of the song heard from FromSeconds to ToSeconds of its MP3 (MIDI time plus
+  // the lead-in), for the MP3 cut at those points: the chart's times count from FromSeconds.
+  double FromSeconds = 0;
+  double ToSeconds = -1;                // below 0: to the end
 };
 
+// The title a chart gets unless one is given: the file's sequence name, else the file's name
+// without its extension. UTF-8 text on one line.
+std::string MidiTitle(const MidiFile& midi, const std::string& path);
+
 // The chart text, or an empty string with a one-line reason in error. report, when given, gets
-// lines for the chart author: the tracks taken and left out and why, and the note counts.
+// lines for the chart author: the tracks taken and left out and why, the note counts, and a
+// warning where the game's 600 notes leave a long song's harder difficulties under 2 a second.
 std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
                             std::string& error, std::vector<std::string>* report = nullptr);

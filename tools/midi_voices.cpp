@@ -18,10 +18,9 @@ constexpr double HeldToleranceSeconds = 0.05;
 constexpr double LeastShareOnTop = 0.10;
 // ... and sounds at most this share of its time together with the tracks already taken.
 constexpr double MostShareTogether = 0.20;
-
-bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
-  return note.Channel != DrumChannel && note.Pitch >= lowestPitch && note.Pitch <= highestPitch;
-}
+// Tracks named as the melody are nearly silent when they sound for less than this share of the
+// time any track sounds.
+constexpr double LeastNamedShare = 0.10;
 
 std::string TrackLabel(const MidiFile& midi, int track) {
   std::string label = "track " + std::to_string(track + 1);
@@ -132,11 +131,31 @@ std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<i
   return notes;
 }
 
-std::string TrackNumbers(const std::vector<int>& tracks) {
-  std::string text;
-  for (int track : tracks) text += (text.empty() ? "" : ", ") + std::to_string(track + 1);
-  return text;
-}
+// The tracks left out, by why, for the chart author: "; left out track 10 (drums); tracks 2, 4
+// (seldom on top)", each reason once, in the order first given.
+class LeftOut {
+ public:
+  void Add(const std::vector<int>& tracks, const std::string& why) {
+    if (tracks.empty()) return;
+    auto it = std::find_if(Reasons.begin(), Reasons.end(), [&](const auto& r) { return r.first == why; });
+    if (it == Reasons.end()) it = Reasons.insert(Reasons.end(), {why, {}});
+    it->second.insert(it->second.end(), tracks.begin(), tracks.end());
+  }
+  std::string Text() const {
+    std::string text;
+    for (auto [why, tracks] : Reasons) {
+      std::sort(tracks.begin(), tracks.end());
+      std::string numbers;
+      for (int track : tracks) numbers += (numbers.empty() ? "" : ", ") + std::to_string(track + 1);
+      text += std::string(text.empty() ? "; left out " : "; ") + (tracks.size() == 1 ? "track " : "tracks ") +
+              numbers + " (" + why + ")";
+    }
+    return text;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::vector<int>>> Reasons;
+};
 
 bool Named(const MidiTrack& track, int number, const std::vector<std::string>& names) {
   for (const std::string& name : names)
@@ -175,18 +194,17 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     }
   auto labels = [&](const std::vector<int>& tracks) {
     std::string text;
-    for (int t : tracks) text += (text.empty() ? "" : ", ") + TrackLabel(midi, t);
+    for (size_t i = 0; i < tracks.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == tracks.size() ? " and " : ", ") + TrackLabel(midi, tracks[i]);
     return text;
   };
 
-  // Chosen by name: the player's own choice, or the track named Lead.
-  for (const auto& [wanted, why] : {std::pair{names, "--track"},
-                                    std::pair{std::vector<std::string>{"Lead"}, "named Lead"}}) {
-    if (wanted.empty()) continue;
+  // The player's own choice.
+  if (!names.empty()) {
     for (int t = 0; t < count; ++t)
-      if (Named(midi.Tracks[t], t + 1, wanted) && melodic[t] > 0) choice.Tracks.push_back(t);
-    if (!choice.Tracks.empty()) choice.Why = "melody from " + labels(choice.Tracks) + " (" + why + ")";
-    if (!names.empty() || !choice.Tracks.empty()) return choice;
+      if (Named(midi.Tracks[t], t + 1, names) && melodic[t] > 0) choice.Tracks.push_back(t);
+    if (!choice.Tracks.empty()) choice.Why = "melody from " + labels(choice.Tracks) + " (--track)";
+    return choice;
   }
 
   std::vector<int> candidates, drumTracks, thin;
@@ -197,11 +215,75 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
   }
   if (candidates.empty()) candidates.swap(thin);  // a short song: every track may carry it
   if (candidates.empty()) return choice;
+  LeftOut leftOut;
+  leftOut.Add(drumTracks, "drums");
+  leftOut.Add(thin, "too few notes");
 
-  const std::vector<double> onTop = SecondsOnTop(midi, candidates, lowestPitch, highestPitch);
+  std::vector<TrackSigns> signs(count);
+  for (int t : candidates) signs[t] = SignsOf(midi.Tracks[t], lowestPitch, highestPitch);
+
+  // A track named as the melody is the melody, unless the named ones are nearly silent.
+  std::vector<int> named, others;
+  for (int t : candidates) (signs[t].Name.Sign == NameSign::Melody ? named : others).push_back(t);
+  if (!named.empty()) {
+    std::vector<Span> all, theirs;
+    for (int t : candidates) {
+      const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
+      all = Either(std::move(all), own);
+      if (signs[t].Name.Sign == NameSign::Melody) theirs = Either(std::move(theirs), own);
+    }
+    if (Length(theirs) >= LeastNamedShare * Length(all)) {
+      choice.Tracks = named;
+      choice.Why = "melody from " + labels(named) + " (named " + signs[named[0]].Name.Word + ")";
+      leftOut.Add(others, "not named as the melody");
+      choice.Why += leftOut.Text();
+      return choice;
+    }
+  }
+
+  // Signs that a track is no tune, each weighed only where some other track is left by it.
+  std::vector<int> tune = candidates;
+  auto setAside = [&](auto reasonOf) {
+    std::vector<int> kept;
+    std::vector<std::pair<int, std::string>> aside;
+    for (int t : tune) {
+      std::string why = reasonOf(t);
+      if (why.empty()) kept.push_back(t);
+      else aside.emplace_back(t, std::move(why));
+    }
+    if (kept.empty()) return;
+    tune.swap(kept);
+    for (const auto& [t, why] : aside) leftOut.Add({t}, why);
+  };
+  setAside([&](int t) -> std::string {
+    const TrackSigns& sign = signs[t];
+    if (sign.Name.Sign == NameSign::Bass) return std::string("named ") + sign.Name.Word;
+    if (sign.Family == Instrument::Bass) return "a bass instrument";
+    if (sign.Family == Instrument::Pad) return "a pad";
+    if (sign.Family == Instrument::Effects) return "sound effects";
+    if (sign.BassRegister) return "bass register";
+    return "";
+  });
+  setAside([&](int t) -> std::string {
+    const TrackSigns& sign = signs[t];
+    if (sign.Name.Sign == NameSign::Accompaniment) return std::string("named ") + sign.Name.Word;
+    if (sign.Figure == Figures::Arpeggios) return "arpeggios";
+    if (sign.Figure == Figures::Chords) return "chords";
+    return "";
+  });
+  for (const Doubling& doubling : Doublings(midi, tune, lowestPitch, highestPitch)) {
+    std::string originals;
+    for (size_t i = 0; i < doubling.Originals.size(); ++i)
+      originals += (i == 0 ? "" : i + 1 == doubling.Originals.size() ? " and " : ", ") +
+                   std::to_string(doubling.Originals[i] + 1);
+    leftOut.Add({doubling.Track}, (doubling.Originals.size() == 1 ? "doubles track " : "doubles tracks ") + originals);
+    tune.erase(std::find(tune.begin(), tune.end(), doubling.Track));
+  }
+
+  const std::vector<double> onTop = SecondsOnTop(midi, tune, lowestPitch, highestPitch);
   double total = 0;
-  for (int t : candidates) total += onTop[t];
-  std::vector<int> order = candidates;
+  for (int t : tune) total += onTop[t];
+  std::vector<int> order = tune;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return onTop[a] > onTop[b]; });
   auto percent = [&](int t) { return std::to_string(std::lround(total > 0 ? 100 * onTop[t] / total : 0)); };
 
@@ -226,18 +308,9 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     taken = Either(std::move(taken), own);
   }
   std::sort(choice.Tracks.begin(), choice.Tracks.end());
-
-  std::string leftOut;
-  for (auto& [tracks, why] : {std::pair{drumTracks, "drums"}, std::pair{thin, "too few notes"},
-                              std::pair{below, "seldom on top"},
-                              std::pair{beside, "on top while the melody plays"}}) {
-    if (tracks.empty()) continue;
-    std::vector<int> sorted = tracks;
-    std::sort(sorted.begin(), sorted.end());
-    leftOut += std::string(leftOut.empty() ? "; left out " : "; ") +
-               (sorted.size() == 1 ? "track " : "tracks ") + TrackNumbers(sorted) + " (" + why + ")";
-  }
-  choice.Why += leftOut;
+  leftOut.Add(below, "seldom on top");
+  leftOut.Add(beside, "on top while the melody plays");
+  choice.Why += leftOut.Text();
   return choice;
 }
 

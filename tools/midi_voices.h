@@ -1,12 +1,13 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, and the drum hits. Needs tools/midi_file, and bytes_as_text for names as text.
+// of its top voice, and the drum hits. Needs tools/midi_file and midi_signs, and bytes_as_text
+// for names as text.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "tools/midi_file.h"
+#include "tools/midi_signs.h"
 
-constexpr int DrumChannel = 10;  // General MIDI's percussion channel
 // A track with fewer melodic notes than this can't carry a tune, unless no track can.
 constexpr int LeastTuneNotes = 24;
 
@@ -19,10 +20,13 @@ struct MelodyChoice {
 };
 
 // The melody's tracks. With names (track names, as in the file or as UTF-8 text, or 1-based
-// numbers) the tracks they name; else the tracks named "Lead"; else the track that is the
-// highest sounding voice for the longest time, with any other that is on top for a tenth of the
-// song mostly where the taken ones rest (a tune handed from one instrument to another).
-// Drum-channel notes never count.
+// numbers) the tracks they name. Else every track named as a melody ("Melody 1", "Lead",
+// メロディ...) unless those are nearly silent. Else, of the tracks that could be a tune (not a
+// bass, pad or sound effect by instrument or register, not named as accompaniment, not playing
+// chord figures, not doubling another track: signs that count only while another track is
+// left), the one that is the highest sounding voice for the longest time, with any other that
+// is on top for a tenth of the song mostly where the taken ones rest (a tune handed from one
+// instrument to another). Drum-channel notes never count.
 MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
                                 int lowestPitch, int highestPitch);
 

@@ -1,0 +1,61 @@
+// What a MIDI track says of the part it plays, apart from how often it is on top: its name, its
+// General MIDI instrument, its register, whether it plays chord figures, and whether it doubles
+// another track. The chart importer weighs these to find the tune. Needs tools/midi_file, and
+// bytes_as_text for names as text.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/midi_file.h"
+
+constexpr int DrumChannel = 10;  // General MIDI's percussion channel
+constexpr int LowestTunePitch = 48;  // C3: a line mostly below it is a bass line
+
+// A note that can belong to a tune: not a drum, in the pitch range chosen.
+inline bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
+  return note.Channel != DrumChannel && note.Pitch >= lowestPitch && note.Pitch <= highestPitch;
+}
+
+// A track's name as a musician reads it.
+enum class NameSign { None, Melody, Accompaniment, Bass };
+struct TrackName {
+  NameSign Sign = NameSign::None;
+  const char* Word = "";  // the sign's word for the chart author: "Melody", "Lead", "Acc", "Bass"...
+};
+// A melody's names in several languages ("Melody 1", "Melody-2", "Lead", "Vocal", "Solo", "Main",
+// "Theme", "Tune", メロディ, 主旋律 and the like), accompaniment's ("Acc", "Chords", "Pad",
+// "Rhythm", 伴奏...) and the bass's ("Bass", ベース...). A name with a bass or accompaniment word
+// is not a melody's. name as in the file: UTF-8, else Shift-JIS.
+TrackName NameOf(const std::string& name);
+
+enum class Instrument { Other, Bass, Pad, Effects };
+// The General MIDI family of a program, 0..127 (-1: none set).
+Instrument InstrumentOf(int program);
+
+enum class Figures { None, Arpeggios, Chords };
+
+struct TrackSigns {
+  int Notes = 0;  // melodic notes
+  TrackName Name;
+  Instrument Family = Instrument::Other;  // of the program most of its notes play on
+  bool BassRegister = false;              // most of its notes below C3
+  // Most of its busy bars are chord notes over and over: a few pitch classes, each several
+  // times, hardly ever a step between two notes. Chords when most of those notes start with
+  // another, else arpeggios.
+  Figures Figure = Figures::None;
+};
+
+TrackSigns SignsOf(const MidiTrack& track, int lowestPitch, int highestPitch);
+
+// The tracks, of those given, that double others: most of their melodic notes (80%) start with a
+// note of another of the tracks (within 30 ms) of the same pitch class, the same line played by
+// another instrument or an octave away, or a line that doubles the tune as it passes from track
+// to track. Tracks that double each other count as one: of two the one with more notes stays,
+// else the earlier. Each with the tracks it doubles, in file order; at most the 64 tracks with
+// the most notes are compared.
+struct Doubling {
+  int Track;
+  std::vector<int> Originals;
+};
+std::vector<Doubling> Doublings(const MidiFile& midi, const std::vector<int>& tracks, int lowestPitch,
+                                int highestPitch);

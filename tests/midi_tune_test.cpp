@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -275,6 +276,48 @@ TEST_F(MidiTuneTest, ANearlySilentMelodyDoesNotLead) {
   for (int i = 0; i < 30; ++i) melody.Notes.push_back({Bar + i * Ppq / 8, Ppq / 8, 90});  // a flourish
   const MelodyChoice choice = ChooseMelodyTracks(Read(FileOf({flute, melody, Bass()}, Named)), {}, 0, 127);
   EXPECT_EQ(std::vector<int>{1}, choice.Tracks) << choice.Why;
+}
+
+// A track of notes at beats, for the signs of its part: (beat, beats long, pitch), 120 BPM.
+MidiTrack Line(const std::vector<std::tuple<double, double, int>>& notes) {
+  MidiTrack track;
+  for (const auto& [beat, beats, pitch] : notes)
+    track.Notes.push_back({beat / 2, beat, (beat + beats) / 2, beat + beats, pitch, 100, 1, -1});
+  return track;
+}
+
+// One note at a time or chords with a line on top are a tune's; chords whose top leaps are not.
+TEST(MidiTrackSigns, ChordsWithALineOnTopCanBeATune) {
+  std::vector<std::tuple<double, double, int>> melody, thirds, triads, comping;
+  for (int phrase = 0; phrase < 4; ++phrase)
+    for (const Step& step : phrase % 2 ? PhraseB : PhraseA) {
+      const double beat = phrase * 16 + step.Beat;
+      const int pitch = PitchOf(step.Degree + 2);
+      melody.emplace_back(beat, step.Beats, pitch);
+      for (int below : {0, 2}) thirds.emplace_back(beat, step.Beats, PitchOf(step.Degree + 2 - below));
+      for (int below : {0, 2, 4}) triads.emplace_back(beat, step.Beats, PitchOf(step.Degree + 4 - below));
+    }
+  for (auto& list : {&thirds, &triads})  // low to high within a chord
+    std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  // A chord a beat, the top leaping between chord notes: C, A minor, F, G.
+  const int chords[4][3] = {{64, 67, 72}, {69, 72, 76}, {65, 69, 72}, {71, 74, 79}};
+  for (int beat = 0; beat < 64; ++beat)
+    for (int pitch : chords[beat % 4]) comping.emplace_back(beat, 1, pitch);
+  const struct {
+    const char* Name;
+    MidiTrack Track;
+    bool Accompaniment;
+  } cases[] = {
+      {"a melody", Line(melody), false},
+      {"the melody in thirds", Line(thirds), false},
+      {"the melody in triads", Line(triads), false},
+      {"chords a beat", Line(comping), true},
+  };
+  for (const auto& c : cases) {
+    const TrackSigns signs = SignsOf(c.Track, 0, 127);
+    EXPECT_EQ(c.Accompaniment, signs.ChordsWithoutALine) << c.Name;
+    EXPECT_EQ(Figures::None, signs.Figure) << c.Name;
+  }
 }
 
 TEST(MidiTrackNames, SayWhatTheTrackPlays) {

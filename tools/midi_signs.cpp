@@ -62,6 +62,8 @@ bool AsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 constexpr int BusyBarNotes = 6;
 // Two notes start together when this close.
 constexpr double TogetherSeconds = 0.03;
+// The top of a track's chords moves at least this often before its steps and leaps tell.
+constexpr int LeastTopMoves = 16;
 // A copy plays at least this share of its notes with the original's.
 constexpr double DoubledShare = 0.8;
 // Bounds for a file of thousands of tracks or notes: the tracks compared, the notes looked at
@@ -124,8 +126,25 @@ TrackSigns SignsOf(const MidiTrack& track, int lowestPitch, int highestPitch) {
   };
   std::map<long long, Bar> bars;
   const MidiNote* previous = nullptr;
+  // One note at a time or not, and the line of the chords' top notes: its steps and other moves.
+  int withOthers = 0, topSteps = 0, topMoves = 0;
+  double heldUntil = -1e300;
+  int top = -1, lastTop = -1;
+  auto nextTop = [&] {
+    if (top < 0) return;
+    if (lastTop >= 0 && top != lastTop) {
+      ++topMoves;
+      topSteps += std::abs(top - lastTop) <= 2;
+    }
+    lastTop = top;
+  };
   for (const MidiNote& note : track.Notes) {
     if (!Melodic(note, lowestPitch, highestPitch)) continue;
+    const bool together = previous && note.Seconds - previous->Seconds < TogetherSeconds;
+    withOthers += together || note.Seconds < heldUntil - HeldToleranceSeconds;
+    heldUntil = std::max(heldUntil, note.EndSeconds);
+    if (!together) nextTop(), top = note.Pitch;
+    else top = std::max(top, note.Pitch);
     ++signs.Notes;
     ++programs[note.Program];
     if (note.Pitch < LowestTunePitch) ++low;
@@ -139,7 +158,10 @@ TrackSigns SignsOf(const MidiTrack& track, int lowestPitch, int highestPitch) {
     }
     previous = &note;
   }
+  nextTop();
   if (signs.Notes == 0) return signs;
+  signs.ChordsWithoutALine = 3 * withOthers >= 2 * signs.Notes && topMoves >= LeastTopMoves &&
+                             4 * topSteps < topMoves;
   signs.BassRegister = 2 * low > signs.Notes;
   int mostPlayed = -1, most = 0;
   for (const auto& [program, notes] : programs)
@@ -179,10 +201,28 @@ std::vector<Doubling> Doublings(const MidiFile& midi, const std::vector<int>& tr
     int PitchClass;
     int Track;  // into compared
   };
+  // Each track's line: of notes that start together, the highest. An inner note of a chord
+  // doubles nothing, and nothing doubles it.
   std::vector<Onset> onsets;
-  for (int k = 0; k < n; ++k)
-    for (const MidiNote& note : midi.Tracks[compared[k]].Notes)
-      if (Melodic(note, lowestPitch, highestPitch)) onsets.push_back({note.Seconds, note.Pitch % 12, k});
+  std::vector<int> lineNotes(n, 0);
+  for (int k = 0; k < n; ++k) {
+    int highest = -1;
+    double at = 0;
+    auto end = [&] {
+      if (highest >= 0) onsets.push_back({at, highest % 12, k}), ++lineNotes[k];
+    };
+    for (const MidiNote& note : midi.Tracks[compared[k]].Notes) {
+      if (!Melodic(note, lowestPitch, highestPitch)) continue;
+      if (highest >= 0 && note.Seconds == at) {
+        highest = std::max(highest, note.Pitch);
+        continue;
+      }
+      end();
+      highest = note.Pitch;
+      at = note.Seconds;
+    }
+    end();
+  }
   std::stable_sort(onsets.begin(), onsets.end(), [](const Onset& a, const Onset& b) { return a.Seconds < b.Seconds; });
 
   std::vector<Doubling> found;
@@ -212,12 +252,11 @@ std::vector<Doubling> Doublings(const MidiFile& midi, const std::vector<int>& tr
     int copy = -1;
     double most = 0;
     for (int k = 0; k < n; ++k) {
-      const int t = compared[k];
-      if (!left[k] || notes[t] == 0) continue;
-      const double share = double(doubled[k]) / notes[t];
+      if (!left[k] || lineNotes[k] == 0) continue;
+      const double share = double(doubled[k]) / lineNotes[k];
       const bool better = copy < 0 || share > most ||
-                          (share == most && (notes[t] < notes[compared[copy]] ||
-                                             (notes[t] == notes[compared[copy]] && t > compared[copy])));
+                          (share == most && (lineNotes[k] < lineNotes[copy] ||
+                                             (lineNotes[k] == lineNotes[copy] && compared[k] > compared[copy])));
       if (share >= DoubledShare && better) copy = k, most = share;
     }
     if (copy < 0) break;
@@ -225,7 +264,7 @@ std::vector<Doubling> Doublings(const MidiFile& midi, const std::vector<int>& tr
     // The originals named: those that play a tenth of the copy's notes or more.
     Doubling doubling{compared[copy], {}};
     for (int j = 0; j < n; ++j)
-      if (matches[size_t(copy) * n + j] * 10 >= notes[compared[copy]]) doubling.Originals.push_back(compared[j]);
+      if (matches[size_t(copy) * n + j] * 10 >= lineNotes[copy]) doubling.Originals.push_back(compared[j]);
     std::sort(doubling.Originals.begin(), doubling.Originals.end());
     found.push_back(std::move(doubling));
   }

@@ -10,6 +10,9 @@
 
 constexpr int DrumChannel = 10;  // General MIDI's percussion channel
 constexpr int LowestTunePitch = 48;  // C3: a line mostly below it is a bass line
+// A note that stops this soon after another starts is no longer held over it: legato playing
+// overlaps the next note a little.
+constexpr double HeldToleranceSeconds = 0.05;
 
 // A note that can belong to a tune: not a drum, in the pitch range chosen.
 inline bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
@@ -43,14 +46,18 @@ struct TrackSigns {
   // times, hardly ever a step between two notes. Chords when most of those notes start with
   // another, else arpeggios.
   Figures Figure = Figures::None;
+  // It seldom plays one note at a time (two thirds of its notes start with another or under one
+  // still held), and the top of its chords leaps more than it steps: an accompaniment, where a
+  // tune in chords (a melody in thirds, a pianist's right hand) keeps a line on top.
+  bool ChordsWithoutALine = false;
 };
 
 TrackSigns SignsOf(const MidiTrack& track, int lowestPitch, int highestPitch);
 
-// The tracks, of those given, that double others: most of their melodic notes (80%) start with a
-// note of another of the tracks (within 30 ms) of the same pitch class, the same line played by
-// another instrument or an octave away, or a line that doubles the tune as it passes from track
-// to track. Tracks that double each other count as one: of two the one with more notes stays,
+// The tracks, of those given, that double others: most of their line's notes (80%; of notes that
+// start together the highest) start with a note of another's line (within 30 ms) of the same
+// pitch class: the same line played by another instrument or an octave away, or a line that
+// doubles the tune as it passes from track to track. Tracks that double each other count as one: of two the one with more notes stays,
 // else the earlier. Each with the tracks it doubles, in file order; at most the 64 tracks with
 // the most notes are compared.
 struct Doubling {

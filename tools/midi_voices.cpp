@@ -11,9 +11,6 @@
 
 namespace {
 
-// A note that stops this soon after another starts is no longer held over it: legato playing
-// overlaps the next note a little.
-constexpr double HeldToleranceSeconds = 0.05;
 // A second track joins the melody when it is on top for this share of the song...
 constexpr double LeastShareOnTop = 0.10;
 // ... and sounds at most this share of its time together with the tracks already taken.
@@ -269,6 +266,7 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     if (sign.Name.Sign == NameSign::Accompaniment) return std::string("named ") + sign.Name.Word;
     if (sign.Figure == Figures::Arpeggios) return "arpeggios";
     if (sign.Figure == Figures::Chords) return "chords";
+    if (sign.ChordsWithoutALine) return "chords without a line on top";
     return "";
   });
   for (const Doubling& doubling : Doublings(midi, tune, lowestPitch, highestPitch)) {

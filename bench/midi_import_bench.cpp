@@ -44,17 +44,19 @@ void ImportTwoMillionNotes(benchmark::State& state) {
 }
 BENCHMARK(ImportTwoMillionNotes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The same two million notes over a thousand tracks that all play them together: each track
-// doubles every other, the most work the search for doubled tracks can be given.
-void ImportAThousandTracksInUnison(benchmark::State& state) {
+// The same two million notes over a thousand tracks that all play them together. Unnamed, each
+// track doubles every other: the most work the search for doubled tracks can be given. Named as
+// the melody, every track is taken.
+void ImportAThousandTracksInUnison(benchmark::State& state, const char* name) {
   const fs::path file = fs::temp_directory_path() / ("korundel-bench-" + std::to_string(getpid()) + ".mid");
   std::vector<std::string> tracks;
-  for (int t = 0; t < 1000; ++t) tracks.push_back(Track({Name("Flute"), Repeated(0, 60 + t % 2 * 12, 1'999)}));
+  for (int t = 0; t < 1000; ++t) tracks.push_back(Track({Name(name), Repeated(0, 60 + t % 2 * 12, 1'999)}));
   std::ofstream(file, std::ios::binary) << Song(tracks);
   Import(state, file.string());
   fs::remove(file);
 }
-BENCHMARK(ImportAThousandTracksInUnison)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(ImportAThousandTracksInUnison, flutes, "Flute")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(ImportAThousandTracksInUnison, melodies, "Melody")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -223,13 +223,13 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
   std::vector<int> named, others;
   for (int t : candidates) (signs[t].Name.Sign == NameSign::Melody ? named : others).push_back(t);
   if (!named.empty()) {
-    std::vector<Span> all, theirs;
+    std::vector<Span> all, theirs;  // merged once: a file may have thousands of tracks
     for (int t : candidates) {
       const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
-      all = Either(std::move(all), own);
-      if (signs[t].Name.Sign == NameSign::Melody) theirs = Either(std::move(theirs), own);
+      all.insert(all.end(), own.begin(), own.end());
+      if (signs[t].Name.Sign == NameSign::Melody) theirs.insert(theirs.end(), own.begin(), own.end());
     }
-    if (Length(theirs) >= LeastNamedShare * Length(all)) {
+    if (Length(Merged(std::move(theirs))) >= LeastNamedShare * Length(Merged(std::move(all)))) {
       choice.Tracks = named;
       choice.Why = "melody from " + labels(named) + " (named " + signs[named[0]].Name.Word + ")";
       leftOut.Add(others, "not named as the melody");

@@ -204,7 +204,7 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
   };
   const Case cases[] = {
       {"format 1", FormatOne(Arrangement(52)), "", "melody from track 2 \"Melody\" (named Melody)", true},
-      {"format 0", FormatZero(Arrangement(52)), "", "melody from track 1 (on top", true},
+      {"format 0", FormatZero(Arrangement(52)), "", "melody from channel 1 (on top", true},
       {"running status", FormatOne(Arrangement(52), true), "", "melody from track 2 \"Melody\"", true},
       {"tempo changes mid-song", FormatOne(Arrangement(48, {{0, 100}, {16, 150}, {32, 120}})), "",
        "melody from track 2 \"Melody\"", true},
@@ -215,7 +215,7 @@ TEST_F(MidiSongsTest, OrdinarySongsImportWithNoOptions) {
       {"10 minutes at 200 BPM", FormatOne(Arrangement(500, {{0, 200}})), "",
        "melody from track 2 \"Melody\"", false},
       {"10 minutes at 200 BPM in format 0", FormatZero(Arrangement(500, {{0, 200}})), "",
-       "melody from track 1", false},
+       "melody from channel 1", false},
       {"drums only, with --drums", FormatOne(drumsOnly), "--drums", "drums from MIDI channel 10", false},
   };
   for (const Case& c : cases) {

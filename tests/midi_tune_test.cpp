@@ -112,25 +112,38 @@ Part Doubling(const std::vector<Note>& melody, int fromBar) {
   return part;
 }
 
-enum Dressing { Named, InstrumentsOnly, Bare };
-const char* const DressingNames[] = {"named", "instruments only", "bare"};
+// Tracks named, with their instruments only, bare, or every part in one track of a format 0
+// file with its instruments (its channels the only sign of its parts).
+enum Dressing { Named, InstrumentsOnly, Bare, OneTrack };
+const char* const DressingNames[] = {"named", "instruments only", "bare", "in one track"};
+
+std::vector<Event> NotesOf(const std::vector<Part>& parts) {
+  std::vector<Event> notes;
+  for (const Part& part : parts)
+    for (const Note& n : part.Notes) {
+      notes.push_back(On(n.Tick, n.Pitch, part.Channel));
+      notes.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
+    }
+  std::stable_sort(notes.begin(), notes.end(), [](const Event& a, const Event& b) {
+    const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
+    return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;  // a note stops before the next starts
+  });
+  return notes;
+}
 
 std::string FileOf(const std::vector<Part>& parts, Dressing dressing) {
+  if (dressing == OneTrack) {
+    std::vector<Event> events = {Name("Song"), Tempo(0, 120)};
+    for (const Part& part : parts) events.push_back(Program(0, part.Program, part.Channel));
+    for (Event& e : NotesOf(parts)) events.push_back(std::move(e));
+    return Song({Track(events)}, 0);
+  }
   std::vector<std::string> tracks = {Track({Name("Song"), Tempo(0, 120)})};
   for (const Part& part : parts) {
     std::vector<Event> events;
     if (dressing == Named) events.push_back(Name(part.Name));
     if (dressing != Bare) events.push_back(Program(0, part.Program, part.Channel));
-    std::vector<Event> notes;
-    for (const Note& n : part.Notes) {
-      notes.push_back(On(n.Tick, n.Pitch, part.Channel));
-      notes.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
-    }
-    std::stable_sort(notes.begin(), notes.end(), [](const Event& a, const Event& b) {
-      const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
-      return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;  // a note stops before the next starts
-    });
-    events.insert(events.end(), notes.begin(), notes.end());
+    for (Event& e : NotesOf({part})) events.push_back(std::move(e));
     tracks.push_back(Track(events));
   }
   return Song(tracks);
@@ -152,7 +165,7 @@ struct Arrangement {
   const char* Name;
   std::vector<Part> Parts;
   std::vector<int> Melody;        // the parts the written melody is in
-  std::string Signs[3];           // what standard error says, by dressing
+  std::string Signs[4];           // what standard error says, by dressing
 };
 
 std::vector<Arrangement> Arrangements() {
@@ -162,7 +175,7 @@ std::vector<Arrangement> Arrangements() {
     WriteMelody({&melody}, 4);
     all.push_back({"arpeggios above the melody", {melody, Arpeggios(1, Bars), Chords(), Bass()}, {0},
                    {"melody from track 2 \"Melody\" (named Melody)", "track 3 (arpeggios); track 4 (chords)",
-                    "track 3 (arpeggios); track 4 (chords)"}});
+                    "track 3 (arpeggios); track 4 (chords)", "channel 2 (arpeggios); channel 3 (chords)"}});
   }
   {
     // A bar's rest after each phrase, on three tracks in turn: the bass alone is on top longer
@@ -170,20 +183,21 @@ std::vector<Arrangement> Arrangements() {
     Part first{"Melody-1", 73, 1, {}}, second{"Melody-2", 68, 6, {}}, third{"Melody-3", 71, 7, {}};
     WriteMelody({&first, &second, &third}, 5);
     all.push_back({"a bass on top while the melody rests", {first, second, third, Bass()}, {0, 1, 2},
-                   {"(named Melody)", "track 5 (a bass instrument)", "track 5 (bass register)"}});
+                   {"(named Melody)", "track 5 (a bass instrument)", "track 5 (bass register)",
+                    "channel 4 (a bass instrument)"}});
   }
   {
     Part first{"Melody 1", 73, 1, {}}, second{"Melody-2", 68, 6, {}}, third{"Melody3", 71, 7, {}};
     WriteMelody({&first, &second, &third}, 4);
     all.push_back({"a melody taking turns on three tracks", {first, second, third, Chords(), Bass()}, {0, 1, 2},
                    {"melody from track 2 \"Melody 1\", track 3 \"Melody-2\" and track 4 \"Melody3\" (named Melody)",
-                    "melody from track 2 (on top", "; track 5 (chords)"}});
+                    "melody from track 2 (on top", "; track 5 (chords)", "; channel 3 (chords)"}});
   }
   {
     Part melody{"Melody", 40, 1, {}};
     WriteMelody({&melody}, 4);
     all.push_back({"a pad doubling the melody an octave up", {melody, Doubling(melody.Notes, 17), Bass()}, {0},
-                   {"(named Melody)", "track 3 (a pad)", "track 3 (doubles track 2)"}});
+                   {"(named Melody)", "track 3 (a pad)", "track 3 (doubles track 2)", "channel 5 (a pad)"}});
   }
   {
     Part first{"Melody 1", 73, 1, {}}, second{"Melody 2", 68, 6, {}}, third{"Melody 3", 71, 7, {}};
@@ -193,7 +207,7 @@ std::vector<Arrangement> Arrangements() {
     tune.insert(tune.end(), third.Notes.begin(), third.Notes.end());
     all.push_back({"all of them",
                    {first, second, third, Arpeggios(1, 17), Doubling(tune, 17), Chords(), Bass()}, {0, 1, 2},
-                   {"(named Melody)", "track 6 (a pad)", "track 6 (doubles tracks 2, 3 and 4)"}});
+                   {"(named Melody)", "track 6 (a pad)", "track 6 (doubles tracks 2, 3, 4)", "channel 5 (a pad)"}});
   }
   return all;
 }
@@ -218,14 +232,23 @@ TEST_F(MidiTuneTest, TheChartFollowsTheWrittenMelodyWhateverMisleads) {
     const double span = (melody.back().Tick - melody.front().Tick) / double(Ppq) * 0.5;
     int allowed[3];
     TargetCounts(int(melody.size()), span, allowed);
-    std::vector<int> tracks;
-    for (int p : arrangement.Melody) tracks.push_back(p + 1);
+    // The melody's tracks, and in one track the melody's channels among the parts' channels.
+    std::vector<int> tracks, channels;
+    std::set<int> partChannels;
+    for (const Part& part : arrangement.Parts) partChannels.insert(part.Channel);
+    for (int p : arrangement.Melody) {
+      tracks.push_back(p + 1);
+      channels.push_back(int(std::distance(partChannels.begin(), partChannels.find(arrangement.Parts[p].Channel))));
+    }
+    std::sort(channels.begin(), channels.end());
 
-    for (Dressing dressing : {Named, InstrumentsOnly, Bare}) {
+    for (Dressing dressing : {Named, InstrumentsOnly, Bare, OneTrack}) {
       SCOPED_TRACE(std::string(arrangement.Name) + ", " + DressingNames[dressing]);
       const MidiFile midi = Read(FileOf(arrangement.Parts, dressing));
-      const MelodyChoice choice = ChooseMelodyTracks(midi, {}, 0, 127);
-      EXPECT_EQ(tracks, choice.Tracks) << choice.Why;
+      MidiFile parts;
+      EXPECT_EQ(dressing == OneTrack, SplitIntoChannels(midi, parts));
+      const MelodyChoice choice = ChooseMelodyTracks(dressing == OneTrack ? parts : midi, {}, 0, 127);
+      EXPECT_EQ(dressing == OneTrack ? channels : tracks, choice.Tracks) << choice.Why;
       EXPECT_NE(std::string::npos, choice.Why.find(arrangement.Signs[dressing])) << choice.Why;
 
       std::string error;

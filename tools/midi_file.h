@@ -18,6 +18,7 @@ struct MidiNote {
 struct MidiTrack {
   std::string Name;  // from the track's first name event; empty if it has none
   std::vector<MidiNote> Notes;  // in time order
+  int Channel = 0;  // a track made of one channel of a file's only track; 0: a track of the file
 };
 
 struct MidiFile {

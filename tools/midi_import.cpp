@@ -127,10 +127,13 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     return error = "no notes from " + Fixed(options.FromSeconds, 3) + " s" +
                    (options.ToSeconds >= 0 ? " to " + Fixed(options.ToSeconds, 3) + " s" : " on"), "";
 
+  // A file of one track is weighed channel by channel, unless the chart author names tracks.
+  MidiFile channels;
+  const MidiFile& parts = options.Tracks.empty() && SplitIntoChannels(midi, channels) ? channels : midi;
   const MelodyChoice choice =
-      ChooseMelodyTracks(midi, options.Tracks, options.LowestPitch, options.HighestPitch);
+      ChooseMelodyTracks(parts, options.Tracks, options.LowestPitch, options.HighestPitch);
   const std::vector<MidiNote> melody =
-      TopVoice(midi, choice.Tracks, options.LowestPitch, options.HighestPitch);
+      TopVoice(parts, choice.Tracks, options.LowestPitch, options.HighestPitch);
   const std::vector<MidiNote> hits = DrumHits(midi);
 
   bool drums = false;

@@ -19,8 +19,27 @@ constexpr double MostShareTogether = 0.20;
 // time any track sounds.
 constexpr double LeastNamedShare = 0.10;
 
+// "track 3", or "channel 3" of a file split into its channels.
+std::string TrackNumber(const MidiFile& midi, int track) {
+  const int channel = midi.Tracks[track].Channel;
+  return channel > 0 ? "channel " + std::to_string(channel) : "track " + std::to_string(track + 1);
+}
+
+// "tracks 2, 4, 5", or channels.
+std::string TrackNumbers(const MidiFile& midi, std::vector<int> tracks) {
+  std::sort(tracks.begin(), tracks.end());
+  std::string text;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const std::string number = TrackNumber(midi, tracks[i]);  // "track 2"
+    const size_t space = number.find(' ');
+    text += i == 0 ? number.substr(0, space) + (tracks.size() > 1 ? "s " : " ") : ", ";
+    text += number.substr(space + 1);
+  }
+  return text;
+}
+
 std::string TrackLabel(const MidiFile& midi, int track) {
-  std::string label = "track " + std::to_string(track + 1);
+  std::string label = TrackNumber(midi, track);
   if (midi.Tracks[track].Name.empty()) return label;
   std::string name = FileNameText(midi.Tracks[track].Name);  // UTF-8, else Shift-JIS
   for (char& c : name)
@@ -129,9 +148,10 @@ std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<i
 }
 
 // The tracks left out, by why, for the chart author: "; left out track 10 (drums); tracks 2, 4
-// (seldom on top)", each reason once, in the order first given.
+// and 5 (seldom on top)", each reason once, in the order first given.
 class LeftOut {
  public:
+  explicit LeftOut(const MidiFile& midi) : Midi(midi) {}
   void Add(const std::vector<int>& tracks, const std::string& why) {
     if (tracks.empty()) return;
     auto it = std::find_if(Reasons.begin(), Reasons.end(), [&](const auto& r) { return r.first == why; });
@@ -140,17 +160,13 @@ class LeftOut {
   }
   std::string Text() const {
     std::string text;
-    for (auto [why, tracks] : Reasons) {
-      std::sort(tracks.begin(), tracks.end());
-      std::string numbers;
-      for (int track : tracks) numbers += (numbers.empty() ? "" : ", ") + std::to_string(track + 1);
-      text += std::string(text.empty() ? "; left out " : "; ") + (tracks.size() == 1 ? "track " : "tracks ") +
-              numbers + " (" + why + ")";
-    }
+    for (const auto& [why, tracks] : Reasons)
+      text += std::string(text.empty() ? "; left out " : "; ") + TrackNumbers(Midi, tracks) + " (" + why + ")";
     return text;
   }
 
  private:
+  const MidiFile& Midi;
   std::vector<std::pair<std::string, std::vector<int>>> Reasons;
 };
 
@@ -176,6 +192,34 @@ DrumKind DrumKindOf(int pitch) {
     default:  // toms, hand drums and the like
       return NotCharted;
   }
+}
+
+bool SplitIntoChannels(const MidiFile& midi, MidiFile& parts) {
+  const MidiTrack* only = nullptr;
+  for (const MidiTrack& track : midi.Tracks)
+    if (!track.Notes.empty()) {
+      if (only) return false;
+      only = &track;
+    }
+  if (!only) return false;
+  size_t counts[17] = {};
+  for (const MidiNote& note : only->Notes) ++counts[note.Channel];
+  int melodicChannels = 0;
+  for (int channel = 1; channel <= 16; ++channel) melodicChannels += channel != DrumChannel && counts[channel] > 0;
+  if (melodicChannels < 2) return false;
+  parts.SequenceName = midi.SequenceName;
+  parts.Tempos = midi.Tempos;
+  parts.Tracks.clear();
+  int index[17] = {};
+  for (int channel = 1; channel <= 16; ++channel) {
+    if (counts[channel] == 0) continue;
+    index[channel] = static_cast<int>(parts.Tracks.size());
+    MidiTrack& part = parts.Tracks.emplace_back();
+    part.Channel = channel;
+    part.Notes.reserve(counts[channel]);
+  }
+  for (const MidiNote& note : only->Notes) parts.Tracks[index[note.Channel]].Notes.push_back(note);
+  return true;
 }
 
 MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
@@ -212,7 +256,7 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
   }
   if (candidates.empty()) candidates.swap(thin);  // a short song: every track may carry it
   if (candidates.empty()) return choice;
-  LeftOut leftOut;
+  LeftOut leftOut(midi);
   leftOut.Add(drumTracks, "drums");
   leftOut.Add(thin, "too few notes");
 
@@ -270,11 +314,7 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     return "";
   });
   for (const Doubling& doubling : Doublings(midi, tune, lowestPitch, highestPitch)) {
-    std::string originals;
-    for (size_t i = 0; i < doubling.Originals.size(); ++i)
-      originals += (i == 0 ? "" : i + 1 == doubling.Originals.size() ? " and " : ", ") +
-                   std::to_string(doubling.Originals[i] + 1);
-    leftOut.Add({doubling.Track}, (doubling.Originals.size() == 1 ? "doubles track " : "doubles tracks ") + originals);
+    leftOut.Add({doubling.Track}, "doubles " + TrackNumbers(midi, doubling.Originals));
     tune.erase(std::find(tune.begin(), tune.end(), doubling.Track));
   }
 

@@ -19,6 +19,10 @@ struct MelodyChoice {
   std::string Why;          // one line: the tracks taken and why, and those left out and why
 };
 
+// A file whose notes are all in one track (format 0) as one track for each channel: the parts a
+// musician wrote, each with its own signs. False, with parts untouched, for any other file.
+bool SplitIntoChannels(const MidiFile& midi, MidiFile& parts);
+
 // The melody's tracks. With names (track names, as in the file or as UTF-8 text, or 1-based
 // numbers) the tracks they name. Else every track named as a melody ("Melody 1", "Lead",
 // メロディ...) unless those are nearly silent. Else, of the tracks that could be a tune (not a

@@ -87,6 +87,8 @@ TEST_F(MidiImportTest, TheTitleIsTheSequenceNameElseTheFileName) {
       {Utf8ToCp932("夜桜の舞"), "/songs/a.mid", "夜桜の舞"},
       {"  Two\r\nLines\t", "/songs/a.mid", "Two  Lines"},
       {"\n", "/songs/town theme.v2.MID", "town theme.v2"},
+      {"ab" + std::string(300, 'x'), "/songs/a.mid", "ab" + std::string(198, 'x')},
+      {std::string(198, 'x') + "夜桜", "/songs/a.mid", std::string(198, 'x')},  // not in the middle of 夜
   };
   for (const auto& c : cases) {
     MidiFile midi;

@@ -325,9 +325,10 @@ struct ImportMidiCommand {
     MidiImportOptions options = Options;
     std::vector<std::string> report;
     if (!*Title) {
-      options.Title = MidiTitle(midi, Song);
+      bool fromSequenceName = false;
+      options.Title = MidiTitle(midi, Song, &fromSequenceName);
       report.push_back("titled \"" + options.Title + "\" from the file's " +
-                       (midi.SequenceName.empty() ? "name" : "sequence name") + " (--title gives another)");
+                       (fromSequenceName ? "sequence name" : "name") + " (--title gives another)");
     }
     const std::string chart = ImportMidiChart(midi, options, error, &report);
     if (chart.empty()) {

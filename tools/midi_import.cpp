@@ -44,6 +44,9 @@ int DrumImportance(DrumKind kind) { return kind == Kick ? 2 : kind == Snare ? 1 
 // notes, is too sparse to play well: the tool says so.
 constexpr double LeastDenseNotesPerSecond = 2.0;
 
+// The longest title taken from a MIDI file, in bytes of UTF-8.
+constexpr size_t LongestTitleBytes = 200;
+
 // Density to level: about one level per notes-a-second, 1 to 10.
 int LevelOfDensity(double notesPerSecond) {
   return std::clamp(static_cast<int>(std::lround(notesPerSecond * 1.6)), 1, 10);
@@ -96,9 +99,17 @@ MidiFile PartOf(const MidiFile& midi, double leadInSeconds, double from, double 
 
 }  // namespace
 
-std::string MidiTitle(const MidiFile& midi, const std::string& path) {
-  const std::string name = OneLine(FileNameText(midi.SequenceName));
-  return name.empty() ? OneLine(FileNameText(std::filesystem::path(path).stem().string())) : name;
+std::string MidiTitle(const MidiFile& midi, const std::string& path, bool* fromSequenceName) {
+  std::string title = OneLine(FileNameText(midi.SequenceName));
+  if (fromSequenceName) *fromSequenceName = !title.empty();
+  if (title.empty()) title = OneLine(FileNameText(std::filesystem::path(path).stem().string()));
+  // A name is no essay: cut where a character starts.
+  if (title.size() > LongestTitleBytes) {
+    size_t end = LongestTitleBytes;
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+    title = OneLine(title.substr(0, end));
+  }
+  return title;
 }
 
 std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& options,

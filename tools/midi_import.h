@@ -29,8 +29,9 @@ struct MidiImportOptions {
 };
 
 // The title a chart gets unless one is given: the file's sequence name, else the file's name
-// without its extension. UTF-8 text on one line.
-std::string MidiTitle(const MidiFile& midi, const std::string& path);
+// without its extension (fromSequenceName, when given, says which). UTF-8 text on one line, of
+// at most 200 bytes.
+std::string MidiTitle(const MidiFile& midi, const std::string& path, bool* fromSequenceName = nullptr);
 
 // The chart text, or an empty string with a one-line reason in error. report, when given, gets
 // lines for the chart author: the tracks taken and left out and why, the note counts, and a

@@ -1,5 +1,6 @@
 // A test fixture for the chart importer's tests: a temporary folder to write MIDI files and
-// charts into, and a chart read back as the game reads it, with the chart tool's warnings.
+// charts into, a MIDI file read, and a chart read back as the game reads it, with the chart
+// tool's warnings.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "songs/chart_reader.h"
 #include "tools/chart_checks.h"
+#include "tools/midi_file.h"
 
 class ChartImportFolder : public ::testing::Test {
  protected:
@@ -25,6 +27,14 @@ class ChartImportFolder : public ::testing::Test {
   std::string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Dir / name, std::ios::binary) << bytes;
     return (Dir / name).string();
+  }
+
+  // bytes as a MIDI file, read as the importer reads it.
+  MidiFile ReadMidi(const std::string& bytes) {
+    MidiFile midi;
+    std::string error;
+    EXPECT_TRUE(ReadMidiFile(Write("song.mid", bytes), midi, error)) << error;
+    return midi;
   }
 
   std::unique_ptr<SongRecord> ReadBack(const std::string& chart, std::vector<std::string>& warnings) {

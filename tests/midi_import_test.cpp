@@ -36,16 +36,9 @@ class MidiImportTest : public ChartImportFolder {
  protected:
   MidiImportTest() : ChartImportFolder("korundel-midi-") {}
 
-  MidiFile Read(const std::string& bytes) {
-    MidiFile midi;
-    std::string error;
-    EXPECT_TRUE(ReadMidiFile(Write("song.mid", bytes), midi, error)) << error;
-    return midi;
-  }
-
   std::string Import(const std::string& bytes, const MidiImportOptions& options) {
     std::string error;
-    const std::string chart = ImportMidiChart(Read(bytes), options, error);
+    const std::string chart = ImportMidiChart(ReadMidi(bytes), options, error);
     EXPECT_NE("", chart) << error;
     return chart;
   }
@@ -53,7 +46,7 @@ class MidiImportTest : public ChartImportFolder {
 
 TEST_F(MidiImportTest, ReadsTracksNamesProgramsAndTimesThroughTempoChanges) {
   const MidiFile midi =
-      Read(Song({Track({Name("Tempo"), Tempo(0, 120), Program(0, 73, 2), Tempo(4 * Ppq, 60)}),
+      ReadMidi(Song({Track({Name("Tempo"), Tempo(0, 120), Program(0, 73, 2), Tempo(4 * Ppq, 60)}),
                  Track({Name("Lead"), Program(0, 80), On(2 * Ppq, 60), Off(3 * Ppq, 60), On(6 * Ppq, 64),
                         {6 * Ppq, std::string{char(0x90), char(0), char(0)}},  // vel 0
                         Program(6 * Ppq, 81), Off(7 * Ppq, 64), On(7 * Ppq, 65), Off(8 * Ppq, 65)}),
@@ -74,8 +67,8 @@ TEST_F(MidiImportTest, ReadsTracksNamesProgramsAndTimesThroughTempoChanges) {
 
   // A first track with notes is named for its instrument, not the sequence; format 0's one
   // track names the sequence.
-  EXPECT_EQ("", Read(Song({Track({Name("Piano"), On(0, 60), Off(Ppq, 60)})})).SequenceName);
-  EXPECT_EQ("Song", Read(Song({Track({Name("Song"), On(0, 60), Off(Ppq, 60)})}, 0)).SequenceName);
+  EXPECT_EQ("", ReadMidi(Song({Track({Name("Piano"), On(0, 60), Off(Ppq, 60)})})).SequenceName);
+  EXPECT_EQ("Song", ReadMidi(Song({Track({Name("Song"), On(0, 60), Off(Ppq, 60)})}, 0)).SequenceName);
 }
 
 TEST_F(MidiImportTest, TheTitleIsTheSequenceNameElseTheFileName) {
@@ -179,7 +172,7 @@ TEST_F(MidiImportTest, GivenGapsSetTheLeastSpacingOfEachDifficulty) {
   // Gaps that leave more notes than the game keeps are refused, not cut short.
   options.GapBeats[Extreme] = 0.25;
   std::string error;
-  EXPECT_EQ("", ImportMidiChart(Read(Song({Lead(Ppq, 200)})), options, error));
+  EXPECT_EQ("", ImportMidiChart(ReadMidi(Song({Lead(Ppq, 200)})), options, error));
   EXPECT_EQ("more than 600 notes at one difficulty: raise its --gaps value", error);
 }
 
@@ -200,7 +193,7 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
   EXPECT_EQ(1, record->ChartCounts[Extreme]) << "track 1 is the drums";
   options.Tracks = {"Strings"};
   std::string error;
-  EXPECT_EQ("", ImportMidiChart(Read(song), options, error));
+  EXPECT_EQ("", ImportMidiChart(ReadMidi(song), options, error));
   EXPECT_EQ("no notes in the chosen tracks and pitches", error);
 
   // A track name in Shift-JIS is shown, and can be chosen, as UTF-8 text.
@@ -208,12 +201,12 @@ TEST_F(MidiImportTest, ChosenTracksAndPitchesOnlyAndTheHighestNoteOfAChord) {
                                   Track({Name("\x1B[2J Lead"), On(Ppq, 80), Off(2 * Ppq, 80)})});
   options.Tracks = {"旋律"};
   std::vector<std::string> report;
-  EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
+  EXPECT_NE("", ImportMidiChart(ReadMidi(named), options, error, &report)) << error;
   ASSERT_FALSE(report.empty());
   EXPECT_EQ("melody from track 1 \"旋律\" (--track)", report[0]);
   options.Tracks = {};
   report.clear();
-  EXPECT_NE("", ImportMidiChart(Read(named), options, error, &report)) << error;
+  EXPECT_NE("", ImportMidiChart(ReadMidi(named), options, error, &report)) << error;
   ASSERT_FALSE(report.empty());
   EXPECT_NE(std::string::npos, report[0].find("\"?[2J Lead\"")) << "no terminal controls: " << report[0];
 }

@@ -26,39 +26,9 @@ constexpr uint32_t Bar = 4 * Ppq;
 constexpr uint32_t Eighth = Ppq / 2;
 constexpr uint32_t Sixteenth = Ppq / 4;
 
-struct Note {
-  uint32_t Tick;
-  uint32_t Length;
-  int Pitch;
-};
-
-struct Part {
-  std::string Name;
-  int Channel;
-  std::vector<Note> Notes;
-};
-
-// In tick order; on one tick a note stops before the next starts.
-void SortByTick(std::vector<Event>& events) {
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
-    return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;
-  });
-}
-
-std::vector<Event> EventsOf(const Part& part) {
-  std::vector<Event> events;
-  for (const Note& n : part.Notes) {
-    events.push_back(On(n.Tick, n.Pitch, part.Channel));
-    events.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
-  }
-  SortByTick(events);
-  return events;
-}
-
 std::string TrackOf(const Part& part, bool runningStatus = false) {
   std::vector<Event> events = {Name(part.Name)};
-  for (Event& e : EventsOf(part)) events.push_back(std::move(e));
+  for (Event& e : NoteEvents({part})) events.push_back(std::move(e));
   return Track(events, runningStatus);
 }
 
@@ -142,8 +112,7 @@ std::string FormatOne(const Band& band, bool runningStatus = false) {
 std::string FormatZero(const Band& band) {
   std::vector<Event> events;
   for (const auto& [bar, bpm] : band.Tempos) events.push_back(Tempo(bar * Bar, bpm));
-  for (const Part& part : band.Parts)
-    for (Event& e : EventsOf(part)) events.push_back(std::move(e));
+  for (Event& e : NoteEvents(band.Parts)) events.push_back(std::move(e));
   SortByTick(events);
   return Song({Track(events, true)}, 0);
 }

@@ -25,19 +25,6 @@ namespace {
 constexpr uint32_t Bar = 4 * Ppq;
 constexpr int Bars = 33;  // the song plays bars 1 to 32, two seconds each at 120 BPM
 
-struct Note {
-  uint32_t Tick;
-  uint32_t Length;
-  int Pitch;
-};
-
-struct Part {
-  std::string Name;
-  int Program;
-  int Channel;
-  std::vector<Note> Notes;
-};
-
 // A step of a phrase: its beat in the phrase, its length in beats, its degree of C major from C4.
 struct Step {
   double Beat, Beats;
@@ -74,7 +61,7 @@ const int Roots[] = {0, 5, 7, 9};  // C, F, G, A minor: a chord a bar
 
 // Broken chords in sixteenths an octave above the melody's middle, each note ringing an eighth.
 Part Arpeggios(int fromBar, int toBar) {
-  Part part{"Acc 1", 0, 2, {}};
+  Part part{"Acc 1", 2, {}, 0};
   for (int bar = fromBar; bar < toBar; ++bar) {
     const int root = 72 + Roots[bar % 4];
     const int third = root + (bar % 4 == 3 ? 3 : 4);
@@ -87,7 +74,7 @@ Part Arpeggios(int fromBar, int toBar) {
 
 // Held triads, two a bar, below the melody.
 Part Chords() {
-  Part part{"Strings", 48, 3, {}};
+  Part part{"Strings", 3, {}, 48};
   for (int bar = 1; bar < Bars; ++bar)
     for (uint32_t half : {0u, 2u * Ppq}) {
       const int root = 48 + Roots[bar % 4];
@@ -98,7 +85,7 @@ Part Chords() {
 
 // Roots in eighths, in the second octave, under everything and on through the melody's rests.
 Part Bass() {
-  Part part{"Bass", 33, 4, {}};
+  Part part{"Bass", 4, {}, 33};
   for (int bar = 1; bar < Bars; ++bar)
     for (uint32_t tick = 0; tick < Bar; tick += Ppq / 2) part.Notes.push_back({bar * Bar + tick, Ppq / 2, 36 + Roots[bar % 4]});
   return part;
@@ -106,7 +93,7 @@ Part Bass() {
 
 // The melody's notes from bar fromBar on, an octave up.
 Part Doubling(const std::vector<Note>& melody, int fromBar) {
-  Part part{"Pad", 89, 5, {}};
+  Part part{"Pad", 5, {}, 89};
   for (const Note& n : melody)
     if (n.Tick >= fromBar * Bar) part.Notes.push_back({n.Tick, n.Length, n.Pitch + 12});
   return part;
@@ -117,25 +104,11 @@ Part Doubling(const std::vector<Note>& melody, int fromBar) {
 enum Dressing { Named, InstrumentsOnly, Bare, OneTrack };
 const char* const DressingNames[] = {"named", "instruments only", "bare", "in one track"};
 
-std::vector<Event> NotesOf(const std::vector<Part>& parts) {
-  std::vector<Event> notes;
-  for (const Part& part : parts)
-    for (const Note& n : part.Notes) {
-      notes.push_back(On(n.Tick, n.Pitch, part.Channel));
-      notes.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
-    }
-  std::stable_sort(notes.begin(), notes.end(), [](const Event& a, const Event& b) {
-    const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
-    return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;  // a note stops before the next starts
-  });
-  return notes;
-}
-
 std::string FileOf(const std::vector<Part>& parts, Dressing dressing) {
   if (dressing == OneTrack) {
     std::vector<Event> events = {Name("Song"), Tempo(0, 120)};
     for (const Part& part : parts) events.push_back(Program(0, part.Program, part.Channel));
-    for (Event& e : NotesOf(parts)) events.push_back(std::move(e));
+    for (Event& e : NoteEvents(parts)) events.push_back(std::move(e));
     return Song({Track(events)}, 0);
   }
   std::vector<std::string> tracks = {Track({Name("Song"), Tempo(0, 120)})};
@@ -143,7 +116,7 @@ std::string FileOf(const std::vector<Part>& parts, Dressing dressing) {
     std::vector<Event> events;
     if (dressing == Named) events.push_back(Name(part.Name));
     if (dressing != Bare) events.push_back(Program(0, part.Program, part.Channel));
-    for (Event& e : NotesOf({part})) events.push_back(std::move(e));
+    for (Event& e : NoteEvents({part})) events.push_back(std::move(e));
     tracks.push_back(Track(events));
   }
   return Song(tracks);
@@ -152,13 +125,6 @@ std::string FileOf(const std::vector<Part>& parts, Dressing dressing) {
 class MidiTuneTest : public ChartImportFolder {
  protected:
   MidiTuneTest() : ChartImportFolder("korundel-tune-") {}
-
-  MidiFile Read(const std::string& bytes) {
-    MidiFile midi;
-    std::string error;
-    EXPECT_TRUE(ReadMidiFile(Write("song.mid", bytes), midi, error)) << error;
-    return midi;
-  }
 };
 
 struct Arrangement {
@@ -171,7 +137,7 @@ struct Arrangement {
 std::vector<Arrangement> Arrangements() {
   std::vector<Arrangement> all;
   {
-    Part melody{"Melody", 73, 1, {}};
+    Part melody{"Melody", 1, {}, 73};
     WriteMelody({&melody}, 4);
     all.push_back({"arpeggios above the melody", {melody, Arpeggios(1, Bars), Chords(), Bass()}, {0},
                    {"melody from track 2 \"Melody\" (named Melody)", "track 3 (arpeggios); track 4 (chords)",
@@ -180,27 +146,27 @@ std::vector<Arrangement> Arrangements() {
   {
     // A bar's rest after each phrase, on three tracks in turn: the bass alone is on top longer
     // than any one of them.
-    Part first{"Melody-1", 73, 1, {}}, second{"Melody-2", 68, 6, {}}, third{"Melody-3", 71, 7, {}};
+    Part first{"Melody-1", 1, {}, 73}, second{"Melody-2", 6, {}, 68}, third{"Melody-3", 7, {}, 71};
     WriteMelody({&first, &second, &third}, 5);
     all.push_back({"a bass on top while the melody rests", {first, second, third, Bass()}, {0, 1, 2},
                    {"(named Melody)", "track 5 (a bass instrument)", "track 5 (bass register)",
                     "channel 4 (a bass instrument)"}});
   }
   {
-    Part first{"Melody 1", 73, 1, {}}, second{"Melody-2", 68, 6, {}}, third{"Melody3", 71, 7, {}};
+    Part first{"Melody 1", 1, {}, 73}, second{"Melody-2", 6, {}, 68}, third{"Melody3", 7, {}, 71};
     WriteMelody({&first, &second, &third}, 4);
     all.push_back({"a melody taking turns on three tracks", {first, second, third, Chords(), Bass()}, {0, 1, 2},
                    {"melody from track 2 \"Melody 1\", track 3 \"Melody-2\" and track 4 \"Melody3\" (named Melody)",
                     "melody from track 2 (on top", "; track 5 (chords)", "; channel 3 (chords)"}});
   }
   {
-    Part melody{"Melody", 40, 1, {}};
+    Part melody{"Melody", 1, {}, 40};
     WriteMelody({&melody}, 4);
     all.push_back({"a pad doubling the melody an octave up", {melody, Doubling(melody.Notes, 17), Bass()}, {0},
                    {"(named Melody)", "track 3 (a pad)", "track 3 (doubles track 2)", "channel 5 (a pad)"}});
   }
   {
-    Part first{"Melody 1", 73, 1, {}}, second{"Melody 2", 68, 6, {}}, third{"Melody 3", 71, 7, {}};
+    Part first{"Melody 1", 1, {}, 73}, second{"Melody 2", 6, {}, 68}, third{"Melody 3", 7, {}, 71};
     WriteMelody({&first, &second, &third}, 4);
     std::vector<Note> tune = first.Notes;
     tune.insert(tune.end(), second.Notes.begin(), second.Notes.end());
@@ -244,7 +210,7 @@ TEST_F(MidiTuneTest, TheChartFollowsTheWrittenMelodyWhateverMisleads) {
 
     for (Dressing dressing : {Named, InstrumentsOnly, Bare, OneTrack}) {
       SCOPED_TRACE(std::string(arrangement.Name) + ", " + DressingNames[dressing]);
-      const MidiFile midi = Read(FileOf(arrangement.Parts, dressing));
+      const MidiFile midi = ReadMidi(FileOf(arrangement.Parts, dressing));
       MidiFile parts;
       EXPECT_EQ(dressing == OneTrack, SplitIntoChannels(midi, parts));
       const MelodyChoice choice = ChooseMelodyTracks(dressing == OneTrack ? parts : midi, {}, 0, 127);
@@ -278,14 +244,14 @@ TEST_F(MidiTuneTest, TheChartFollowsTheWrittenMelodyWhateverMisleads) {
 
 // Unison: the same notes on two instruments count as one track, the earlier.
 TEST_F(MidiTuneTest, TracksPlayingTheSameNotesCountAsOne) {
-  Part flute{"Flute", 73, 1, {}};
+  Part flute{"Flute", 1, {}, 73};
   WriteMelody({&flute}, 4);
   Part violin = flute;
   violin.Name = "Violin";
   violin.Program = 40;
   violin.Channel = 2;
   for (Dressing dressing : {Named, Bare}) {
-    const MelodyChoice choice = ChooseMelodyTracks(Read(FileOf({flute, violin, Bass()}, dressing)), {}, 0, 127);
+    const MelodyChoice choice = ChooseMelodyTracks(ReadMidi(FileOf({flute, violin, Bass()}, dressing)), {}, 0, 127);
     EXPECT_EQ(std::vector<int>{1}, choice.Tracks) << choice.Why;
     EXPECT_NE(std::string::npos, choice.Why.find("track 3 (doubles track 2)")) << choice.Why;
   }
@@ -293,11 +259,11 @@ TEST_F(MidiTuneTest, TracksPlayingTheSameNotesCountAsOne) {
 
 // A named melody wins unless it is nearly silent: a few notes in a long song don't carry it.
 TEST_F(MidiTuneTest, ANearlySilentMelodyDoesNotLead) {
-  Part flute{"Flute", 73, 1, {}};
+  Part flute{"Flute", 1, {}, 73};
   WriteMelody({&flute}, 4);
-  Part melody{"Melody", 73, 2, {}};
+  Part melody{"Melody", 2, {}, 73};
   for (int i = 0; i < 30; ++i) melody.Notes.push_back({Bar + i * Ppq / 8, Ppq / 8, 90});  // a flourish
-  const MelodyChoice choice = ChooseMelodyTracks(Read(FileOf({flute, melody, Bass()}, Named)), {}, 0, 127);
+  const MelodyChoice choice = ChooseMelodyTracks(ReadMidi(FileOf({flute, melody, Bass()}, Named)), {}, 0, 127);
   EXPECT_EQ(std::vector<int>{1}, choice.Tracks) << choice.Why;
 }
 

@@ -1,6 +1,8 @@
 // A small Standard MIDI File writer for the tests' own songs: events as bytes at ticks, tracks
-// with or without running status, files of format 0 or 1.
+// with or without running status, files of format 0 or 1, and the notes of an arrangement's parts
+// as events.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,4 +69,38 @@ inline std::string Song(const std::vector<std::string>& tracks, int format = 1) 
                      Big(Ppq, 2);
   for (const std::string& t : tracks) file += t;
   return file;
+}
+
+// An arrangement's notes, by part.
+struct Note {
+  uint32_t Tick;
+  uint32_t Length;
+  int Pitch;
+};
+
+struct Part {
+  std::string Name;
+  int Channel;
+  std::vector<Note> Notes;
+  int Program = -1;  // below 0: none set
+};
+
+// Events in tick order; on one tick a note stops before the next starts.
+inline void SortByTick(std::vector<Event>& events) {
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    const bool aOff = (a.Bytes[0] & 0xF0) == 0x80, bOff = (b.Bytes[0] & 0xF0) == 0x80;
+    return a.Tick != b.Tick ? a.Tick < b.Tick : aOff > bOff;
+  });
+}
+
+// The parts' notes as note-on and note-off events, in tick order.
+inline std::vector<Event> NoteEvents(const std::vector<Part>& parts) {
+  std::vector<Event> events;
+  for (const Part& part : parts)
+    for (const Note& n : part.Notes) {
+      events.push_back(On(n.Tick, n.Pitch, part.Channel));
+      events.push_back(Off(n.Tick + n.Length, n.Pitch, part.Channel));
+    }
+  SortByTick(events);
+  return events;
 }

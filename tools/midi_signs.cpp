@@ -228,7 +228,7 @@ std::vector<Doubling> Doublings(const MidiFile& midi, const std::vector<int>& tr
   std::vector<Doubling> found;
   std::vector<bool> left(n, true);
   for (int round = 0; round < MostDoublings; ++round) {
-    // matches[k * n + j]: notes of track k that one of track j's doubles.
+    // matches[k * n + j]: how many notes of track k's line start with one of track j's.
     std::vector<int> doubled(n, 0), matches(size_t(n) * n, 0);
     for (size_t i = 0; i < onsets.size(); ++i) {
       const Onset& note = onsets[i];

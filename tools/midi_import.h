@@ -9,8 +9,8 @@
 
 struct MidiImportOptions {
   std::string Title;                    // UTF-8, one line; written to the chart in code page 932
-  std::vector<std::string> Tracks;      // track names (or 1-based numbers); empty: the track
-                                        // named Lead, else the tracks found to hold the tune
+  std::vector<std::string> Tracks;      // track names (or 1-based numbers); empty: the tracks
+                                        // named as the melody, else those found to hold the tune
   int LowestPitch = 0;                  // only notes in this pitch range
   int HighestPitch = 127;
   double LeadInMs = 0;                  // where MIDI time 0 falls in the MP3, in ms

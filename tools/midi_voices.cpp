@@ -19,27 +19,26 @@ constexpr double MostShareTogether = 0.20;
 // time any track sounds.
 constexpr double LeastNamedShare = 0.10;
 
-// "track 3", or "channel 3" of a file split into its channels.
-std::string TrackNumber(const MidiFile& midi, int track) {
+// A track's number for the chart author: its channel in a file split into its channels, else
+// its place in the file, from 1.
+int TrackNumber(const MidiFile& midi, int track) {
   const int channel = midi.Tracks[track].Channel;
-  return channel > 0 ? "channel " + std::to_string(channel) : "track " + std::to_string(track + 1);
+  return channel > 0 ? channel : track + 1;
+}
+const char* TrackWord(const MidiFile& midi) {
+  return !midi.Tracks.empty() && midi.Tracks[0].Channel > 0 ? "channel" : "track";
 }
 
 // "tracks 2, 4, 5", or channels.
 std::string TrackNumbers(const MidiFile& midi, std::vector<int> tracks) {
   std::sort(tracks.begin(), tracks.end());
-  std::string text;
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    const std::string number = TrackNumber(midi, tracks[i]);  // "track 2"
-    const size_t space = number.find(' ');
-    text += i == 0 ? number.substr(0, space) + (tracks.size() > 1 ? "s " : " ") : ", ";
-    text += number.substr(space + 1);
-  }
+  std::string text = std::string(TrackWord(midi)) + (tracks.size() > 1 ? "s" : "");
+  for (size_t i = 0; i < tracks.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(TrackNumber(midi, tracks[i]));
   return text;
 }
 
 std::string TrackLabel(const MidiFile& midi, int track) {
-  std::string label = TrackNumber(midi, track);
+  std::string label = std::string(TrackWord(midi)) + " " + std::to_string(TrackNumber(midi, track));
   if (midi.Tracks[track].Name.empty()) return label;
   std::string name = FileNameText(midi.Tracks[track].Name);  // UTF-8, else Shift-JIS
   for (char& c : name)

@@ -73,24 +73,35 @@ int Count(RecordsDb& records, const char* sql) {
   return count;
 }
 
-// The records file of 100,000 plays, made where it isn't there yet (without flushes: a bench
-// file, not a player's).
-void MakeRecordsFile() {
+// Whether the bench's records file at path is there already, sound and with all its plays.
+bool HoldsPlays(const std::string& path, int plays) {
   RecordsDb records;
-  std::string notice, error;
-  if (OpenRecords(records, RecordsFile(), notice) && notice.empty() &&
-      Count(records, "SELECT count(*) FROM plays") == Plays) {
-    CloseRecords(records);
-    return;
-  }
+  std::string notice;
+  const bool made = OpenRecords(records, path, notice) && notice.empty() &&
+                    Count(records, "SELECT count(*) FROM plays") == plays;
   CloseRecords(records);
-  fs::remove_all(BenchFolder());
-  if (!OpenRecords(records, RecordsFile(), notice)) {
+  return made;
+}
+
+// The records file at path opened new to be made, without flushes; the bench ends where it can't.
+void OpenToMake(RecordsDb& records, const std::string& path, int plays) {
+  std::string notice;
+  if (!OpenRecords(records, path, notice)) {
     std::fprintf(stderr, "%s\n", notice.c_str());
     std::exit(1);
   }
-  std::fprintf(stderr, "Making %s with %d plays (once)...\n", RecordsFile().c_str(), Plays);
+  std::fprintf(stderr, "Making %s with %d plays (once)...\n", path.c_str(), plays);
   sqlite3_exec(records.Db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+}
+
+// The records file of 100,000 plays, made where it isn't there yet (without flushes: a bench
+// file, not a player's).
+void MakeRecordsFile() {
+  if (HoldsPlays(RecordsFile(), Plays)) return;
+  fs::remove_all(BenchFolder());
+  RecordsDb records;
+  std::string error;
+  OpenToMake(records, RecordsFile(), Plays);
   std::mt19937 random(1);
   std::vector<ChartNotes> charts;
   for (int chart = 0; chart < Charts; ++chart) charts.push_back(ChartNotesOf(chart));
@@ -129,22 +140,12 @@ ChartNotes LibraryNotesOf(int chart) {
 // The library's records file, made where it isn't there yet: the plays in a random order of
 // charts, each on a random day of the year.
 void MakeLibraryFile() {
-  RecordsDb records;
-  std::string notice, error;
   const int plays = LibraryCharts * PlaysPerLibraryChart;
-  if (OpenRecords(records, LibraryFile(), notice) && notice.empty() &&
-      Count(records, "SELECT count(*) FROM plays") == plays) {
-    CloseRecords(records);
-    return;
-  }
-  CloseRecords(records);
+  if (HoldsPlays(LibraryFile(), plays)) return;
   fs::remove(LibraryFile());
-  if (!OpenRecords(records, LibraryFile(), notice)) {
-    std::fprintf(stderr, "%s\n", notice.c_str());
-    std::exit(1);
-  }
-  std::fprintf(stderr, "Making %s with %d plays (once)...\n", LibraryFile().c_str(), plays);
-  sqlite3_exec(records.Db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  RecordsDb records;
+  std::string error;
+  OpenToMake(records, LibraryFile(), plays);
   std::vector<int> order;
   for (int chart = 0; chart < LibraryCharts; ++chart) order.insert(order.end(), PlaysPerLibraryChart, chart);
   std::mt19937 random(3);

@@ -128,6 +128,18 @@ out=$(appstreamcli validate --no-net "$ROOT/usr/share/metainfo/org.korundel.koru
 if [ $? -ne 0 ] || grep -qE '^[EW]:' <<<"$out"; then not_ok "appstreamcli validate --no-net" "$out"
 else ok "appstreamcli validate --no-net"; fi
 
+# The game's own files are the GPL's, version 3 or later, said alike in every place that says it.
+copyright="$ROOT/usr/share/doc/korundel/copyright"
+licence=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' \
+  "$ROOT/usr/share/metainfo/org.korundel.korundel.metainfo.xml")
+if [ "$licence" != GPL-3.0-or-later ]; then not_ok "the licence" "AppStream project_license '$licence'"
+elif [ "$(awk '/^Files: \*$/ { f = 1 } f && /^License:/ { print $2; exit }' "$copyright")" != GPL-3.0-or-later ] ||
+  ! grep -q '^ /usr/share/common-licenses/GPL-3\.$' "$copyright"; then
+  not_ok "the licence" "copyright: $(grep '^License:' "$copyright" | tr '\n' ' ')"
+elif ! cmp -s "$HERE/../../LICENSE" /usr/share/common-licenses/GPL-3; then
+  not_ok "the licence" "LICENSE is not the GNU GPL version 3"
+else ok "the licence: GPL-3.0-or-later in the copyright file, AppStream and LICENSE"; fi
+
 out=$(lintian --no-tag-display-limit "$DEB" 2>&1)
 errors=$(grep '^E:' <<<"$out")
 if [ -n "$errors" ]; then not_ok "lintian: no error" "$errors"; else ok "lintian: no error"; fi

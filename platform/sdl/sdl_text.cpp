@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "platform/platform_arguments.h"
 #include "platform/regular_file.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -153,7 +153,7 @@ std::string AbsolutePath(const std::string& file) {
 // are at their limit.
 FontSlot* NewFontSlot(int kind, int* handle) {
   TextState& s = SdlText();
-  if (!PlatformUp() || s.LiveFonts >= MaxFonts) return nullptr;
+  if (!s.Up || s.LiveFonts >= MaxFonts) return nullptr;
   ++s.LiveFonts;
   s.Fonts.push_back(std::make_unique<FontSlot>());
   FontSlot* slot = s.Fonts.back().get();
@@ -311,11 +311,13 @@ TextState& SdlText() { return LastingState<TextState>(); }
 void InitText() {
   TTF_Init();
   FcInit();
+  SdlText().Up = true;
 }
 
 void EndText() {
   ReleaseAllFonts();
   TextState& s = SdlText();
+  s.Up = false;
   s.Fonts.clear();
   {
     std::lock_guard lock(s.TtfMutex);
@@ -454,7 +456,7 @@ int MeasureFormatWidth(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (!PlatformUp()) return -1;
+  if (!SdlText().Up) return -1;
   return DefaultFontWidth(DefaultFontFile(), Cp932ToUtf8(text), SdlText().DefaultFontSize);
 }
 

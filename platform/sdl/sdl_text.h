@@ -35,6 +35,7 @@ struct CachedText {
 };
 
 struct TextState {
+  bool Up = false;  // between InitText and EndText: fonts are made and measured
   std::vector<std::unique_ptr<FontSlot>> Fonts;  // the handle table
   // TTF is not thread-safe, so every TTF call holds this lock, but for the measuring that a
   // loader thread does in a font no other thread ever sees.
@@ -73,7 +74,8 @@ struct TextState {
 // which the loader threads take too.
 TextState& SdlText();
 
-// Starts SDL2_ttf and fontconfig.
+// Starts SDL2_ttf and fontconfig; fonts are made and measured from here on (the calls of
+// platform.h refuse before), until EndText.
 void InitText();
 // Frees every font and cached text, and the default font.
 void EndText();

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound.h"
-#include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace fs = std::filesystem;
@@ -95,8 +95,8 @@ class SdlPlatformTest : public ::testing::Test {
   }
 
   static TTF_Font* FontOf(int font) {
-    const int index = SlotIndex(HandleKind::Font, font, SdlText().Fonts.size());
-    return index < 0 ? nullptr : SdlText().Fonts[index]->Font;
+    const int index = SlotIndex(HandleKind::Font, font, SdlFonts().Fonts.size());
+    return index < 0 ? nullptr : SdlFonts().Fonts[index]->Font;
   }
 
   static std::string FamilyOf(int font) {
@@ -503,8 +503,8 @@ TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) 
     SetAsyncLoading(0);
     ASSERT_EQ(0, PlatformInit());
     if (!face.empty()) {
-      SdlText().DefaultFontFile = face;
-      SdlText().DefaultFontFileChosen = true;
+      SdlFonts().DefaultFontFile = face;
+      SdlFonts().DefaultFontFileChosen = true;
     }
     SetAsyncLoading(1);
     std::vector<int> fonts;

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_font_faces.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_images.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_pads.h"
@@ -49,12 +51,13 @@ int PlatformInit() {
   InitPresent();
   InitEvents();
   InitClock();
-  InitLoaders(EndLoaderThreadText);
+  InitLoaders(EndLoaderThreadFonts);
   static const bool endsAtExit = std::atexit(EndAtExit) == 0;
   (void)endsAtExit;
   initialised = true;
   InitImages();
-  InitText();
+  InitFontFaces();
+  InitFonts();
   InitSound();
   InitSoundServer(SdlSound().AudioOpen);
   InitPads();
@@ -68,6 +71,7 @@ int PlatformEnd() {
   EndSound();
   EndPads();
   EndText();
+  EndFonts();
   EndImages();
   EndClock();
   EndEvents();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_font_faces.h"
 #include "tests/temp_game_folder.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +131,7 @@ TEST(SdlLoadersFindFiles, SoundPictureAndFontNamedInAnotherCase) {
   EXPECT_GT(LoadSoundFile("music/other.mp3", 3, -1), 0);
   EXPECT_EQ(0, DrawImage(0, 0, LoadImageFile("img/big/title2.png", 0), 1));
   EXPECT_GE(AddPrivateFontFile("wlcmaru20044u.ttf"), 1);
-  EXPECT_EQ(fs::canonical("WLCMARU20044U.TTF").string(), SdlText().AppFontFile);
+  EXPECT_EQ(fs::canonical("WLCMARU20044U.TTF").string(), RegisteredFontFile());
   RemoveFontFile("wlcmaru20044u.ttf");
   PlatformEnd();
 }

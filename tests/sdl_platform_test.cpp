@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound.h"
-#include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +95,8 @@ class SdlPlatformTest : public ::testing::Test {
   }
 
   static TTF_Font* FontOf(int font) {
-    const int index = SlotIndex(HandleKind::Font, font, SdlText().Fonts.size());
-    return index < 0 ? nullptr : SdlText().Fonts[index]->Font;
+    const int index = SlotIndex(HandleKind::Font, font, SdlFonts().Fonts.size());
+    return index < 0 ? nullptr : SdlFonts().Fonts[index]->Font;
   }
 
   static std::string FamilyOf(int font) {
@@ -106,12 +107,55 @@ class SdlPlatformTest : public ::testing::Test {
   fs::path Dir;
 };
 
-TEST(SdlPlatformBeforeInit, ClockAndOperationsRefuseQuietly) {
-  EXPECT_EQ(-1, NowMilliseconds());
-  EXPECT_NE(0, PresentFrame());
-  EXPECT_EQ(-1, PumpMessages());
-  EXPECT_EQ(-1, LoadImageFile("img/big/title2.png", 0));
-  EXPECT_EQ(-1, SoundIsPlaying(0));
+// Each part knows from its own start and end whether the platform is up: every call that needs
+// it refuses quietly before PlatformInit and again after PlatformEnd, and works in between.
+TEST(SdlPlatformUpOrDown, CallsThatNeedThePlatformRefuseBeforeItStartsAndAfterItEnds) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  const std::string picture =
+      (fs::temp_directory_path() / ("korundel-sdl-up-" + std::to_string(getpid()) + ".png")).string();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+  IMG_SavePNG(surface, picture.c_str());
+  SDL_FreeSurface(surface);
+  unsigned char keys[256];
+  unsigned char buttons[ButtonCount];
+  char text[64];
+  int rate = 0, frames = 0;
+  const struct {
+    const char* Name;
+    std::function<int()> Call;
+  } cases[] = {
+      {"NowMilliseconds", [] { return NowMilliseconds(); }},
+      {"PumpMessages", [] { return PumpMessages(); }},
+      {"ReadKeyboard", [&] { return ReadKeyboard(keys); }},
+      {"ReadButtons", [&] { return ReadButtons(buttons); }},
+      {"StartTextInput", [] { return StartTextInput(); }},
+      {"ReadTypedText", [&] { return ReadTypedText(text, sizeof text); }},
+      {"StopTextInput", [] { return StopTextInput(); }},
+      {"SelectBackBuffer", [] { return SelectBackBuffer(-2); }},
+      {"ClearBackBuffer", [] { return ClearBackBuffer(); }},
+      {"DrawBox", [] { return DrawBox(0, 0, 2, 2, 0xFFFFFF); }},
+      {"PresentFrame", [] { return PresentFrame(); }},
+      {"LoadImageFile", [&] { return LoadImageFile(picture.c_str(), 0); }},
+      {"CreateFontToHandle", [] { return CreateFontToHandle(UnknownFace, 16, -1, 2, -1, -1, 0, -1); }},
+      {"CreateFittedFontToHandle",
+       [] { return CreateFittedFontToHandle(UnknownFace, "t", 45, 261, -1, 2, -1, -1, 0); }},
+      {"MeasureFormatWidth", [] { return MeasureFormatWidth("%s", "t"); }},
+      {"LoadSoundFile", [] { return LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1); }},
+      {"GetSoundDevice", [&] { return GetSoundDevice(text, sizeof text, &rate, &frames); }},
+  };
+  const auto expectEvery = [&](bool refused, const char* when) {
+    for (const auto& c : cases) {
+      if (refused) EXPECT_EQ(-1, c.Call()) << c.Name << " " << when;
+      else EXPECT_NE(-1, c.Call()) << c.Name << " " << when;
+    }
+  };
+  expectEvery(true, "before PlatformInit");
+  ASSERT_EQ(0, PlatformInit());
+  expectEvery(false, "while the platform is up");
+  PlatformEnd();
+  expectEvery(true, "after PlatformEnd");
+  fs::remove(picture);
 }
 
 TEST_F(SdlPlatformTest, ClockCountsMillisecondsInThirtyOneBits) {
@@ -460,8 +504,8 @@ TEST_F(SdlPlatformTest, FittedFontsFindTheSizeOfThePlainWalkOnTheLoaderThreads) 
     SetAsyncLoading(0);
     ASSERT_EQ(0, PlatformInit());
     if (!face.empty()) {
-      SdlText().DefaultFontFile = face;
-      SdlText().DefaultFontFileChosen = true;
+      SdlFonts().DefaultFontFile = face;
+      SdlFonts().DefaultFontFileChosen = true;
     }
     SetAsyncLoading(1);
     std::vector<int> fonts;

@@ -6,9 +6,13 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 
 ClockState& SdlClock() { return LastingState<ClockState>(); }
+
+void InitClock() { SdlClock().Up = true; }
+
+void EndClock() { SdlClock().Up = false; }
 
 long long SteadyMilliseconds() {
   using namespace std::chrono;
@@ -18,7 +22,7 @@ long long SteadyMilliseconds() {
 long long GameMilliseconds() { return SteadyMilliseconds() - SdlClock().StoodStillMs; }
 
 int NowMilliseconds() {
-  if (!PlatformUp()) return -1;
+  if (!SdlClock().Up) return -1;
   return static_cast<int>(GameMilliseconds() & 0x7FFFFFFF);
 }
 

@@ -3,12 +3,17 @@
 #pragma once
 
 struct ClockState {
+  bool Up = false;  // between InitClock and EndClock
   // The milliseconds the game stood still so far (while its window was inactive).
   long long StoodStillMs = 0;
 };
 
 // The clock's state; the main thread's alone.
 ClockState& SdlClock();
+
+// The game's clock is read from here on (NowMilliseconds refuses before), until EndClock.
+void InitClock();
+void EndClock();
 
 // The steady clock in milliseconds, standing still or not.
 long long SteadyMilliseconds();

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
 #include "platform/sdl/sdl_clock.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_present.h"
@@ -21,6 +21,7 @@
 namespace {
 
 struct EventState {
+  bool Up = false;  // between InitEvents and EndEvents
   bool Closed = false;
   // Window activity: inactive while minimised or hidden, or after losing a focus it once had.
   bool EverFocused = false;
@@ -128,10 +129,11 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
 
 }  // namespace
 
-void StartEvents() {
+void InitEvents() {
   // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
   SDL_StopTextInput();
   EventState& s = State();
+  s.Up = true;
   s.Closed = false;
   s.TextWanted = false;
   s.Typed.clear();
@@ -140,6 +142,8 @@ void StartEvents() {
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
   std::fill(std::begin(s.KeyPressAge), std::end(s.KeyPressAge), -1);
 }
+
+void EndEvents() { State().Up = false; }
 
 void DrainEvents() {
   // SDL_PollEvent fetches what the system has once, then hands out the events up to that point
@@ -163,8 +167,8 @@ void DrainEvents() {
 bool WindowClosed() { return State().Closed; }
 
 int PumpMessages() {
-  if (!PlatformUp()) return -1;
   EventState& s = State();
+  if (!s.Up) return -1;
   DrainEvents();
   FinishLoads();
   // While the window is minimised or has lost the focus, the game stands still, and its clock
@@ -185,13 +189,14 @@ int PumpMessages() {
 }
 
 int KeyPressAge(int key) {
-  if (!PlatformUp() || key < 0 || key > 255) return -1;
-  return State().KeyPressAge[key];
+  const EventState& s = State();
+  if (!s.Up || key < 0 || key > 255) return -1;
+  return s.KeyPressAge[key];
 }
 
 int ReadKeyboard(unsigned char keys[256]) {
-  if (!PlatformUp()) return -1;
   EventState& s = State();
+  if (!s.Up) return -1;
   DrainEvents();
   const Uint32 now = SDL_GetTicks();
   for (int k = 0; k < 256; ++k) {
@@ -206,8 +211,8 @@ int ReadKeyboard(unsigned char keys[256]) {
 }
 
 int StartTextInput() {
-  if (!PlatformUp()) return -1;
   EventState& s = State();
+  if (!s.Up) return -1;
   s.TextWanted = true;
   s.Typed.clear();
   SDL_StartTextInput();
@@ -215,8 +220,8 @@ int StartTextInput() {
 }
 
 int StopTextInput() {
-  if (!PlatformUp()) return -1;
   EventState& s = State();
+  if (!s.Up) return -1;
   s.TextWanted = false;
   s.Typed.clear();
   SDL_StopTextInput();
@@ -224,8 +229,8 @@ int StopTextInput() {
 }
 
 int ReadTypedText(char* text, int size) {
-  if (!PlatformUp() || !text || size < 1) return -1;
   EventState& s = State();
+  if (!s.Up || !text || size < 1) return -1;
   // Whole characters only: a character cut at the end waits for the next read.
   size_t bytes = std::min(s.Typed.size(), static_cast<size_t>(size - 1));
   while (bytes > 0 && bytes < s.Typed.size() && (static_cast<unsigned char>(s.Typed[bytes]) & 0xC0) == 0x80) --bytes;

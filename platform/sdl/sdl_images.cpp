@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_arguments.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window.h"
@@ -28,6 +28,7 @@ struct ImageSlot {
 };
 
 struct ImageState {
+  bool Up = false;  // between InitImages and EndImages
   // The handle table; slots are never moved, so workers may fill them while the table grows.
   std::vector<std::unique_ptr<ImageSlot>> Images;
   std::atomic<long long> PictureBytes{0};  // what the pictures take decoded, loading ones included
@@ -102,10 +103,14 @@ SDL_Surface* DecodePicture(const char* path) {
 
 }  // namespace
 
-void InitImages() { IMG_Init(IMG_INIT_PNG); }
+void InitImages() {
+  IMG_Init(IMG_INIT_PNG);
+  State().Up = true;
+}
 
 void EndImages() {
   ImageState& s = State();
+  s.Up = false;
   for (auto& slot : s.Images) {
     if (slot->Texture) SDL_DestroyTexture(slot->Texture);
     if (slot->Surface) SDL_FreeSurface(slot->Surface);
@@ -117,7 +122,7 @@ void EndImages() {
 
 int LoadImageFile(const char* path, int flags) {
   ImageState& s = State();
-  if (!PlatformUp() || !path || !ImageFlagsTaken(flags)) return -1;
+  if (!s.Up || !path || !ImageFlagsTaken(flags)) return -1;
   s.Images.push_back(std::make_unique<ImageSlot>());
   ImageSlot* slot = s.Images.back().get();
   const int handle = MakeHandle(HandleKind::Image, s.Images.size() - 1);
@@ -145,7 +150,7 @@ int LoadImageFile(const char* path, int flags) {
 }
 
 int DrawBox(int x, int y, int width, int height, unsigned colour) {
-  if (!PlatformUp() || width < 1 || height < 1) return -1;
+  if (!State().Up || width < 1 || height < 1) return -1;
   SDL_Renderer* renderer = SdlWindow().Renderer;
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, (colour >> 16) & 255, (colour >> 8) & 255, colour & 255, 255);

@@ -1,17 +1,22 @@
-// The SDL platform's start and end: SDL and the window first, then events, pictures, text, sound
-// and pads; at the end the loader threads stop before anything they use goes. Needs SDL2.
-#include "platform/sdl/sdl_lifecycle.h"
-
+// The SDL platform's start and end: SDL, then each part's start in order, from the window up to
+// the pads; at the end each part's end in the reverse order, the loader threads first, before
+// anything they use goes. No part asks this file anything: each knows from its own start and end
+// whether it is up. Needs SDL2.
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_font_faces.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/sdl_images.h"
 #include "platform/sdl/sdl_loaders.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_sound_server.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -26,13 +31,12 @@ bool initialised = false;  // on the main thread only
 void EndAtExit() {
   if (!initialised) return;
   JoinLoaders();
+  EndSoundServer();
   EndSound();
   initialised = false;
 }
 
 }  // namespace
-
-bool PlatformUp() { return initialised; }
 
 int PlatformInit() {
   if (initialised) return 0;
@@ -44,24 +48,34 @@ int PlatformInit() {
     SDL_Quit();
     return -1;
   }
-  StartEvents();
+  InitPresent();
+  InitEvents();
+  InitClock();
+  InitLoaders(EndLoaderThreadFonts);
   static const bool endsAtExit = std::atexit(EndAtExit) == 0;
   (void)endsAtExit;
   initialised = true;
   InitImages();
-  InitText();
+  InitFontFaces();
+  InitFonts();
   InitSound();
+  InitSoundServer(SdlSound().AudioOpen);
   InitPads();
   return 0;
 }
 
 int PlatformEnd() {
   if (!initialised) return -1;
-  StopLoaders();
+  EndLoaders();
+  EndSoundServer();
   EndSound();
   EndPads();
   EndText();
+  EndFonts();
   EndImages();
+  EndClock();
+  EndEvents();
+  EndPresent();
   CloseWindow();
   initialised = false;
   SDL_Quit();

@@ -12,8 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
-#include "platform/sdl/sdl_lifecycle.h"
-#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/sdl_lasting.h"
 
 namespace {
 
@@ -25,6 +24,8 @@ struct FinishedLoad {
 };
 
 struct LoaderState {
+  bool Up = false;  // between InitLoaders and JoinLoaders: the loader threads may start
+  void (*ThreadEnd)() = nullptr;
   bool Async = false;
   std::mutex LoadMutex;
   std::condition_variable LoadWake;
@@ -47,7 +48,7 @@ LoaderState& State() { return LastingState<LoaderState>(); }
 
 thread_local bool onLoaderThread = false;
 
-void WorkerLoop() {
+void WorkerLoop(void (*threadEnd)()) {
   onLoaderThread = true;
   LoaderState& s = State();
   for (;;) {
@@ -75,7 +76,7 @@ void WorkerLoop() {
     if (again) s.IdleWork.push_back(std::move(step));
     if (--s.BusyWorkers == 0) s.LoadWake.notify_all();
   }
-  EndLoaderThreadText();
+  if (threadEnd) threadEnd();
 }
 
 }  // namespace
@@ -167,8 +168,15 @@ void FinishLoads() {
 
 int PendingIdleLoadCount() { return State().PendingIdleLoads; }
 
+void InitLoaders(void (*threadEnd)()) {
+  LoaderState& s = State();
+  s.Up = true;
+  s.ThreadEnd = threadEnd;
+}
+
 void JoinLoaders() {
   LoaderState& s = State();
+  s.Up = false;
   {
     std::lock_guard lock(s.LoadMutex);
     s.Stopping = true;
@@ -180,7 +188,7 @@ void JoinLoaders() {
   s.Workers.clear();
 }
 
-void StopLoaders() {
+void EndLoaders() {
   JoinLoaders();
   FinishLoads();
   LoaderState& s = State();
@@ -208,9 +216,9 @@ void ReleaseLoaders() {
 int SetAsyncLoading(int on) {
   LoaderState& s = State();
   s.Async = on != 0;
-  if (s.Async && PlatformUp() && s.Workers.empty()) {
+  if (s.Async && s.Up && s.Workers.empty()) {
     s.Stopping = false;
-    for (int i = 0; i < LoaderThreads; ++i) s.Workers.emplace_back(WorkerLoop);
+    for (int i = 0; i < LoaderThreads; ++i) s.Workers.emplace_back(WorkerLoop, s.ThreadEnd);
   }
   return 0;
 }

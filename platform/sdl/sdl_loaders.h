@@ -44,10 +44,14 @@ void FinishLoads();
 // Idle loads submitted and not yet finished on the main thread.
 int PendingIdleLoadCount();
 
-// Stops the loader threads; loads they have finished wait to be finished on the main thread.
+// SetAsyncLoading may start the loader threads from here on; each runs threadEnd (if any) last,
+// to close what it opened for itself.
+void InitLoaders(void (*threadEnd)());
+// Stops the loader threads, and no more start until InitLoaders; loads they have finished wait to
+// be finished on the main thread.
 void JoinLoaders();
-// Stops the loader threads and finishes what they finished; none is pending afterwards.
-void StopLoaders();
+// As JoinLoaders, and finishes what they finished; none is pending afterwards.
+void EndLoaders();
 
 // Holds the loader threads: they take no more work, and this returns once none is in the middle
 // of any. Until ReleaseLoaders, a forked child (SDL's message box) inherits no lock of theirs.

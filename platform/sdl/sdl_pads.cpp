@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_events.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 
 namespace {
 
@@ -131,6 +131,7 @@ PadState& SdlPads() { return LastingState<PadState>(); }
 
 void InitPads() {
   PadState& s = SdlPads();
+  s.Up = true;
   s.Pads.clear();
   s.ButtonsTappedForKeys = 0;
   s.ButtonsTappedForButtons = 0;
@@ -141,6 +142,7 @@ void InitPads() {
 
 void EndPads() {
   PadState& s = SdlPads();
+  s.Up = false;
   for (const PadDevice& pad : s.Pads) Close(pad);
   s.Pads.clear();
   s.ButtonsTappedForKeys = 0;
@@ -237,8 +239,8 @@ int ClearButtonBindings() {
 }
 
 int ReadButtons(unsigned char buttons[ButtonCount]) {
-  if (!PlatformUp()) return -1;
   PadState& s = SdlPads();
+  if (!s.Up) return -1;
   DrainEvents();
   Uint64 active = s.ButtonsTappedForButtons;
   s.ButtonsTappedForButtons = 0;

@@ -19,6 +19,7 @@ struct PadDevice {
 // ReadKeyboard and the last ReadButtons, bit b for button b: a press and release inside one frame
 // still reads once in each.
 struct PadState {
+  bool Up = false;           // between InitPads and EndPads: buttons are read
   bool PadsStarted = false;  // SDL's game controller subsystem is up
   std::vector<PadDevice> Pads;
   unsigned char ButtonKeys[ButtonCount][4] = {};
@@ -29,7 +30,8 @@ struct PadState {
 // The pads' state; the main thread's alone.
 PadState& SdlPads();
 
-// Starts SDL's game controller subsystem; pads already plugged in arrive as events.
+// Starts SDL's game controller subsystem; pads already plugged in arrive as events. ReadButtons
+// refuses before it and after EndPads; where the subsystem can't start, no button is down.
 void InitPads();
 void EndPads();  // closes every pad and controller
 // An event of a pad or controller being plugged in, pulled out, or a button or trigger moving;

@@ -8,12 +8,13 @@
 #include "platform/platform_arguments.h"
 #include "platform/sdl/screen_scaler.h"
 #include "platform/sdl/sdl_events.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace {
 
 struct PresentState {
+  bool Up = false;  // between InitPresent and EndPresent
   bool RepaintWindow = true;  // the whole window, bars too, at the next present (else the picture)
   // The window's pixels as last sent; new ones (a new size) reach the display a band at a time.
   const SDL_Surface* WindowPixels = nullptr;
@@ -100,6 +101,19 @@ void ScaleScreenIntoWindow(const WindowState& w) {
 
 }  // namespace
 
+void InitPresent() {
+  PresentState& s = State();
+  s.Up = true;
+  s.RepaintWindow = true;
+  s.WindowPixels = nullptr;
+}
+
+void EndPresent() {
+  PresentState& s = State();
+  s.Up = false;
+  s.WindowPixels = nullptr;
+}
+
 void RepaintWindow() { State().RepaintWindow = true; }
 
 void WindowResized() {
@@ -107,8 +121,6 @@ void WindowResized() {
   s.RepaintWindow = true;
   s.WindowBandsSent = 0;
 }
-
-void ForgetWindowPixels() { State().WindowPixels = nullptr; }
 
 SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
   const int w = std::max(outputWidth, 1);
@@ -130,17 +142,17 @@ SDL_Rect ScreenPlacement(int outputWidth, int outputHeight, bool sharp) {
   return to;
 }
 
-int SelectBackBuffer(int screen) { return PlatformUp() && screen == BackBufferScreen ? 0 : -1; }
+int SelectBackBuffer(int screen) { return State().Up && screen == BackBufferScreen ? 0 : -1; }
 
 int ClearBackBuffer() {
-  if (!PlatformUp()) return -1;
+  if (!State().Up) return -1;
   SDL_Renderer* renderer = SdlWindow().Renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   return SDL_RenderClear(renderer) == 0 ? 0 : -1;
 }
 
 int PresentFrame() {
-  if (!PlatformUp() || WindowClosed()) return -1;
+  if (!State().Up || WindowClosed()) return -1;
   const WindowState& w = SdlWindow();
   if (w.ScreenSurface) {
     ScaleSurfaceIntoWindow(w, State());

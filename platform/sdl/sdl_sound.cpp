@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_sound_server.h"
 
 namespace {
@@ -110,7 +110,6 @@ void InitSound() {
 }
 
 void EndSound() {
-  EndSoundServerQuestion();
   SoundState& s = SdlSound();
   if (s.AudioOpen) {
     Mix_SetPostMix(nullptr, nullptr);
@@ -135,7 +134,7 @@ void EndSound() {
 // maxPlays allows, the music plays one song at a time.
 int LoadSoundFile(const char* path, int maxPlays, int handle) {
   SoundState& s = SdlSound();
-  if (!PlatformUp() || !s.AudioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
+  if (!s.AudioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
   SDL_RWops* rw = OpenRegularFileStream(path);
   if (!rw) return -1;
   // The music owns the stream from here on, also when it could not be made. Only an MP3 is
@@ -274,7 +273,7 @@ int KeepSoundInStep(int sound, double songMs) {
 int GetSoundDevice(char* driver, int size, int* rate, int* bufferFrames) {
   SoundState& s = SdlSound();
   const char* name = SDL_GetCurrentAudioDriver();
-  if (!PlatformUp() || !s.AudioOpen || !name || !driver || size < 1 || !rate || !bufferFrames) return -1;
+  if (!s.AudioOpen || !name || !driver || size < 1 || !rate || !bufferFrames) return -1;
   SDL_strlcpy(driver, name, static_cast<size_t>(size));
   std::lock_guard lock(s.ClockLock);
   *rate = s.Clock.Rate;

@@ -40,7 +40,8 @@ struct SoundState {
 // The sound's state; the main thread's alone.
 SoundState& SdlSound();
 
-// Opens the sound device, or SDL's dummy driver where there is none.
+// Opens the sound device, or SDL's dummy driver where there is none. Songs load only while a
+// device is open (AudioOpen), until EndSound.
 void InitSound();
 // Stops the song, frees every song and closes the device.
 void EndSound();

@@ -16,8 +16,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_lifecycle.h"
-#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_lasting.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ constexpr auto NameBound = std::chrono::milliseconds(200);
 constexpr int Asking = 1, NoServer = -1, NoFigure = -2;  // as GetSoundServerLatency returns
 
 struct ServerState {
+  bool SoundOpen = false;   // between InitSoundServer and EndSoundServer
   std::thread Question;     // the main thread's: started, joined and replaced there
   std::mutex AnswerLock;    // guards what follows, which the question's thread writes last
   bool Asked = false;       // since the sound opened
@@ -140,7 +140,7 @@ void Ask() {
 // Whether the sound goes through SDL's pulseaudio driver, and so through a server to ask.
 bool ThroughServer() {
   const char* driver = SDL_GetCurrentAudioDriver();
-  return PlatformUp() && SdlSound().AudioOpen && driver && std::strcmp(driver, "pulseaudio") == 0;
+  return State().SoundOpen && driver && std::strcmp(driver, "pulseaudio") == 0;
 }
 
 }  // namespace
@@ -156,14 +156,17 @@ bool SoundServerIsPipeWire() {
   return answer.Name.find("PipeWire") != std::string::npos;
 }
 
+void InitSoundServer(bool soundOpen) { State().SoundOpen = soundOpen; }
+
 void FinishSoundServerQuestion() {
   ServerState& s = State();
   if (s.Question.joinable()) s.Question.join();
 }
 
-void EndSoundServerQuestion() {
+void EndSoundServer() {
   FinishSoundServerQuestion();
   ServerState& s = State();
+  s.SoundOpen = false;
   s.Asked = false;
   s.Answered = false;
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/cp932.h"
-#include "platform/sdl/sdl_lifecycle.h"
+#include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_present.h"
 
 namespace {
@@ -110,7 +110,6 @@ bool StartSurfaceScreen(WindowState& s) {
   if (s.Renderer) return true;
   if (s.ScreenSurface) SDL_FreeSurface(s.ScreenSurface);
   s.ScreenSurface = nullptr;
-  ForgetWindowPixels();
   return false;
 }
 
@@ -144,7 +143,6 @@ bool OpenWindow() {
     }
     SDL_RenderSetLogicalSize(s.Renderer, ScreenWidth, ScreenHeight);
   }
-  RepaintWindow();
   SDL_SetWindowMinimumSize(s.Window, MinWindowWidth, MinWindowHeight);
   SDL_ShowWindow(s.Window);
   SDL_ShowCursor(s.Shape.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
@@ -159,7 +157,6 @@ void CloseWindow() {
   SDL_DestroyRenderer(s.Renderer);
   if (s.ScreenSurface) SDL_FreeSurface(s.ScreenSurface);
   s.ScreenSurface = nullptr;
-  ForgetWindowPixels();
   SDL_DestroyWindow(s.Window);
   s.Renderer = nullptr;
   s.Window = nullptr;
@@ -207,7 +204,7 @@ int SetWindowShape(const WindowShape& shape) {
   WindowState& s = SdlWindow();
   const WindowShape before = s.Shape;
   s.Shape = shape;
-  if (!PlatformUp()) return 0;
+  if (!s.Window) return 0;  // taken as the window opens
   RepaintWindow();
   ClampToDesktop(s.Shape);
   if (s.Shape.Width != before.Width || s.Shape.Height != before.Height)

@@ -35,10 +35,10 @@ struct WindowState {
 WindowState& SdlWindow();
 
 // Opens the window in its shape, clamped to the desktop, with a renderer and the back buffer, and
-// shows it. False, with SDL's error logged and no window left, where it can't.
+// shows it. False, with SDL's error logged and no window left, where it can't. Until CloseWindow
+// closes it, SetWindowShape shapes the window; before and after, it keeps the shape to open in.
 bool OpenWindow();
-// Closes the window with its renderer and back buffer.
-void CloseWindow();
+void CloseWindow();  // with its renderer and back buffer
 // F11 and Alt+Enter: the window goes fullscreen, or back from it.
 void ToggleFullscreen();
 // The shape the window has now: its modes from SDL, and its size whenever it is a plain window.

@@ -1,7 +1,7 @@
 // What the records cost with 100,000 plays kept (30 songs x 3 difficulties, replays of about
 // 1 KB): opening and checking the file, the bests of all 90 charts as the keeper reads them at
-// start-up, the best list the chart tool prints, and saving one play with its flush to disk; and
-// the file's size. Then a player's library, 15,000 charts of 5 plays each: the bests of every
+// start-up, the best list the chart tool prints, a best's replay read to watch it, and saving one
+// play with its flush to disk; and the file's size. Then a player's library, 15,000 charts of 5 plays each: the bests of every
 // chart, the best list, and the memory the keeper holds for them. The files are made once and
 // kept in the build folder (build/records-bench/), since making them takes a while.
 #include <benchmark/benchmark.h>
@@ -265,6 +265,22 @@ void KeeperMemoryOf15000Charts(benchmark::State& state) {
 }
 BENCHMARK(KeeperMemoryOf90Charts)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(WithSpread);
 BENCHMARK(KeeperMemoryOf15000Charts)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(WithSpread);
+
+// What the keeper reads when a best is to be watched: its frames and replay, by its id.
+void ReadOneReplay(benchmark::State& state) {
+  MakeRecordsFile();
+  RecordsDb records;
+  std::string notice, error;
+  OpenRecords(records, RecordsFile(), notice);
+  const std::vector<ChartBest> charts = BestOfEveryChart(records);
+  size_t next = 0;
+  PlayReplay replay;
+  for (auto _ : state) {
+    if (!ReplayOfPlay(records, charts[next++ % charts.size()].BestId, replay, error)) state.SkipWithError(error.c_str());
+  }
+  CloseRecords(records);
+}
+BENCHMARK(ReadOneReplay)->Unit(benchmark::kMicrosecond)->Apply(WithSpread);
 
 // One play saved as the keeper saves it: one transaction, flushed to disk. The plays it adds are
 // taken out again afterwards, so that the file keeps its 100,000.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 
 #include "platform/platform.h"
 #include "records/records_keeper.h"
@@ -65,6 +64,7 @@ void WatchBestPlay() {
 }
 
 void WatchAskedBestPlay() {
+  if (!IsShown(Failed)) Failed = {};
   if (!IsShown(Asked)) {
     Asked = {};
     return;
@@ -86,14 +86,13 @@ void WatchAskedBestPlay() {
   Failed = {true, SongCursor, DifficultyCursor};
 }
 
-void ForgetAskedBestPlay() { Asked = {}; }
+void ForgetAskedBestPlay() {
+  Asked = {};
+  Failed = {};
+}
 
 const char* BestPlayTrouble() {
-  if (!IsShown(Failed)) {
-    Failed = {};
-    return "";
-  }
-  return "this best play's replay can't be read: it can't be watched";
+  return IsShown(Failed) ? "this best play's replay can't be read: it can't be watched" : "";
 }
 
 bool EndReplayIfDone() {

@@ -14,12 +14,13 @@ void WatchLastPlay();
 void WatchBestPlay();
 // A frame of song select in which the player did nothing else: the best play asked for starts
 // once its replay is there, while its song and difficulty are the ones shown (else it is
-// forgotten). One whose replay can't be read or is damaged starts not, and BestPlayTrouble says so.
+// forgotten). One whose replay can't be read or is damaged starts not, and BestPlayTrouble says so
+// until another song or difficulty is shown.
 void WatchAskedBestPlay();
-// Forgets the best play asked for and not yet started: the player did something else.
+// Forgets the best play asked for and not yet started, and what was said of one that could not
+// be: the player did something else.
 void ForgetAskedBestPlay();
-// The line song select shows while the song and difficulty whose best play could not be watched
-// are shown; "" for none, and once another is shown.
+// The line song select shows of the best play that could not be watched; "" for none.
 const char* BestPlayTrouble();
 // A frame of a replay after its step: ends it at its last frame or on Backspace, stopping its
 // sound and going back where it came from. True when it ended.

@@ -77,7 +77,6 @@ TEST_F(RecordsKeeperTest, ABestsReplayIsReadFromTheFileWhenAskedForAndAKeptBests
       ASSERT_TRUE(SavePlay(records, WithReplay(MadeUpPlay(seed, score), frame), MadeUpNotes(seed), error)) << error;
     }
     // The test holds the file's write lock, so the keeper waits in opening it until let go.
-    ASSERT_TRUE(OpenRecords(records, Path, notice)) << notice;
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
     StartRecordsKeeper(Path);
     // Kept while the file can't be read: its replay is at hand, also once the file's best is known

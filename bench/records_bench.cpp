@@ -1,9 +1,11 @@
 // What the records cost with 100,000 plays kept (30 songs x 3 difficulties, replays of about
 // 1 KB): opening and checking the file, the bests of all 90 charts as the keeper reads them at
-// start-up, and saving one play with its flush to disk; and the file's size. Then a player's
-// library, 15,000 charts of 5 plays each: the bests of every chart. The files are made once and
+// start-up, the best list the chart tool prints, a best's replay read to watch it, and saving one
+// play with its flush to disk; and the file's size. Then a player's library, 15,000 charts of 5 plays each: the bests of every
+// chart, the best list, and the memory the keeper holds for them. The files are made once and
 // kept in the build folder (build/records-bench/), since making them takes a while.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <random>
 
 #include "records/records_db.h"
+#include "records/records_keeper.h"
 #include "records/replay_code.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +205,82 @@ void BestsOf15000Charts(benchmark::State& state) {
   CloseRecords(records);
 }
 BENCHMARK(BestsOf15000Charts)->Unit(benchmark::kMillisecond);
+
+// The best play of each chart, oldest first, as the chart tool's records command lists them.
+void BestList(benchmark::State& state, const std::string& path, int charts) {
+  RecordsDb records;
+  std::string notice;
+  OpenRecords(records, path, notice);
+  for (auto _ : state) {
+    if (ListPlays(records, true, "").size() != size_t(charts)) state.SkipWithError("a chart without a best");
+  }
+  CloseRecords(records);
+}
+void BestListOf90Charts(benchmark::State& state) {
+  MakeRecordsFile();
+  BestList(state, RecordsFile(), Charts);
+}
+void BestListOf15000Charts(benchmark::State& state) {
+  MakeLibraryFile();
+  BestList(state, LibraryFile(), LibraryCharts);
+}
+
+// The spread of the repetitions beside their median.
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Most(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+void WithSpread(benchmark::internal::Benchmark* bench) {
+  bench->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least)->ComputeStatistics("max", Most);
+}
+
+BENCHMARK(BestListOf90Charts)->Unit(benchmark::kMillisecond)->Apply(WithSpread);
+BENCHMARK(BestListOf15000Charts)->Unit(benchmark::kMillisecond)->Apply(WithSpread);
+
+// The heap the process has in use, every thread's arena and mapped chunk counted.
+double HeapMegabytes() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+// What the keeper holds once it has read a file: the heap it takes, and of that what SQLite's own
+// connection holds (its page cache, the keeper keeping the file open); the rest is the bests.
+void KeeperMemory(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    const double before = HeapMegabytes();
+    const double sqliteBefore = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0);
+    StartRecordsKeeper(path);
+    WaitForRecords();
+    const double sqlite = static_cast<double>(sqlite3_memory_used()) / (1024.0 * 1024.0) - sqliteBefore;
+    state.counters["bests_MB"] = HeapMegabytes() - before - sqlite;
+    state.counters["sqlite_MB"] = sqlite;
+    StopRecordsKeeper();
+  }
+}
+void KeeperMemoryOf90Charts(benchmark::State& state) {
+  MakeRecordsFile();
+  KeeperMemory(state, RecordsFile());
+}
+void KeeperMemoryOf15000Charts(benchmark::State& state) {
+  MakeLibraryFile();
+  KeeperMemory(state, LibraryFile());
+}
+BENCHMARK(KeeperMemoryOf90Charts)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(WithSpread);
+BENCHMARK(KeeperMemoryOf15000Charts)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(WithSpread);
+
+// What the keeper reads when a best is to be watched: its frames and replay, by its id.
+void ReadOneReplay(benchmark::State& state) {
+  MakeRecordsFile();
+  RecordsDb records;
+  std::string notice, error;
+  OpenRecords(records, RecordsFile(), notice);
+  const std::vector<ChartBest> charts = BestOfEveryChart(records);
+  size_t next = 0;
+  PlayReplay replay;
+  for (auto _ : state) {
+    if (!ReplayOfPlay(records, charts[next++ % charts.size()].BestId, replay, error)) state.SkipWithError(error.c_str());
+  }
+  CloseRecords(records);
+}
+BENCHMARK(ReadOneReplay)->Unit(benchmark::kMicrosecond)->Apply(WithSpread);
 
 // One play saved as the keeper saves it: one transaction, flushed to disk. The plays it adds are
 // taken out again afterwards, so that the file keeps its 100,000.

@@ -1,4 +1,4 @@
-// One finished play as the records keep it.
+// One finished play as the records keep it, and what watching it again needs of it.
 #pragma once
 #include <string>
 
@@ -20,4 +20,10 @@ struct PlayRecord {
   std::string GameVersion;
   int Frames = 0;           // the play frame that ended the play
   std::string Replay;       // PackReplay of the play's lane events
+};
+
+// A play's replay as watching it needs it.
+struct PlayReplay {
+  int Frames = 0;      // the play frame that ended the play
+  std::string Replay;  // PackReplay of the play's lane events
 };

@@ -47,7 +47,19 @@ static_assert(std::size(MigrationSteps) == RecordsSchemaVersion);
 #define PLAY_COLUMNS                                                                          \
   "id, played_at, chart_key, song_file, title, difficulty, level, score, perfect, good, miss, " \
   "max_combo, rank, sound_offset, game_version, frames, replay"
-constexpr int PlayColumnCount = 17;  // how many; also the index of the first column after them
+
+// Every chart of the plays as a table chart(key) to go first in a statement: each key found from
+// the one before it in plays_by_chart_best, a seek a chart however many plays each has (the last,
+// NULL, joins no play).
+#define EVERY_CHART                                                                              \
+  "WITH RECURSIVE chart(key) AS (SELECT min(chart_key) FROM plays"                               \
+  " UNION ALL SELECT (SELECT min(chart_key) FROM plays WHERE chart_key > chart.key)"             \
+  "  FROM chart WHERE chart.key IS NOT NULL)"
+// The id of the best play of chart.key, its first entry in plays_by_chart_best: the highest
+// score, the earliest of equal ones, as BestPlay takes it.
+#define BEST_OF_CHART                                                                            \
+  "(SELECT best.id FROM plays AS best WHERE best.chart_key = chart.key"                          \
+  " ORDER BY best.score DESC, best.id LIMIT 1)"
 
 // A prepared statement, finalized when it goes.
 struct Statement {
@@ -503,22 +515,18 @@ std::optional<PlayRecord> BestPlay(RecordsDb& records, const std::string& chartK
 }
 
 std::vector<ChartBest> BestOfEveryChart(RecordsDb& records) {
-  // The charts of the plays, each key found from the one before it in plays_by_chart_best: a
-  // seek a chart, however many plays each has (the last, NULL, joins no play). Then each chart's
-  // best's id, its first entry in plays_by_chart_best as BestPlay takes it, and that row; and its
-  // newest time from plays_by_chart_time. CROSS JOIN keeps the charts the outer loop.
+  // Each chart's best found as BestPlay takes it, that row read by its id, and its newest time
+  // from plays_by_chart_time. CROSS JOIN keeps the charts the outer loop.
   Statement statement(records.Db,
-                      "WITH RECURSIVE chart(key) AS (SELECT min(chart_key) FROM plays"
-                      " UNION ALL SELECT (SELECT min(chart_key) FROM plays WHERE chart_key > chart.key)"
-                      "  FROM chart WHERE chart.key IS NOT NULL)"
-                      " SELECT " PLAY_COLUMNS ", (SELECT max(newest.played_at) FROM plays AS newest"
-                      "  WHERE newest.chart_key = chart.key)"
-                      " FROM chart CROSS JOIN plays ON id = (SELECT best.id FROM plays AS best"
-                      "  WHERE best.chart_key = chart.key ORDER BY best.score DESC, best.id LIMIT 1)");
+                      EVERY_CHART " SELECT chart.key, plays.id, plays.score,"
+                      " (SELECT max(newest.played_at) FROM plays AS newest WHERE newest.chart_key = chart.key)"
+                      " FROM chart CROSS JOIN plays ON plays.id = " BEST_OF_CHART);
   std::vector<ChartBest> charts;
   if (statement.Prepared != SQLITE_OK) return charts;
   while (sqlite3_step(statement.Handle) == SQLITE_ROW) {
-    charts.push_back({ReadPlay(statement.Handle), ColumnBytes(statement.Handle, PlayColumnCount)});
+    sqlite3_stmt* row = statement.Handle;
+    charts.push_back({ColumnBytes(row, 0), sqlite3_column_int64(row, 1),
+                      static_cast<int>(sqlite3_column_int64(row, 2)), ColumnBytes(row, 3)});
   }
   return charts;
 }
@@ -534,10 +542,10 @@ std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::
     if (every.Prepared == SQLITE_OK) BindText(every, 1, chartKey);
     return ReadPlays(every);
   }
+  // Each chart's best as BestOfEveryChart finds it, a seek a chart, not every play sorted.
   Statement statement(records.Db,
-                      bestOnly ? "SELECT " PLAY_COLUMNS " FROM (SELECT *, row_number() OVER"
-                                 " (PARTITION BY chart_key ORDER BY score DESC, id) AS place"
-                                 " FROM plays) WHERE place = 1 ORDER BY id"
+                      bestOnly ? EVERY_CHART " SELECT " PLAY_COLUMNS " FROM chart CROSS JOIN plays"
+                                 " ON id = " BEST_OF_CHART " ORDER BY id"
                                : "SELECT " PLAY_COLUMNS " FROM plays ORDER BY id");
   return ReadPlays(statement);
 }
@@ -548,6 +556,24 @@ std::optional<PlayRecord> PlayById(RecordsDb& records, long long id) {
   sqlite3_bind_int64(statement.Handle, 1, id);
   if (sqlite3_step(statement.Handle) != SQLITE_ROW) return std::nullopt;
   return ReadPlay(statement.Handle);
+}
+
+bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::string& error) {
+  replay = {};
+  Statement statement(records.Db, "SELECT frames, replay FROM plays WHERE id = ?");
+  if (statement.Prepared != SQLITE_OK) {
+    error = records.Db ? ErrorOf(records.Db) : "the records are not open";
+    return false;
+  }
+  sqlite3_bind_int64(statement.Handle, 1, id);
+  const int result = sqlite3_step(statement.Handle);
+  if (result != SQLITE_ROW) {
+    error = result == SQLITE_DONE ? "the records have no play " + std::to_string(id) : ErrorOf(records.Db);
+    return false;
+  }
+  replay.Frames = static_cast<int>(sqlite3_column_int64(statement.Handle, 0));
+  replay.Replay = ColumnBytes(statement.Handle, 1);
+  return true;
 }
 
 bool NotesOfChart(RecordsDb& records, const std::string& chartKey, ChartNotes& notes) {

@@ -42,17 +42,23 @@ std::string PlayedAtNow();
 
 // The best play of a chart: the highest score, the earliest of equal ones.
 std::optional<PlayRecord> BestPlay(RecordsDb& records, const std::string& chartKey);
-// A chart's best play and when it was last played.
+// A chart's best play, as BestPlay finds it, and when the chart was last played.
 struct ChartBest {
-  PlayRecord Best;           // as BestPlay gives it, replay included
+  std::string ChartKey;
+  long long BestId = 0;      // the best play's id (ReplayOfPlay reads its replay)
+  int BestScore = 0;
   std::string LastPlayedAt;  // the PlayedAt of the chart's newest play: the latest of them
 };
 // Every chart that has plays, in one statement and in no set order: its best and its newest
 // play's time. Empty where there are no plays (or the records are not open).
 std::vector<ChartBest> BestOfEveryChart(RecordsDb& records);
-// Every play (or the best of each chart), oldest first; chartKey "" for every chart.
+// Every play (or the best of each chart, as BestPlay finds it), oldest first; chartKey "" for
+// every chart.
 std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::string& chartKey);
 std::optional<PlayRecord> PlayById(RecordsDb& records, long long id);
+// The frames and replay of a play, for watching it; false with error where the records can't
+// give them (no such play, a read that fails).
+bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::string& error);
 // The notes saved for a chart; false where the records have none (or they are damaged).
 bool NotesOfChart(RecordsDb& records, const std::string& chartKey, ChartNotes& notes);
 

@@ -101,7 +101,8 @@ void DrawRecords() {
   }
   std::string notice = RecordsNotice();
   if (notice.rfind("korundel: ", 0) == 0) notice.erase(0, 10);
-  // The song's own trouble comes first: it is what Enter would meet.
+  // The song's own trouble comes first: it is what Enter would meet; then what Backspace met.
+  if (const char* trouble = BestPlayTrouble(); *trouble) notice = trouble;
   if (CurrentChartUnreadable()) notice = "this song's chart can't be read: it can't be played";
   if (!notice.empty())
     DrawTextWithFont(24, 424, notice.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
@@ -254,6 +255,7 @@ void RunSelectScene() {
     PlayLevel = CurrentSong().Levels[chosen];
     // An order by level or best score follows the difficulty.
     if (SongList.Order != ListOrder::Name) RebuildSongList();
+    ForgetAskedBestPlay();
     DrawMarker();
     return;
   }
@@ -261,10 +263,12 @@ void RunSelectScene() {
   PlayLevel = CurrentSong().Levels[DifficultyCursor];
   // The open search line takes Enter and Backspace; with nothing listed they do nothing.
   if (searching || !listed) {
+    ForgetAskedBestPlay();
     DrawMarker();
     return;
   }
   if (Pressed(KeyEnter)) {
+    ForgetAskedBestPlay();
     StopSound(CurrentSong().SoundHandle);
     // A library's song is read again for its play: one whose chart is gone now says so, silent.
     if (ReadSongNotes(SongCursor)) {
@@ -274,6 +278,8 @@ void RunSelectScene() {
     }
   } else if (Pressed(KeyBackspace)) {
     WatchBestPlay();
+  } else {
+    WatchAskedBestPlay();
   }
   DrawMarker();
 }

@@ -3,6 +3,7 @@
 #include "scenes/watch_replay.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/platform.h"
 #include "records/records_keeper.h"
@@ -21,6 +22,20 @@ namespace {
 PlayStateData ShownPlay;
 PlayTimingData ShownTiming;
 bool RestoreShownPlay = false;
+
+// The best play asked for on song select, until it starts or is forgotten.
+struct AskedWatch {
+  bool Asked = false;
+  int Song = -1;
+  int Difficulty = -1;
+};
+AskedWatch Asked;
+// The song and difficulty whose best play could not be watched, while they are shown.
+AskedWatch Failed;
+
+bool IsShown(const AskedWatch& watch) {
+  return watch.Asked && watch.Song == SongCursor && watch.Difficulty == DifficultyCursor;
+}
 
 void Watch(const std::vector<LaneEvent>& events, int frames, Scene back) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
@@ -43,14 +58,41 @@ void WatchLastPlay() {
   Watch(LastPlay.Events, LastPlay.Frames, SceneResult);
 }
 
-bool WatchBestPlay() {
-  PlayRecord best;
-  if (!KnownBest(SongChartKey(SongCursor, DifficultyCursor), best)) return false;
+void WatchBestPlay() {
+  Asked = {true, SongCursor, DifficultyCursor};
+  WatchAskedBestPlay();
+}
+
+void WatchAskedBestPlay() {
+  if (!IsShown(Failed)) Failed = {};
+  if (!IsShown(Asked)) {
+    Asked = {};
+    return;
+  }
+  PlayReplay best;
+  const ReplayLoad load = AskBestReplay(SongChartKey(SongCursor, DifficultyCursor), best);
+  if (load == ReplayLoad::Loading) return;
+  Asked = {};
+  if (load == ReplayLoad::NoBest) return;
   std::vector<LaneEvent> events;
-  if (!UnpackReplay(best.Replay, events, MaxReplayFrames, MaxReplayEvents)) return false;
-  RestoreShownPlay = false;
-  Watch(events, best.Frames, SceneSelect);
-  return true;
+  if (load == ReplayLoad::Ready && !UnpackReplay(best.Replay, events, MaxReplayFrames, MaxReplayEvents)) {
+    std::fprintf(stderr, "korundel: the replay of a best play is damaged: it can't be watched\n");
+  } else if (load == ReplayLoad::Ready) {
+    RestoreShownPlay = false;
+    Failed = {};
+    Watch(events, best.Frames, SceneSelect);
+    return;
+  }
+  Failed = {true, SongCursor, DifficultyCursor};
+}
+
+void ForgetAskedBestPlay() {
+  Asked = {};
+  Failed = {};
+}
+
+const char* BestPlayTrouble() {
+  return IsShown(Failed) ? "this best play's replay can't be read: it can't be watched" : "";
 }
 
 bool EndReplayIfDone() {

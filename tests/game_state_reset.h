@@ -16,6 +16,7 @@
 #include "scenes/select_scene.h"
 #include "scenes/song_list.h"
 #include "scenes/title_scene.h"
+#include "scenes/watch_replay.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
 
@@ -34,6 +35,7 @@ inline void ResetGameState() {
   StartLaneRecording();
   ResetPlayTiming();
   LastPlay = FinishedPlay();
+  ForgetAskedBestPlay();
   ResultPage = 0;
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;

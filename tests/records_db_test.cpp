@@ -151,9 +151,15 @@ TEST_F(RecordsDbTest, PlaysComeBackWithTheBestOfEachChart) {
   ASSERT_TRUE(PlayById(Records, 3));
   EXPECT_EQ(PlayLine(expected), PlayLine(*PlayById(Records, 3)));
   EXPECT_FALSE(PlayById(Records, 99));
+  PlayReplay replay;
+  std::string error;
+  ASSERT_TRUE(ReplayOfPlay(Records, 3, replay, error)) << error;
+  EXPECT_EQ(expected.Frames, replay.Frames);
+  EXPECT_EQ(expected.Replay, replay.Replay);
+  EXPECT_FALSE(ReplayOfPlay(Records, 99, replay, error));
+  EXPECT_EQ("the records have no play 99", error);
 
   // The notes are kept the first time a chart is saved.
-  std::string error;
   ASSERT_TRUE(SavePlay(Records, MadeUpPlay(1, 100), MadeUpNotes(5), error));
   ChartNotes notes;
   ASSERT_TRUE(NotesOfChart(Records, a, notes));
@@ -191,16 +197,41 @@ TEST_F(RecordsDbTest, EveryChartsBestAndLastPlayedComeInOneRead) {
   }
   std::vector<std::string> charts;
   for (const ChartBest& chart : BestOfEveryChart(Records)) {
-    charts.push_back("chart " + std::to_string(seedOf[chart.Best.ChartKey]) + ": #" +
-                     std::to_string(chart.Best.Id) + " " + std::to_string(chart.Best.Score) +
-                     ", last " + chart.LastPlayedAt);
-    EXPECT_EQ(PlayLine(BestPlay(Records, chart.Best.ChartKey).value()), PlayLine(chart.Best)) << "every field";
+    charts.push_back("chart " + std::to_string(seedOf[chart.ChartKey]) + ": #" + std::to_string(chart.BestId) +
+                     " " + std::to_string(chart.BestScore) + ", last " + chart.LastPlayedAt);
   }
   std::sort(charts.begin(), charts.end());
   EXPECT_EQ((std::vector<std::string>{"chart 1: #2 900, last 2026-12-23T10:00:00Z",
                                       "chart 2: #3 300, last 2026-12-22T09:00:00Z",
                                       "chart 3: #6 700, last 2026-12-25T10:00:00Z"}),
             charts);
+}
+
+TEST_F(RecordsDbTest, TheBestListIsEachChartsWholeBestPlayOldestFirstTheEarliestOfEqualScores) {
+  Open();
+  EXPECT_TRUE(ListPlays(Records, true, "").empty()) << "a new file";
+  // 400 plays of 9 charts in a muddled order, with scores of few values, so that most bests tie.
+  Sql("PRAGMA synchronous = OFF");
+  unsigned next = 7;
+  for (int i = 0; i < 400; ++i) {
+    next = next * 1103515245 + 12345;
+    Save((next >> 8) % 9, 100 * ((next >> 16) % 4));
+  }
+  // Each chart's best as the whole list shows it: the first of its highest score.
+  std::map<std::string, PlayRecord> bests;
+  for (const PlayRecord& play : ListPlays(Records, false, "")) {
+    const auto known = bests.find(play.ChartKey);
+    if (known == bests.end() || play.Score > known->second.Score) bests[play.ChartKey] = play;
+  }
+  std::vector<std::string> expected;
+  for (const auto& [key, best] : bests) expected.push_back(PlayLine(best));
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::stoll(a) < std::stoll(b);  // by id
+  });
+  std::vector<std::string> listed;
+  for (const PlayRecord& play : ListPlays(Records, true, "")) listed.push_back(PlayLine(play));
+  EXPECT_EQ(expected, listed);
+  EXPECT_EQ(9u, listed.size());
 }
 
 TEST_F(RecordsDbTest, TitlesAndFileNamesComeBackByteForByte) {

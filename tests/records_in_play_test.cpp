@@ -1,7 +1,9 @@
 // The records as the player meets them: a play's presses written down, the timing of its grades,
 // the play kept with its best and NEW RECORD, the result screen's timing page and its offset fix,
-// and watching a play again from the result screen and from song select.
+// and watching a play again from the result screen and from song select (a best's replay read
+// from the file, or said where it can't be).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -202,34 +204,100 @@ TEST_F(RecordsInPlayTest, TheTimingPageAppliesTheMeanErrorToTheSoundOffsetOnce) 
   EXPECT_EQ(SceneSelect, SceneId);
 }
 
+// The best play watched from song select: a best of this run at once, its replay at hand; one of
+// the file once the keeper has read its replay, unless the player did something else meanwhile.
+// Either plays back as it was played.
 TEST_F(RecordsInPlayTest, SongSelectShowsTheBestsAndWatchesTheBestPlay) {
-  TempRecordsHome home;
-  PlayOneNote({{101, KeyS}});
-  const int frames = LastPlay.Frames;
-  StartPlayRecords();
-  ScreenFrame();  // from the result to song select
-  SceneId = SceneSelect;
-  // The result above was kept before the records started; keep it again as the best.
-  PlayRecord best;
-  best.ChartKey = SongChartKey(0, Basic);
-  best.Score = 950000;
-  best.Frames = frames;
-  best.Replay = PackReplay(LastPlay.Events);
-  KeepPlay(best, NotesOfSong(Song(), Basic));
-  ScreenFrame();
-  EXPECT_NE("", FakeLog("DrawTextWithFont(32,317,S,"));
-  EXPECT_NE("", FakeLog("DrawFormatWithFont(30,394,7ECEF4,2002,BEST 0950000)"));
-  EXPECT_EQ("", FakeLog("DrawTextWithFont(121,317,")) << "no play of Advanced";
-  ScreenFrame({KeyBackspace});
-  ASSERT_EQ(ScenePlay, SceneId);
-  int n = 0;
-  while (SceneId == ScenePlay && n < 1000) {
-    ++n;
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "the file's best" : "a best of this run");
+    SetUp();
+    TempRecordsHome home;
+    StartPlayRecords();
+    PlayOneNote({{99, KeyS}, {101, KeyD}});  // a GOOD and a stray press
+    const int frames = LastPlay.Frames, score = PlayState.Score, good = PlayState.GoodCount;
+    ASSERT_EQ(1, good);
+    if (fromFile) {
+      StopPlayRecords();
+      StartPlayRecords();
+    }
+    WaitForRecords();
+    ScreenFrame({KeyEnter});  // from the result to song select
+    ASSERT_EQ(SceneSelect, SceneId);
     ScreenFrame();
+    EXPECT_NE("", FakeLog("DrawTextWithFont(32,317,"));
+    EXPECT_NE("", FakeLog("DrawFormatWithFont(30,394,7ECEF4,2002,BEST 0700000)"));
+    EXPECT_EQ("", FakeLog("DrawTextWithFont(121,317,")) << "no play of Advanced";
+    ScreenFrame({KeyBackspace});
+    if (fromFile) {
+      EXPECT_EQ(SceneSelect, SceneId) << "the replay is read meanwhile";
+      WaitForRecords();
+      ScreenFrame();
+    }
+    ASSERT_EQ(ScenePlay, SceneId);
+    int n = 0;
+    while (SceneId == ScenePlay && n < 1000) {
+      ++n;
+      ScreenFrame();
+    }
+    EXPECT_EQ(frames, n);
+    EXPECT_EQ(score, PlayState.Score);
+    EXPECT_EQ(good, PlayState.GoodCount);
+    EXPECT_EQ(SceneSelect, SceneId);
+    EXPECT_TRUE(AwaitingFirstPlayFrame);
+    if (fromFile) {
+      // Another difficulty looked at while the replay is read forgets the watch, also once back.
+      ScreenFrame({KeyBackspace});
+      ScreenFrame({KeyRight});
+      WaitForRecords();
+      ScreenFrame({KeyLeft});
+      ScreenFrame();
+      EXPECT_EQ(SceneSelect, SceneId);
+    }
   }
-  EXPECT_EQ(frames, n);
-  EXPECT_EQ(SceneSelect, SceneId);
-  EXPECT_TRUE(AwaitingFirstPlayFrame);
+}
+
+// A best whose replay the file can't give is not watched, and song select says so while it shows
+// that song and difficulty.
+TEST_F(RecordsInPlayTest, SongSelectSaysWhenABestPlaysReplayCantBeRead) {
+  const struct {
+    const char* Name;
+    const char* Sql;  // done to the file once the keeper has read it
+    const char* Said;
+  } cases[] = {
+      {"its replay damaged", "UPDATE plays SET replay = x'01ff'",
+       "korundel: the replay of a best play is damaged: it can't be watched\n"},
+      {"its play gone", "DELETE FROM plays",
+       "korundel: the replay of a best play can't be read from RECORDS: the records have no play 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    TempRecordsHome home;
+    StartPlayRecords();
+    PlayOneNote({{101, KeyS}});
+    StopPlayRecords();
+    StartPlayRecords();
+    WaitForRecords();
+    RecordsDb records;
+    std::string notice;
+    ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, c.Sql, nullptr, nullptr, nullptr));
+    CloseRecords(records);
+    ScreenFrame({KeyEnter});
+    testing::internal::CaptureStderr();
+    ScreenFrame({KeyBackspace});
+    WaitForRecords();
+    ScreenFrame();
+    std::string said = c.Said;
+    if (const size_t at = said.find("RECORDS"); at != std::string::npos) said.replace(at, 7, RecordsPath());
+    EXPECT_EQ(said, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(SceneSelect, SceneId);
+    ScreenFrame();
+    EXPECT_NE("", FakeLog("DrawTextWithFont(24,424,this best play's replay can't be read: it can't be watched"));
+    ScreenFrame({KeyRight});
+    ScreenFrame();
+    EXPECT_EQ("", FakeLog("DrawTextWithFont(24,424,")) << "another difficulty";
+  }
 }
 
 TEST_F(RecordsInPlayTest, SongSelectSaysWhenTheRecordsWereSetAside) {

@@ -1,7 +1,7 @@
 // The records keeper with its own thread, on records in a temporary folder: the bests and last
-// played times it reads, a kept play known at once (also while the file is still being read) and
-// saved in order, what it says of files it can't use, and stopping (which saves what is queued)
-// and starting again.
+// played times it reads, a best's replay read when asked for (a kept one at hand), a kept play
+// known at once (also while the file is still being read) and saved in order, what it says of
+// files it can't use, and stopping (which saves what is queued) and starting again.
 #include "records/records_keeper.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +58,85 @@ TEST_F(RecordsKeeperTest, KnowsTheBestOfEachChartOnceTheFileIsRead) {
   EXPECT_EQ("2026-12-23T10:00:00Z", KnownLastPlayed(Key(1)));
   EXPECT_EQ("2026-12-24T18:30:00Z", KnownLastPlayed(Key(2)));
   EXPECT_EQ("", KnownLastPlayed(Key(3)));
-  PlayRecord best;
-  ASSERT_TRUE(KnownBest(Key(1), best));
-  PlayRecord expected = MadeUpPlay(1, 900, "2026-12-21T10:00:00Z");
-  expected.Id = 2;
-  EXPECT_EQ(PlayLine(expected), PlayLine(best)) << "replay included";
-  EXPECT_FALSE(KnownBest(Key(3), best));
   EXPECT_EQ("", RecordsNotice());
+}
+
+// A replay of one tap in lane 1 at frame, as a play's own.
+PlayRecord WithReplay(PlayRecord play, int frame) {
+  play.Frames = frame + 100;
+  play.Replay = PackReplay({{frame, 1, true}, {frame + 4, 1, false}});
+  return play;
+}
+
+TEST_F(RecordsKeeperTest, ABestsReplayIsReadFromTheFileWhenAskedForAndAKeptBestsIsAtHand) {
+  {
+    RecordsDb records;
+    std::string notice, error;
+    ASSERT_TRUE(OpenRecords(records, Path, notice)) << notice;
+    for (const auto& [seed, score, frame] : {std::tuple{1, 500, 10}, {1, 900, 20}, {1, 900, 30}, {2, 300, 40}}) {
+      ASSERT_TRUE(SavePlay(records, WithReplay(MadeUpPlay(seed, score), frame), MadeUpNotes(seed), error)) << error;
+    }
+    // The test holds the file's write lock, so the keeper waits in opening it until let go.
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    StartRecordsKeeper(Path);
+    // Kept while the file can't be read: its replay is at hand, also once the file's best is known
+    // (the file's 300 is lower).
+    const PlayRecord kept = WithReplay(MadeUpPlay(2, 600), 50);
+    KeepPlay(kept, MadeUpNotes(2));
+    PlayReplay replay;
+    ASSERT_EQ(ReplayLoad::Ready, AskBestReplay(Key(2), replay));
+    EXPECT_EQ(kept.Replay, replay.Replay);
+    EXPECT_EQ(kept.Frames, replay.Frames);
+    EXPECT_EQ(ReplayLoad::NoBest, AskBestReplay(Key(1), replay)) << "the file not read yet";
+    CloseRecords(records);
+  }
+  WaitForRecords();
+  PlayReplay replay;
+  EXPECT_EQ(ReplayLoad::NoBest, AskBestReplay(Key(3), replay));
+  ASSERT_EQ(ReplayLoad::Ready, AskBestReplay(Key(2), replay));
+  EXPECT_EQ(150, replay.Frames);
+
+  // The file's best of chart 1, the earlier of its two 900s, read when asked for.
+  EXPECT_EQ(ReplayLoad::Loading, AskBestReplay(Key(1), replay));
+  WaitForRecords();
+  ASSERT_EQ(ReplayLoad::Ready, AskBestReplay(Key(1), replay));
+  EXPECT_EQ(120, replay.Frames);
+  EXPECT_EQ(WithReplay(MadeUpPlay(1, 0), 20).Replay, replay.Replay);
+  EXPECT_EQ(ReplayLoad::Loading, AskBestReplay(Key(1), replay)) << "handed over, asked again";
+  WaitForRecords();
+  EXPECT_EQ(ReplayLoad::Ready, AskBestReplay(Key(1), replay));
+}
+
+TEST_F(RecordsKeeperTest, AReplayTheFileCantGiveIsAFailureSaidInOneLine) {
+  const struct {
+    const char* Name;
+    const char* Sql;  // what another game did to the file once the keeper had read it
+    const char* Why;
+  } cases[] = {
+      {"the best's play gone", "DELETE FROM plays WHERE id = 2", "the records have no play 2"},
+      {"the plays gone", "DROP TABLE plays", "no such table: plays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(Folder / "korundel");
+    MakeFile({{1, 500}, {1, 900}});
+    StartRecordsKeeper(Path);
+    WaitForRecords();
+    RecordsDb other;
+    std::string notice;
+    ASSERT_TRUE(OpenRecords(other, Path, notice)) << notice;
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other.Db, c.Sql, nullptr, nullptr, nullptr));
+    CloseRecords(other);
+    testing::internal::CaptureStderr();
+    PlayReplay replay;
+    EXPECT_EQ(ReplayLoad::Loading, AskBestReplay(Key(1), replay));
+    WaitForRecords();
+    EXPECT_EQ(ReplayLoad::Failed, AskBestReplay(Key(1), replay));
+    EXPECT_EQ("korundel: the replay of a best play can't be read from " + Path + ": " + c.Why + "\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(900, KnownBestScore(Key(1))) << "the best is still known";
+    StopRecordsKeeper();
+  }
 }
 
 TEST_F(RecordsKeeperTest, AKeptPlayIsKnownAtOnceAndSavedInOrder) {

@@ -78,6 +78,29 @@ std::string Listing(const std::string& folder) {
   return listing;
 }
 
+// Sets or unsets a variable for the life of the guard.
+class Environment {
+ public:
+  explicit Environment(const char* name) : Name(name) {
+    if (const char* value = std::getenv(name)) Old = value;
+  }
+  ~Environment() { Set(Old ? Old->c_str() : nullptr); }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  void Set(const char* value) {
+    if (value) {
+      setenv(Name, value, 1);
+    } else {
+      unsetenv(Name);
+    }
+  }
+
+ private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
+
 // "800x600 maximised fullscreen sharp", the flags only where set.
 std::string Describe(const WindowSettings& window) {
   return std::to_string(window.Width) + "x" + std::to_string(window.Height) +
@@ -316,14 +339,56 @@ TEST(LibrarySettings, SongsSaysWhichSongsAreListed) {
       {"a value it doesn't take", "[library]\nsongs = 31\n", false, true},
       {"another section's songs", "[sound]\nsongs = all\n", false, true},
   };
+  TempFolder data;
+  Environment xdg("XDG_DATA_HOME");
+  xdg.Set((data / "").c_str());
+  ASSERT_EQ(0, mkdir((data / "korundel").c_str(), 0755));
+  ASSERT_EQ(0, mkdir((data / "game").c_str(), 0755));
   for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder / "settings.ini", c.Text);
+    WriteFile(data / "settings.ini", c.Text);
     Settings settings;
-    ASSERT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.Name;
+    ASSERT_TRUE(ReadSettings(data / "settings.ini", settings)) << c.Name;
     const SongListRule rule = LibrarySongRule(settings);
-    EXPECT_EQ(c.GameFolderListsAll, ListsAllSongs(rule, false)) << c.Name;
-    EXPECT_EQ(c.PlayerFolderListsAll, ListsAllSongs(rule, true)) << c.Name;
+    EXPECT_EQ(c.GameFolderListsAll, ListsAllSongs(rule, data / "game")) << c.Name;
+    EXPECT_EQ(c.PlayerFolderListsAll, ListsAllSongs(rule, data / "korundel")) << c.Name;
+  }
+}
+
+// The player's own song folder is known by its real path, however it or XDG_DATA_HOME is named.
+TEST(LibrarySettings, ThePlayersOwnFolderIsItsRealPath) {
+  TempFolder root;
+  for (const char* folder : {"data", "data/korundel", "data/korundel/txt", "game"})
+    ASSERT_EQ(0, mkdir((root / folder).c_str(), 0755)) << folder;
+  ASSERT_EQ(0, symlink("data/korundel", (root / "mine").c_str()));
+  ASSERT_EQ(0, symlink("game", (root / "other").c_str()));
+  ASSERT_EQ(0, symlink("data", (root / "data-link").c_str()));
+  struct Case {
+    const char* Name;
+    const char* DataHome;  // XDG_DATA_HOME, in the temporary folder
+    const char* Folder;    // the game folder, in the temporary folder (nullptr: ".", from the player's folder)
+    bool Mine;
+  };
+  const Case cases[] = {
+      {"by its name", "data", "data/korundel", true},
+      {"with a slash at the end", "data", "data/korundel/", true},
+      {"through ..", "data", "game/../data/korundel/txt/..", true},
+      {"through a link", "data", "mine", true},
+      {"the working folder", "data", nullptr, true},
+      {"XDG_DATA_HOME through a link", "data-link", "data/korundel", true},
+      {"another folder", "data", "game", false},
+      {"a link to another folder", "data", "other", false},
+      {"a folder inside it", "data", "data/korundel/txt", false},
+      {"a folder that doesn't exist", "data", "nowhere", false},
+      {"the player's folder doesn't exist", "game", "game/korundel", false},
+  };
+  Environment xdg("XDG_DATA_HOME");
+  const fs::path working = fs::current_path();
+  for (const Case& c : cases) {
+    xdg.Set((root / c.DataHome).c_str());
+    if (!c.Folder) fs::current_path(root / "data/korundel");
+    EXPECT_EQ(c.Mine, ListsAllSongs(SongListRule::FolderDefault, c.Folder ? root / c.Folder : "."))
+        << c.Name;
+    fs::current_path(working);
   }
 }
 
@@ -639,29 +704,6 @@ struct PathCase {
   const char* Xdg;   // nullptr: unset
   const char* Home;  // nullptr: unset
   const char* Path;  // nullptr: under the home folder of the password database
-};
-
-// Sets or unsets a variable for the life of the guard.
-class Environment {
- public:
-  explicit Environment(const char* name) : Name(name) {
-    if (const char* value = std::getenv(name)) Old = value;
-  }
-  ~Environment() { Set(Old ? Old->c_str() : nullptr); }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
-  void Set(const char* value) {
-    if (value) {
-      setenv(Name, value, 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-
- private:
-  const char* Name;
-  std::optional<std::string> Old;
 };
 
 TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {

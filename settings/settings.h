@@ -67,9 +67,8 @@ bool SetAsideAndWriteSettings(const std::string& path, const Settings& settings,
 // Reads the player's settings file into PlayerSettings.
 void LoadPlayerSettings();
 // Writes PlayerSettings to the player's settings file; a file that LoadPlayerSettings could not use
-// is set aside the first time (SetAsideAndWriteSettings). Where the
-// writing fails the game runs on with what it has, and says why on standard error the first time
-// only. False where it failed.
+// is set aside the first time (SetAsideAndWriteSettings). Where the writing fails the game runs on
+// with what it has, and says why on standard error the first time only. False where it failed.
 bool SavePlayerSettings();
 // Where this run set aside the settings file it could not use: its path, "" where it didn't.
 const std::string& SettingsSetAside();

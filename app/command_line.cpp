@@ -12,10 +12,9 @@
 #include <string>
 
 #include "app/game_folders.h"
+#include "settings/user_folders.h"
 
 namespace {
-
-bool PlayerFolderChosen = false;
 
 constexpr char Usage[] = "Usage: korundel [GAME_FOLDER | --mine | --help | --version]\n";
 
@@ -66,10 +65,7 @@ int TakeCommandLine(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return 2;
   }
-  PlayerFolderChosen = mine;
   if (mine) return PlayMine();
   if (folderOption->count() > 0) return EnterFolder(folder);
   return -1;
 }
-
-bool PlaysPlayerFolder() { return PlayerFolderChosen; }

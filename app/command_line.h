@@ -8,5 +8,3 @@
 // be played (one line on standard error), 2 for arguments it doesn't take (the usage on standard
 // error).
 int TakeCommandLine(int argc, char** argv);
-// Whether the command line chose the player's own song folder (--mine).
-bool PlaysPlayerFolder();

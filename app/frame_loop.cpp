@@ -33,7 +33,8 @@ void StartUp() {
   SelectBackBuffer(-2);
   SetAsyncLoading(1);
   LoadImages();
-  const bool allSongs = ListsAllSongs(LibrarySongRule(PlayerSettings), PlaysPlayerFolder());
+  // The game folder is the working folder, however the command line named it.
+  const bool allSongs = ListsAllSongs(LibrarySongRule(PlayerSettings), ".");
   // A library's charts are read in the background from the title's first frame on; those near the
   // cursor are read here, and their titles fitted while the title shows.
   BuildCatalogue(FitTitleFont, {allSongs});

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/file_writing.h"
-#include "settings/user_folders.h"
 
 namespace {
 
@@ -75,12 +74,6 @@ std::string DemoGameFolder() {
     if (IsFolder(candidate + "/txt")) return Absolute(candidate);
   }
   return "";
-}
-
-std::string PlayerSongFolder() {
-  bool hasFolder;
-  const std::string data = UserFolder("XDG_DATA_HOME", ".local/share", hasFolder);
-  return hasFolder ? data + "/korundel" : "";
 }
 
 bool MakePlayerSongFolder(const std::string& folder, const std::string& demo, std::string& error) {

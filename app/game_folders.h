@@ -11,9 +11,6 @@ inline constexpr char DemoSongsCopied[] = ".demo-songs-copied";
 // PREFIX/share/games/korundel for PREFIX/games/korundel. "" where neither has a txt folder.
 std::string DemoGameFolder();
 
-// $XDG_DATA_HOME/korundel, or ~/.local/share/korundel; "" with no home folder at all.
-std::string PlayerSongFolder();
-
 // Makes folder (and its parents) a game folder that plays at once: txt and music with the demo
 // folder's songs, and links to its pictures, sound and font. What is there already stays, also
 // half of a folder whose first making was cut short: only what is missing is added, each file

@@ -1,5 +1,5 @@
-// Whole files written under a temporary name and renamed (or linked) into place, and folders made
-// with their parents, with POSIX calls.
+// Whole files written under a temporary name and renamed (or linked) into place, folders made
+// with their parents, and damaged files renamed aside, with POSIX calls.
 #include "platform/file_writing.h"
 
 #include <fcntl.h>
@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -26,19 +28,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-// The file to replace for path: the file a link at path leads to where that is a regular file,
-// so that the link stays; path itself otherwise.
-std::string FileToReplace(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
-  char* target = realpath(path.c_str(), nullptr);
-  if (!target) return path;
-  std::string resolved = target;
-  std::free(target);
-  return resolved;
 }
 
 // A file being written beside the file it becomes, under a hidden name: ".NAME.XXXXXX".
@@ -88,6 +77,17 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string FileWrittenFor(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
+  char* target = realpath(path.c_str(), nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -117,7 +117,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::string target = FileToReplace(path);
+  const std::string target = FileWrittenFor(path);
   struct stat old;
   const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   Temporary temporary;
@@ -173,4 +173,34 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
   unlink(temporary.Path.c_str());
   if (linked) FlushFolder(FolderOf(to));
   return linked;
+}
+
+int RenameToNew(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without RENAME_NOREPLACE: look first.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool SetAsideDamaged(const std::string& path, std::string& aside, std::string& error) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    const int failure = RenameToNew(path, aside);
+    if (failure == EEXIST) continue;
+    if (failure == 0) return true;
+    error = ErrorText(failure);
+    aside.clear();
+    return false;
+  }
+  aside.clear();
+  error = "every name to set it aside under is taken";
+  return false;
 }

@@ -1,6 +1,7 @@
 // Writing files that must never be seen half written, and making folders, with POSIX calls: a
 // file is written under a hidden temporary name in its own folder, flushed to disk and only then
 // put in its place, so a crash or a full disk leaves the old file or the new one, never a mix.
+// A damaged file is set aside under a name of its own, never deleted.
 #pragma once
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ bool MakeFolders(const std::string& folder, FolderFailure& failure);
 // The folder path lies in: "." for a bare name, "/" for a name at the root.
 std::string FolderOf(const std::string& path);
 
+// The file WriteWholeFile(path) replaces: where path is a link to a regular file, that file (its
+// real path), so that the link stays; path itself otherwise.
+std::string FileWrittenFor(const std::string& path);
+
 // Puts bytes at path, whole, replacing what is there; path's folder must exist. Where path is a
 // link to a regular file, that file is replaced and the link stays. A replaced file keeps its
 // mode, a new one is 0644. The folder is flushed after the rename. False with why in error: path
@@ -33,3 +38,12 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 // already stands at to, nothing is written and what stands there stays: that is no failure.
 // False with why in error; no temporary file is left.
 bool CopyToNewFile(const std::string& from, const std::string& to, std::string& error);
+
+// Renames from to to unless something stands at to: 0, EEXIST where something does, or why the
+// rename failed (an errno).
+int RenameToNew(const std::string& from, const std::string& to);
+
+// Renames the damaged file at path to path.damaged-YYYYMMDD-HHMMSS (the local time; "-2", "-3"
+// ... after it where that name is taken), never over anything. True with its new path in aside;
+// false with why in error, path then as it was.
+bool SetAsideDamaged(const std::string& path, std::string& aside, std::string& error);

@@ -316,39 +316,14 @@ Opened OpenToWrite(RecordsDb& records, const std::string& path, std::string& why
   return Opened::Failed;
 }
 
-// Renames from to to unless something stands at to: 0, EEXIST, or why it failed (an errno).
-int RenameToNew(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without RENAME_NOREPLACE: look first.
-  if (Exists(to)) return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// Renames a damaged file to path.damaged-YYYYMMDD-HHMMSS (-2, -3 ... after it where taken), with
-// the companion files SQLite keeps beside it. aside: the name it has now.
+// Sets a damaged file aside (platform/file_writing.h) with the companion files SQLite keeps
+// beside it. aside: the name it has now.
 bool SetAside(const std::string& path, std::string& aside, std::string& why) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = path + ".damaged-" + stamp;
-  for (int attempt = 1; attempt <= 1000; ++attempt) {
-    aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-    const int error = RenameToNew(path, aside);
-    if (error == EEXIST) continue;
-    if (error != 0) {
-      why = std::strerror(error);
-      return false;
-    }
-    for (const char* companion : {"-wal", "-shm", "-journal"}) {
-      if (Exists(path + companion)) RenameToNew(path + companion, aside + companion);
-    }
-    return true;
+  if (!SetAsideDamaged(path, aside, why)) return false;
+  for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    if (Exists(path + companion)) RenameToNew(path + companion, aside + companion);
   }
-  why = "every name to set it aside under is taken";
-  return false;
+  return true;
 }
 
 }  // namespace

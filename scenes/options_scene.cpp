@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/controls_in_use.h"
@@ -223,6 +224,11 @@ void Draw() {
     DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());
   }
   if (!Message.empty()) DrawFormatWithFont(44, 424, white, FontSet.PlayTitleFont, "%s", Message.c_str());
+  // Under it, for the rest of the run: where the settings file that couldn't be read was kept.
+  if (const std::string& aside = SettingsSetAside(); !aside.empty()) {
+    const std::string line = "Unreadable settings file kept as " + Utf8ToCp932(aside.substr(aside.rfind('/') + 1));
+    DrawTextWithFont(44, 446, line.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
+  }
   DrawSoundDevice(dim);
   DrawServerLatency(dim);
 }

@@ -1,9 +1,31 @@
-// Reading [library] songs from the settings file's entries.
+// Reading [library] songs from the settings file's entries, and the folder's own rule: the
+// folders compared by their real paths (realpath).
 #include "settings/library_settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "settings/user_folders.h"
+
+namespace {
+
+// path with every link, "." and ".." resolved; "" where it doesn't exist.
+std::string RealPath(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? real : "";
+}
+
+bool IsPlayerSongFolder(const std::string& gameFolder) {
+  const std::string mine = PlayerSongFolder();
+  if (mine.empty()) return false;
+  const std::string folder = RealPath(gameFolder);
+  return !folder.empty() && folder == RealPath(mine);
+}
+
+}  // namespace
 
 SongListRule LibrarySongRule(const Settings& settings) {
   const IniEntry* last = nullptr;
@@ -18,7 +40,7 @@ SongListRule LibrarySongRule(const Settings& settings) {
   return SongListRule::FolderDefault;
 }
 
-bool ListsAllSongs(SongListRule rule, bool playerFolder) {
-  if (rule == SongListRule::FolderDefault) return playerFolder;
+bool ListsAllSongs(SongListRule rule, const std::string& gameFolder) {
+  if (rule == SongListRule::FolderDefault) return IsPlayerSongFolder(gameFolder);
   return rule == SongListRule::All;
 }

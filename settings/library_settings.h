@@ -1,6 +1,8 @@
 // The [library] section of the settings file, which the player writes by hand and the game only
 // reads: which chart files of a song folder become songs.
 #pragma once
+#include <string>
+
 #include "settings/settings.h"
 
 enum class SongListRule {
@@ -13,5 +15,8 @@ enum class SongListRule {
 // "all" or "30" counts as unset, with one line on standard error.
 SongListRule LibrarySongRule(const Settings& settings);
 
-// Whether every song is listed: by the rule, else by the folder (the player's own lists all).
-bool ListsAllSongs(SongListRule rule, bool playerFolder);
+// Whether every song of gameFolder is listed: as the rule says where it is set, else where
+// gameFolder is the player's own song folder (PlayerSongFolder), their real paths the same however
+// either is named (a link, "..", a trailing slash, a relative name); a folder that doesn't exist
+// is never it. The one rule of the game and of `korundel-chart list`.
+bool ListsAllSongs(SongListRule rule, const std::string& gameFolder);

@@ -50,12 +50,25 @@ bool ReadSettings(const std::string& path, Settings& settings);
 
 // Writes settings to path whole: a new file in the same folder (made, with its parents, where
 // missing), renamed over the old one, so a crash or a full disk never leaves half a file. False,
-// with why in error, where that fails; the old file is then as it was.
+// with why in error, where that fails; the old file is then as it was. Something other than a
+// regular file at path (a folder, a FIFO, a device, or a link to one) is never replaced.
 bool WriteSettings(const std::string& path, const Settings& settings, std::string& error);
+
+// WriteSettings for a path whose file ReadSettings could not use: that file (the one a link at
+// path leads to, so that the link stays) is first renamed NAME.damaged-YYYYMMDD-HHMMSS beside
+// it, never over another file, and its new path put in aside ("" where nothing stood there); the
+// settings are then written in its place. Setting it aside is said in one line on standard
+// error. Where it can't be set aside nothing is written: false, with why in error; aside is set
+// also where the writing then fails.
+bool SetAsideAndWriteSettings(const std::string& path, const Settings& settings, std::string& aside,
+                              std::string& error);
 
 // The game's own use of the above, in the file SettingsPath gives at start-up.
 // Reads the player's settings file into PlayerSettings.
 void LoadPlayerSettings();
-// Writes PlayerSettings to the player's settings file. Where that fails the game runs on with what
-// it has, and says why on standard error the first time only. False where it failed.
+// Writes PlayerSettings to the player's settings file; a file that LoadPlayerSettings could not use
+// is set aside the first time (SetAsideAndWriteSettings). Where the writing fails the game runs on
+// with what it has, and says why on standard error the first time only. False where it failed.
 bool SavePlayerSettings();
+// Where this run set aside the settings file it could not use: its path, "" where it didn't.
+const std::string& SettingsSetAside();

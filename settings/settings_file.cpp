@@ -235,6 +235,15 @@ std::string FolderError(const std::string& folder, const FolderFailure& failure)
          ErrorText(failure.NotAFolder ? ENOTDIR : failure.Error);
 }
 
+// False, with why in error, where something other than a regular file stands at path (a folder,
+// a FIFO, a device, or a link to one): it was not the game's, and it stays as it is.
+bool IsReplaceable(const std::string& path, std::string& error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  error = OneLine(path) + " is not a regular file, so it is left as it is";
+  return false;
+}
+
 }  // namespace
 
 bool ReadSettings(const std::string& path, Settings& settings) {
@@ -288,6 +297,7 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
     error = "no path for the settings file";
     return false;
   }
+  if (!IsReplaceable(path, error)) return false;
   const std::string folder = FolderOf(path);
   FolderFailure failure;
   if (!MakeFolders(folder, failure)) {
@@ -295,6 +305,25 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
     return false;
   }
   return WriteWholeFile(path, SettingsText(settings), error);
+}
+
+bool SetAsideAndWriteSettings(const std::string& path, const Settings& settings, std::string& aside,
+                              std::string& error) {
+  aside.clear();
+  // The new file goes where the old one was, so that a link to it stays a link. What is not a
+  // regular file is not set aside: WriteSettings leaves it as it is.
+  const std::string file = FileWrittenFor(path);
+  struct stat st;
+  std::string why;
+  if (IsReplaceable(path, why) && lstat(file.c_str(), &st) == 0 && !SetAsideDamaged(file, aside, why)) {
+    error = OneLine(file) + " couldn't be read and can't be set aside: " + why;
+    return false;
+  }
+  if (!aside.empty()) {
+    std::fprintf(stderr, "korundel: settings file %s couldn't be read and is set aside as %s; "
+                 "new settings take its place\n", OneLine(file).c_str(), OneLine(aside).c_str());
+  }
+  return WriteSettings(file, settings, error);
 }
 
 std::string SettingsPath() {

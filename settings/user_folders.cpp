@@ -24,3 +24,9 @@ std::string UserFolder(const char* variable, const char* underHome, bool& hasFol
   if (folder == "/") folder.clear();
   return folder;
 }
+
+std::string PlayerSongFolder() {
+  bool hasFolder;
+  const std::string data = UserFolder("XDG_DATA_HOME", ".local/share", hasFolder);
+  return hasFolder ? data + "/korundel" : "";
+}

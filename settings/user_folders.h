@@ -6,3 +6,7 @@
 // the password database + "/" + underHome; no trailing slash ("" for the root folder itself).
 // Empty where there is no home folder at all (hasFolder false).
 std::string UserFolder(const char* variable, const char* underHome, bool& hasFolder);
+
+// The player's own song folder, the one `korundel --mine` plays: $XDG_DATA_HOME/korundel, or
+// ~/.local/share/korundel; "" with no home folder at all.
+std::string PlayerSongFolder();

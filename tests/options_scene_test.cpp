@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/frame_pacer.h"
@@ -185,6 +188,46 @@ TEST_F(OptionsTest, DefaultControlsPutEveryLaneBackAndKeepTheOffset) {
   EXPECT_EQ(KeyS, LaneKey[0]);
   EXPECT_EQ("lane1 = S, pad L2, button 1", FileLine("lane1"));
   EXPECT_EQ("offset = 25", FileLine("offset"));
+}
+
+// A settings file the game can't read is never written over: the first save sets it aside, once,
+// and the screen says where it is kept for the rest of the run.
+TEST_F(OptionsTest, AFileItCantReadIsSetAsideAtTheFirstSaveAndTheScreenSaysWhere) {
+  const std::string damaged = "[window\nwidth = 800\n";
+  const std::string folder = Home.folder() + "/korundel";
+  std::filesystem::create_directories(folder);
+  std::ofstream(File, std::ios::binary) << damaged;
+  testing::internal::CaptureStderr();
+  LoadPlayerSettings();
+  OpenOptionsFromTitle();
+  Frame();
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(44,446")) << "nothing set aside before a save";
+  MoveTo(OptionScaling);
+  Press(KeyEnter);
+  MoveTo(OptionFullscreen);
+  Press(KeyEnter);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(2u, names.size());
+  const std::string& aside = names[1];
+  ASSERT_EQ(0u, aside.find("settings.ini.damaged-")) << aside;
+  std::ifstream kept(folder + "/" + aside, std::ios::binary);
+  EXPECT_EQ(damaged, std::string(std::istreambuf_iterator<char>(kept), {}));
+  EXPECT_EQ("scaling = sharp", FileLine("scaling"));
+  EXPECT_EQ("fullscreen = true", FileLine("fullscreen"));
+  // The line read at start-up, and the one of setting it aside.
+  EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
+  EXPECT_NE(std::string::npos, said.find("is set aside as " + folder + "/" + aside)) << said;
+
+  const std::string shown = "DrawTextWithFont(44,446,Unreadable settings file kept as " + aside;
+  EXPECT_EQ(0u, FakeLog("DrawTextWithFont(44,446").find(shown)) << FakeLog("DrawTextWithFont");
+  Press(KeyF1);
+  OpenOptionsFromTitle();
+  Frame();
+  EXPECT_EQ(0u, FakeLog("DrawTextWithFont(44,446").find(shown)) << "when the screen opens again";
 }
 
 }  // namespace

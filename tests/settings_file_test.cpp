@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,29 @@ std::string Listing(const std::string& folder) {
   return listing;
 }
 
+// Sets or unsets a variable for the life of the guard.
+class Environment {
+ public:
+  explicit Environment(const char* name) : Name(name) {
+    if (const char* value = std::getenv(name)) Old = value;
+  }
+  ~Environment() { Set(Old ? Old->c_str() : nullptr); }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  void Set(const char* value) {
+    if (value) {
+      setenv(Name, value, 1);
+    } else {
+      unsetenv(Name);
+    }
+  }
+
+ private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
+
 // "800x600 maximised fullscreen sharp", the flags only where set.
 std::string Describe(const WindowSettings& window) {
   return std::to_string(window.Width) + "x" + std::to_string(window.Height) +
@@ -126,6 +150,30 @@ std::string FileOfSize(size_t size) {
   std::string bytes = "[window]\nwidth = 800\n";
   bytes += std::string(size - bytes.size() - 1, '#') + "\n";
   return bytes;
+}
+
+// Makes a file of that kind at path: bytes are a file's contents, or a link's target.
+void Make(FileKind kind, const std::string& path, const std::string& bytes) {
+  switch (kind) {
+    case FileKind::Nothing:
+    case FileKind::NoFolder:
+    case FileKind::EmptyPath: break;
+    case FileKind::File: WriteFile(path, bytes); break;
+    case FileKind::Folder: EXPECT_EQ(0, mkdir(path.c_str(), 0755)) << path; break;
+    case FileKind::Fifo: EXPECT_EQ(0, mkfifo(path.c_str(), 0600)) << path; break;
+    case FileKind::Link: EXPECT_EQ(0, symlink(bytes.c_str(), path.c_str())) << path; break;
+    case FileKind::Unreadable:
+      WriteFile(path, bytes);
+      EXPECT_EQ(0, chmod(path.c_str(), 0)) << path;
+      break;
+    case FileKind::Sparse: {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_LE(0, fd) << path;
+      EXPECT_EQ(0, ftruncate(fd, 100 << 20)) << path;
+      close(fd);
+      break;
+    }
+  }
 }
 
 TEST(ReadSettings, HostileAndOddFilesGiveTheDefaultsWithoutBlocking) {
@@ -198,26 +246,9 @@ TEST(ReadSettings, HostileAndOddFilesGiveTheDefaultsWithoutBlocking) {
     if (c.Make == FileKind::Unreadable && geteuid() == 0) continue;  // root reads it all the same
     TempFolder folder;
     std::string path = folder / "settings.ini";
-    switch (c.Make) {
-      case FileKind::Nothing: break;
-      case FileKind::NoFolder: path = folder / "korundel/settings.ini"; break;
-      case FileKind::EmptyPath: path = ""; break;
-      case FileKind::File: WriteFile(path, c.Bytes); break;
-      case FileKind::Folder: ASSERT_EQ(0, mkdir(path.c_str(), 0755)) << c.Name; break;
-      case FileKind::Fifo: ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << c.Name; break;
-      case FileKind::Link: ASSERT_EQ(0, symlink(c.Bytes.c_str(), path.c_str())) << c.Name; break;
-      case FileKind::Unreadable:
-        WriteFile(path, c.Bytes);
-        ASSERT_EQ(0, chmod(path.c_str(), 0)) << c.Name;
-        break;
-      case FileKind::Sparse: {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_LE(0, fd) << c.Name;
-        EXPECT_EQ(0, ftruncate(fd, 100 << 20)) << c.Name;
-        close(fd);
-        break;
-      }
-    }
+    if (c.Make == FileKind::NoFolder) path = folder / "korundel/settings.ini";
+    if (c.Make == FileKind::EmptyPath) path = "";
+    Make(c.Make, path, c.Bytes);
     Settings settings = Dirty();
     testing::internal::CaptureStderr();
     const bool result = ReadSettings(path, settings);
@@ -308,14 +339,56 @@ TEST(LibrarySettings, SongsSaysWhichSongsAreListed) {
       {"a value it doesn't take", "[library]\nsongs = 31\n", false, true},
       {"another section's songs", "[sound]\nsongs = all\n", false, true},
   };
+  TempFolder data;
+  Environment xdg("XDG_DATA_HOME");
+  xdg.Set((data / "").c_str());
+  ASSERT_EQ(0, mkdir((data / "korundel").c_str(), 0755));
+  ASSERT_EQ(0, mkdir((data / "game").c_str(), 0755));
   for (const Case& c : cases) {
-    TempFolder folder;
-    WriteFile(folder / "settings.ini", c.Text);
+    WriteFile(data / "settings.ini", c.Text);
     Settings settings;
-    ASSERT_TRUE(ReadSettings(folder / "settings.ini", settings)) << c.Name;
+    ASSERT_TRUE(ReadSettings(data / "settings.ini", settings)) << c.Name;
     const SongListRule rule = LibrarySongRule(settings);
-    EXPECT_EQ(c.GameFolderListsAll, ListsAllSongs(rule, false)) << c.Name;
-    EXPECT_EQ(c.PlayerFolderListsAll, ListsAllSongs(rule, true)) << c.Name;
+    EXPECT_EQ(c.GameFolderListsAll, ListsAllSongs(rule, data / "game")) << c.Name;
+    EXPECT_EQ(c.PlayerFolderListsAll, ListsAllSongs(rule, data / "korundel")) << c.Name;
+  }
+}
+
+// The player's own song folder is known by its real path, however it or XDG_DATA_HOME is named.
+TEST(LibrarySettings, ThePlayersOwnFolderIsItsRealPath) {
+  TempFolder root;
+  for (const char* folder : {"data", "data/korundel", "data/korundel/txt", "game"})
+    ASSERT_EQ(0, mkdir((root / folder).c_str(), 0755)) << folder;
+  ASSERT_EQ(0, symlink("data/korundel", (root / "mine").c_str()));
+  ASSERT_EQ(0, symlink("game", (root / "other").c_str()));
+  ASSERT_EQ(0, symlink("data", (root / "data-link").c_str()));
+  struct Case {
+    const char* Name;
+    const char* DataHome;  // XDG_DATA_HOME, in the temporary folder
+    const char* Folder;    // the game folder, in the temporary folder (nullptr: ".", from the player's folder)
+    bool Mine;
+  };
+  const Case cases[] = {
+      {"by its name", "data", "data/korundel", true},
+      {"with a slash at the end", "data", "data/korundel/", true},
+      {"through ..", "data", "game/../data/korundel/txt/..", true},
+      {"through a link", "data", "mine", true},
+      {"the working folder", "data", nullptr, true},
+      {"XDG_DATA_HOME through a link", "data-link", "data/korundel", true},
+      {"another folder", "data", "game", false},
+      {"a link to another folder", "data", "other", false},
+      {"a folder inside it", "data", "data/korundel/txt", false},
+      {"a folder that doesn't exist", "data", "nowhere", false},
+      {"the player's folder doesn't exist", "game", "game/korundel", false},
+  };
+  Environment xdg("XDG_DATA_HOME");
+  const fs::path working = fs::current_path();
+  for (const Case& c : cases) {
+    xdg.Set((root / c.DataHome).c_str());
+    if (!c.Folder) fs::current_path(root / "data/korundel");
+    EXPECT_EQ(c.Mine, ListsAllSongs(SongListRule::FolderDefault, c.Folder ? root / c.Folder : "."))
+        << c.Name;
+    fs::current_path(working);
   }
 }
 
@@ -502,7 +575,7 @@ TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
   const FailureCase cases[] = {
       {"folder is a file", "file/settings.ini", "/file is not a folder"},
       {"folder under a file", "file/korundel/settings.ini", "/file/korundel: Not a directory"},
-      {"file is a folder", "taken", "can't rename"},
+      {"file is a folder", "taken", "/taken is not a regular file, so it is left as it is"},
       {"read-only folder", "settings.ini", "can't create a file in"},
   };
   for (const FailureCase& c : cases) {
@@ -528,6 +601,102 @@ TEST(WriteSettings, FailureLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
+// ---- A file the game can't read, set aside ----
+
+struct SetAsideCase {
+  const char* Name;
+  FileKind Make;      // what stands in the settings file's place, config/settings.ini
+  std::string Bytes;  // a file's contents, or a link's target
+  const char* Aside;  // the file set aside, in the temporary folder; nullptr: none, nothing written
+};
+
+// Each kind of file ReadSettings can't use. A file is renamed NAME.damaged-YYYYMMDD-HHMMSS beside
+// it, itself and whole, and the new settings take its place (through the link, where it was
+// linked); what is no file is left as it is, and nothing is written.
+TEST(SetAsideAndWriteSettings, KeepsTheFileItCantReadAndLeavesWhatIsNoFile) {
+  const SetAsideCase cases[] = {
+      {"not text", FileKind::File, "\x89PNG\r\n\x1a\n\xff\xfe\x01\x02=\n", "config/settings.ini"},
+      {"a NUL byte", FileKind::File, std::string("[window]\nwidth = 800\0\n", 22), "config/settings.ini"},
+      {"not INI", FileKind::File, "[window\nwidth = 800\n", "config/settings.ini"},
+      {"64 KiB and a byte", FileKind::File, FileOfSize(64 * 1024 + 1), "config/settings.ini"},
+      {"100 MB", FileKind::Sparse, "", "config/settings.ini"},
+      {"unreadable", FileKind::Unreadable, "[window]\nwidth = 800\n", "config/settings.ini"},
+      {"a link to itself: can't be opened", FileKind::Link, "settings.ini", "config/settings.ini"},
+      {"a link to a file that is not INI", FileKind::Link, "../dotfiles/korundel.ini", "dotfiles/korundel.ini"},
+      {"a folder", FileKind::Folder, "", nullptr},
+      {"a FIFO", FileKind::Fifo, "", nullptr},
+      {"a link to a device", FileKind::Link, "/dev/null", nullptr},
+  };
+  for (const SetAsideCase& c : cases) {
+    if (c.Make == FileKind::Unreadable && geteuid() == 0) continue;  // root reads it all the same
+    TempFolder folder;
+    ASSERT_EQ(0, mkdir((folder / "config").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((folder / "dotfiles").c_str(), 0755));
+    WriteFile(folder / "dotfiles/korundel.ini", "[window\n");
+    const std::string path = folder / "config/settings.ini";
+    Make(c.Make, path, c.Bytes);
+    const std::string kept = folder / (c.Aside ? c.Aside : "config/settings.ini");
+    struct stat before, after;
+    ASSERT_EQ(0, lstat(kept.c_str(), &before)) << c.Name;
+    Settings settings;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadSettings(path, settings)) << c.Name;
+    testing::internal::GetCapturedStderr();
+
+    std::string aside, error;
+    testing::internal::CaptureStderr();
+    const bool written = SetAsideAndWriteSettings(path, SettingsOf({1024, 768}), aside, error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string folders = Listing(folder / "config") + " | " + Listing(folder / "dotfiles");
+    if (!c.Aside) {
+      EXPECT_FALSE(written) << c.Name;
+      EXPECT_EQ(path + " is not a regular file, so it is left as it is", error) << c.Name;
+      EXPECT_EQ("", aside + said) << c.Name;
+      ASSERT_EQ(0, lstat(path.c_str(), &after)) << c.Name;
+      EXPECT_EQ(before.st_ino, after.st_ino) << c.Name;
+      EXPECT_EQ("settings.ini | korundel.ini", folders) << c.Name;
+      continue;
+    }
+    ASSERT_TRUE(written) << c.Name << ": " << error;
+    std::smatch stamp;
+    ASSERT_TRUE(std::regex_match(aside, stamp, std::regex("(.*)\\.damaged-\\d{8}-\\d{6}"))) << c.Name << ": " << aside;
+    EXPECT_EQ(kept, stamp[1]) << c.Name;
+    EXPECT_EQ("korundel: settings file " + kept + " couldn't be read and is set aside as " + aside +
+                  "; new settings take its place\n",
+              said)
+        << c.Name;
+    ASSERT_EQ(0, lstat(aside.c_str(), &after)) << c.Name;
+    EXPECT_EQ(before.st_ino, after.st_ino) << c.Name << ": the very file, renamed";
+    const std::string asideName = aside.substr(aside.rfind('/') + 1);
+    EXPECT_EQ(kept == path ? "settings.ini " + asideName + " | korundel.ini"
+                           : "settings.ini | korundel.ini " + asideName,
+              folders)
+        << c.Name;
+    ASSERT_EQ(0, lstat(path.c_str(), &after)) << c.Name;
+    EXPECT_EQ(kept != path, S_ISLNK(after.st_mode)) << c.Name << ": a link stays a link";
+    EXPECT_TRUE(ReadSettings(path, settings)) << c.Name;
+    EXPECT_EQ("1024x768 smooth", Describe(settings.Window)) << c.Name;
+  }
+}
+
+// Where nothing stands any more, nothing is set aside; where the file can't be set aside, nothing
+// is written over it.
+TEST(SetAsideAndWriteSettings, WritesWhereNothingStandsAndNeverOverAFileItCantSetAside) {
+  TempFolder folder;
+  std::string aside = "stale", error;
+  ASSERT_TRUE(SetAsideAndWriteSettings(folder / "settings.ini", SettingsOf({800, 600}), aside, error)) << error;
+  EXPECT_EQ("", aside);
+  EXPECT_EQ("settings.ini", Listing(folder / ""));
+  if (geteuid() == 0) return;  // root renames in a read-only folder all the same
+  WriteFile(folder / "settings.ini", "[window\n");
+  ASSERT_EQ(0, chmod((folder / "").c_str(), 0500));
+  EXPECT_FALSE(SetAsideAndWriteSettings(folder / "settings.ini", SettingsOf({800, 600}), aside, error));
+  EXPECT_EQ(folder / "settings.ini couldn't be read and can't be set aside: Permission denied", error);
+  EXPECT_EQ("", aside);
+  EXPECT_EQ("[window\n", FileBytes(folder / "settings.ini"));
+  EXPECT_EQ("settings.ini", Listing(folder / ""));
+}
+
 // ---- Where the file lives ----
 
 struct PathCase {
@@ -535,29 +704,6 @@ struct PathCase {
   const char* Xdg;   // nullptr: unset
   const char* Home;  // nullptr: unset
   const char* Path;  // nullptr: under the home folder of the password database
-};
-
-// Sets or unsets a variable for the life of the guard.
-class Environment {
- public:
-  explicit Environment(const char* name) : Name(name) {
-    if (const char* value = std::getenv(name)) Old = value;
-  }
-  ~Environment() { Set(Old ? Old->c_str() : nullptr); }
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
-  void Set(const char* value) {
-    if (value) {
-      setenv(Name, value, 1);
-    } else {
-      unsetenv(Name);
-    }
-  }
-
- private:
-  const char* Name;
-  std::optional<std::string> Old;
 };
 
 TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {

@@ -153,7 +153,7 @@ struct ListCommand {
     const SongListRule rule = Songs == "all"  ? SongListRule::All
                               : Songs == "30" ? SongListRule::FirstThirty
                                               : PlayerSongListRule();
-    const bool allSongs = ListsAllSongsOf(GameFolder, rule);
+    const bool allSongs = ListsAllSongs(rule, GameFolder);
     // Written a song at a time: a library's list is never held whole.
     const long long leftOut = WriteSongListJson(GameFolder, allSongs, [](const std::string& text) {
       std::fwrite(text.data(), 1, text.size(), stdout);

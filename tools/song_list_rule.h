@@ -1,16 +1,8 @@
-// Which songs of a game folder `korundel-chart list` shows: those the game would list there, by
-// the player's settings file and whether the folder is the player's own. Needs settings/ and
-// app/game_folders.
+// Which songs of a game folder `korundel-chart list` shows: the player's settings file read as the
+// game reads it, for the game's own rule (settings/library_settings.h). Needs settings/.
 #pragma once
-#include <string>
-
 #include "settings/library_settings.h"
 
 // [library] songs of the player's settings file, read as the game reads it (a file it can't use
 // says so on standard error, as the game does); the file is never written.
 SongListRule PlayerSongListRule();
-
-// Whether the game lists every song of gameFolder under rule: as the rule says where it is set,
-// else where gameFolder is the player's own song folder, the one `korundel --mine` plays (their
-// real paths the same; a folder that doesn't exist is never it).
-bool ListsAllSongsOf(const std::string& gameFolder, SongListRule rule);

@@ -17,6 +17,19 @@ read_game_args() {
   GAME_DIR=$(realpath "$2")
 }
 
+# read_game_tool_args "$@": the three arguments of the scripts that also run the chart tool: the
+# game, korundel-chart and the game folder, as GAME_BIN, CHART_BIN and GAME_DIR (absolute paths).
+# Prints the usage and exits 2 when they are not that.
+read_game_tool_args() {
+  if [ $# -ne 3 ] || [ ! -x "$1" ] || [ ! -x "$2" ] || [ ! -d "$3" ]; then
+    echo "usage: $0 <path-to-korundel> <path-to-korundel-chart> <path-to-game-folder>" >&2
+    exit 2
+  fi
+  GAME_BIN=$(realpath "$1")
+  CHART_BIN=$(realpath "$2")
+  GAME_DIR=$(realpath "$3")
+}
+
 # require_tools WHO TOOL...: exits 2, naming the first TOOL missing from PATH, unless all are there.
 # WHO names the tests that need them ("window tests").
 require_tools() {

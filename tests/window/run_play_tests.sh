@@ -21,13 +21,7 @@ source "$HERE/../lib/report.sh"
 source "$HERE/../lib/display.sh"
 source "$HERE/../lib/game.sh"
 
-if [ $# -ne 3 ] || [ ! -x "$1" ] || [ ! -x "$2" ] || [ ! -d "$3" ]; then
-  echo "usage: $0 <path-to-korundel> <path-to-korundel-chart> <path-to-game-folder>" >&2
-  exit 2
-fi
-GAME_BIN=$(realpath "$1")
-CHART_BIN=$(realpath "$2")
-GAME_DIR=$(realpath "$3")
+read_game_tool_args "$@"
 SLOW=$(slowness "$GAME_BIN")
 require_tools "play tests" Xvfb xdpyinfo xdotool xev import cc pkg-config python3 mpg123 lame openbox
 open_work play

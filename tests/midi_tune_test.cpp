@@ -267,6 +267,42 @@ TEST_F(MidiTuneTest, ANearlySilentMelodyDoesNotLead) {
   EXPECT_EQ(std::vector<int>{1}, choice.Tracks) << choice.Why;
 }
 
+// A drum kit on a channel of its own: kick and snare on the beats, a ride cymbal between them.
+Part Kit(const std::string& name, int channel) {
+  Part part{name, channel, {}, 0};
+  for (int bar = 1; bar < Bars; ++bar)
+    for (uint32_t tick = 0; tick < Bar; tick += Ppq / 2)
+      part.Notes.push_back({bar * Bar + tick, Ppq / 4, tick % Ppq ? 51 : tick % (2 * Ppq) ? 38 : 36});
+  return part;
+}
+
+// A track named as drums is drums whatever its channel: never the tune, and its hits are charted
+// as the drum channel's are. But the chart author may name it for the tune, and a format 0 file's
+// one track is named for the song.
+TEST_F(MidiTuneTest, ATrackNamedAsDrumsIsDrumsOnAnyChannel) {
+  Part flute{"Flute", 1, {}, 73};
+  WriteMelody({&flute}, 4);
+  const MidiFile midi = ReadMidi(FileOf({flute, Kit("Drums", 2), Kit("Perc", 10), Bass()}, Named));
+  MelodyChoice choice = ChooseMelodyTracks(midi, {}, 0, 127);
+  EXPECT_EQ(std::vector<int>{1}, choice.Tracks) << choice.Why;
+  EXPECT_EQ((std::vector<int>{2, 3}), choice.Drums);
+  EXPECT_NE(std::string::npos, choice.Why.find("left out track 4 (drums); track 3 (named Drums)")) << choice.Why;
+  const DrumPart drums = DrumHits(midi, choice.Drums);
+  EXPECT_EQ(2u * 32 * 8, drums.Hits.size()) << "every hit of both kits";
+  EXPECT_EQ("MIDI channel 10 and track 3 \"Drums\"", drums.From);
+  EXPECT_EQ("track 3 \"Drums\"", DrumHits(ReadMidi(FileOf({flute, Kit("Drums", 2)}, Named)), {2}).From);
+
+  choice = ChooseMelodyTracks(midi, {"Drums"}, 0, 127);
+  EXPECT_EQ(std::vector<int>{2}, choice.Tracks) << "as the chart author chose";
+  EXPECT_EQ(std::vector<int>{3}, choice.Drums);
+
+  std::vector<Event> events = {Name("Drum Song"), Tempo(0, 120)};
+  for (Event& e : NoteEvents({flute})) events.push_back(std::move(e));
+  choice = ChooseMelodyTracks(ReadMidi(Song({Track(events)}, 0)), {}, 0, 127);
+  EXPECT_EQ(std::vector<int>{0}, choice.Tracks) << choice.Why;
+  EXPECT_EQ(std::vector<int>{}, choice.Drums);
+}
+
 // A track of notes at beats, for the signs of its part: (beat, beats long, pitch), 120 BPM.
 MidiTrack Line(const std::vector<std::tuple<double, double, int>>& notes) {
   MidiTrack track;
@@ -330,6 +366,15 @@ TEST(MidiTrackNames, SayWhatTheTrackPlays) {
       {"SynthBass", NameSign::Bass, "Bass"},        {"ベース", NameSign::Bass, "Bass"},
       {"Bassoon", NameSign::None, ""},              {"Piano", NameSign::None, ""},
       {"Melodica", NameSign::None, ""},             {"Foot", NameSign::None, ""},
+      {"Drums", NameSign::Drums, "Drums"},          {"DRUM 2", NameSign::Drums, "Drums"},
+      {"Drumkit", NameSign::Drums, "Drums"},        {"Drum Kit", NameSign::Drums, "Drums"},
+      {"Kit", NameSign::Drums, "Drums"},            {"Dr.", NameSign::Drums, "Drums"},
+      {"Bass Drum", NameSign::Drums, "Drums"},      {"Kick", NameSign::Drums, "Drums"},
+      {"ドラム", NameSign::Drums, "Drums"},         {Utf8ToCp932("ドラムス"), NameSign::Drums, "Drums"},
+      {"Batería", NameSign::Drums, "Drums"},        {"Perc.", NameSign::Drums, "Percussion"},
+      {"Percussion 1", NameSign::Drums, "Percussion"}, {"パーカッション", NameSign::Drums, "Percussion"},
+      {"Steel Drums", NameSign::None, ""},          {"Perc Organ", NameSign::None, ""},
+      {"Tuned Percussion", NameSign::None, ""},     {"Percussive Organ", NameSign::None, ""},
       {"", NameSign::None, ""},
   };
   for (const auto& c : cases) {

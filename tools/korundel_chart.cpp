@@ -268,8 +268,8 @@ struct ImportMidiCommand {
              "Advanced and Extreme, in beats (default: thinned to about 1.5, 3 and 5 notes a "
              "second, at most 600)");
     Command->add_flag_callback("--drums", [this] { Options.Drums = 1; },
-                               "Chart the drums (MIDI channel 10) too (default: when the melody "
-                               "starts a second or more after them)");
+                               "Chart the drums (MIDI channel 10, and tracks named as drums) too "
+                               "(default: when the melody starts a second or more after them)");
     Command->add_flag_callback("--no-drums", [this] { Options.Drums = 0; },
                                "Never chart the drums");
     AddThree("--levels", Options.Levels, "The levels to show (default: worked out from each "

@@ -145,7 +145,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
       ChooseMelodyTracks(parts, options.Tracks, options.LowestPitch, options.HighestPitch);
   const std::vector<MidiNote> melody =
       TopVoice(parts, choice.Tracks, options.LowestPitch, options.HighestPitch);
-  const std::vector<MidiNote> hits = DrumHits(midi);
+  const DrumPart drumPart = DrumHits(parts, choice.Drums);
+  const std::vector<MidiNote>& hits = drumPart.Hits;
 
   bool drums = false;
   std::string drumsWhy;
@@ -160,7 +161,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   }
   if (melody.empty() && !drums) {
     if (!hits.empty() && options.Drums != 0 && options.Tracks.empty())
-      return error = std::string("no notes but drums (MIDI channel 10)") +
+      return error = "no notes but drums (" + drumPart.From + ")" +
                      (options.LowestPitch > 0 || options.HighestPitch < 127 ? " in the pitches chosen" : "") +
                      ": --drums charts them", "";
     return error = "no notes in the chosen tracks and pitches", "";
@@ -293,7 +294,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   if (report) {
     if (!choice.Why.empty()) report->push_back(choice.Why);
     if (drums)
-      report->push_back("drums from MIDI channel 10 on lanes 7 (kick), 8 (snare) and 9 (hi-hat and "
+      report->push_back("drums from " + drumPart.From + " on lanes 7 (kick), 8 (snare) and 9 (hi-hat and "
                         "cymbals)" + std::string(melody.empty() ? "" : ", melody on lanes 1 to 6") +
                         " (" + drumsWhy + ")");
     else if (!hits.empty())

@@ -54,7 +54,31 @@ constexpr Word Words[] = {
     {"bass", NameSign::Bass, "Bass"},            {"basso", NameSign::Bass, "Bass"},
     {"basse", NameSign::Bass, "Bass"},           {"bajo", NameSign::Bass, "Bass"},
     {"ベース", NameSign::Bass, "Bass"},
+    {"drum", NameSign::Drums, "Drums"},          {"drums", NameSign::Drums, "Drums"},
+    {"dr", NameSign::Drums, "Drums"},            {"drs", NameSign::Drums, "Drums"},
+    {"kit", NameSign::Drums, "Drums"},           {"batterie", NameSign::Drums, "Drums"},
+    {"batteria", NameSign::Drums, "Drums"},      {"bateria", NameSign::Drums, "Drums"},
+    {"batería", NameSign::Drums, "Drums"},       {"schlagzeug", NameSign::Drums, "Drums"},
+    {"kick", NameSign::Drums, "Drums"},          {"snare", NameSign::Drums, "Drums"},
+    {"hihat", NameSign::Drums, "Drums"},         {"hat", NameSign::Drums, "Drums"},
+    {"hats", NameSign::Drums, "Drums"},          {"cymbal", NameSign::Drums, "Drums"},
+    {"cymbals", NameSign::Drums, "Drums"},       {"toms", NameSign::Drums, "Drums"},
+    {"ドラム", NameSign::Drums, "Drums"},        {"드럼", NameSign::Drums, "Drums"},
+    {"барабан", NameSign::Drums, "Drums"},      {"Барабан", NameSign::Drums, "Drums"},
+    {"perc", NameSign::Drums, "Percussion"},     {"percussion", NameSign::Drums, "Percussion"},
+    {"percussions", NameSign::Drums, "Percussion"}, {"percusion", NameSign::Drums, "Percussion"},
+    {"percusión", NameSign::Drums, "Percussion"}, {"percussioni", NameSign::Drums, "Percussion"},
+    {"percussão", NameSign::Drums, "Percussion"}, {"perkussion", NameSign::Drums, "Percussion"},
+    {"shaker", NameSign::Drums, "Percussion"},   {"tambourine", NameSign::Drums, "Percussion"},
+    {"congas", NameSign::Drums, "Percussion"},   {"bongos", NameSign::Drums, "Percussion"},
+    {"パーカッション", NameSign::Drums, "Percussion"}, {"パーカス", NameSign::Drums, "Percussion"},
+    {"打楽器", NameSign::Drums, "Percussion"},   {"타악기", NameSign::Drums, "Percussion"},
+    {"ударн", NameSign::Drums, "Percussion"},    {"Ударн", NameSign::Drums, "Percussion"},
 };
+
+// Words that make a drum name a pitched instrument's: "Steel Drums", "Perc Organ", "Tuned
+// Percussion", "Mallet Perc".
+constexpr std::string_view PitchedWords[] = {"steel", "organ", "tuned", "pitched", "mallet", "mallets"};
 
 bool AsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -89,19 +113,26 @@ TrackName NameOf(const std::string& raw) {
     words.emplace_back(name.data() + i, end - i);
     i = end;
   }
-  TrackName found[4];  // by sign
+  TrackName found[5];  // by sign
   for (const Word& word : Words) {
     const bool ascii = std::all_of(word.Text.begin(), word.Text.end(), AsciiLetter);
     bool in = ascii ? std::find(words.begin(), words.end(), word.Text) != words.end()
                     : name.find(word.Text) != std::string::npos;
-    // A bass instrument's name ends in "bass": "Contrabass", "SynthBass".
+    // A bass instrument's name ends in "bass": "Contrabass", "SynthBass"; a drum part's may
+    // start with "drum": "Drumkit", "DrumLoop".
     if (!in && word.Text == "bass")
       in = std::any_of(words.begin(), words.end(),
                        [](std::string_view w) { return w.size() > 4 && w.ends_with("bass"); });
+    if (!in && word.Text == "drum")
+      in = std::any_of(words.begin(), words.end(), [](std::string_view w) { return w.starts_with("drum"); });
     TrackName& slot = found[static_cast<int>(word.Sign)];
     if (in && slot.Sign == NameSign::None) slot = {word.Sign, word.Shown};
   }
-  for (NameSign sign : {NameSign::Bass, NameSign::Accompaniment, NameSign::Melody})
+  const bool pitched = std::any_of(std::begin(PitchedWords), std::end(PitchedWords), [&](std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  });
+  if (pitched) found[static_cast<int>(NameSign::Drums)] = {};
+  for (NameSign sign : {NameSign::Drums, NameSign::Bass, NameSign::Accompaniment, NameSign::Melody})
     if (found[static_cast<int>(sign)].Sign != NameSign::None) return found[static_cast<int>(sign)];
   return {};
 }

@@ -20,15 +20,17 @@ inline bool Melodic(const MidiNote& note, int lowestPitch, int highestPitch) {
 }
 
 // A track's name as a musician reads it.
-enum class NameSign { None, Melody, Accompaniment, Bass };
+enum class NameSign { None, Melody, Accompaniment, Bass, Drums };
 struct TrackName {
   NameSign Sign = NameSign::None;
-  const char* Word = "";  // the sign's word for the chart author: "Melody", "Lead", "Acc", "Bass"...
+  const char* Word = "";  // the sign's word for the chart author: "Melody", "Lead", "Acc", "Bass", "Drums"...
 };
 // A melody's names in several languages ("Melody 1", "Melody-2", "Lead", "Vocal", "Solo", "Main",
 // "Theme", "Tune", メロディ, 主旋律 and the like), accompaniment's ("Acc", "Chords", "Pad",
-// "Rhythm", 伴奏...) and the bass's ("Bass", ベース...). A name with a bass or accompaniment word
-// is not a melody's. name as in the file: UTF-8, else Shift-JIS.
+// "Rhythm", 伴奏...), the bass's ("Bass", ベース...) and the drums' ("Drums", "Drum Kit", "Kit",
+// "Perc.", "Percussion", "Kick", ドラム, パーカッション...; not "Steel Drums" or "Perc Organ",
+// pitched instruments). A drum name says drums whatever else it says ("Bass Drum"); a name with a
+// bass or accompaniment word is not a melody's. name as in the file: UTF-8, else Shift-JIS.
 TrackName NameOf(const std::string& name);
 
 enum class Instrument { Other, Bass, Pad, Effects };

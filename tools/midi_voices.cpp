@@ -46,6 +46,14 @@ std::string TrackLabel(const MidiFile& midi, int track) {
   return label + " \"" + name + "\"";
 }
 
+// "track 2 \"Melody 1\", track 6 and track 8 \"Melody 3\"".
+std::string TrackLabels(const MidiFile& midi, const std::vector<int>& tracks) {
+  std::string text;
+  for (size_t i = 0; i < tracks.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == tracks.size() ? " and " : ", ") + TrackLabel(midi, tracks[i]);
+  return text;
+}
+
 // Stretches of time as sorted, separate spans: spans that touch or overlap become one.
 using Span = std::pair<double, double>;
 std::vector<Span> Merged(std::vector<Span> spans) {
@@ -127,19 +135,19 @@ std::vector<double> SecondsOnTop(const MidiFile& midi, const std::vector<int>& c
   return seconds;
 }
 
-// The notes of tracks that keep takes, in time order. Each track is in time order already: they
-// are merged one by one, in the order of tracks on a tie.
+// The notes of tracks that keep(track, note) takes, in time order. Each track is in time order
+// already: they are merged one by one, in the order of tracks on a tie.
 template <typename Keep>
 std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<int>& tracks, Keep keep) {
   size_t kept = 0;
   for (int t : tracks)
-    kept += std::count_if(midi.Tracks[t].Notes.begin(), midi.Tracks[t].Notes.end(), keep);
+    for (const MidiNote& note : midi.Tracks[t].Notes) kept += keep(t, note);
   std::vector<MidiNote> notes;
   notes.reserve(kept);
   for (int t : tracks) {
     const size_t before = notes.size();
     for (const MidiNote& note : midi.Tracks[t].Notes)
-      if (keep(note)) notes.push_back(note);
+      if (keep(t, note)) notes.push_back(note);
     std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
                        [](const MidiNote& a, const MidiNote& b) { return a.Seconds < b.Seconds; });
   }
@@ -175,6 +183,139 @@ bool Named(const MidiTrack& track, int number, const std::vector<std::string>& n
       return true;
   return false;
 }
+
+bool Contains(const std::vector<int>& tracks, int track) {
+  return std::find(tracks.begin(), tracks.end(), track) != tracks.end();
+}
+
+// A track whose name says drums. The one track of a format 0 file is named for the song, so its
+// name says nothing of a part.
+bool NamedAsDrums(const MidiFile& midi, int track) {
+  const std::string& name = midi.Tracks[track].Name;
+  return name != midi.SequenceName && NameOf(name).Sign == NameSign::Drums;
+}
+
+// The tracks that could carry a tune: those of 24 melodic notes or more, or of any where none has
+// so many, but not drums by channel or by name. Those left out, and why, go to leftOut.
+std::vector<int> TuneCandidates(const MidiFile& midi, int lowestPitch, int highestPitch, LeftOut& leftOut) {
+  std::vector<int> candidates, drumTracks, thin;
+  std::vector<std::pair<int, std::string>> namedDrums;
+  for (int t = 0; t < static_cast<int>(midi.Tracks.size()); ++t) {
+    int melodic = 0;
+    bool drums = false;
+    for (const MidiNote& note : midi.Tracks[t].Notes) {
+      melodic += Melodic(note, lowestPitch, highestPitch);
+      drums = drums || note.Channel == DrumChannel;
+    }
+    if (melodic == 0) {
+      if (drums) drumTracks.push_back(t);
+    } else if (NamedAsDrums(midi, t)) {
+      namedDrums.emplace_back(t, std::string("named ") + NameOf(midi.Tracks[t].Name).Word);
+    } else {
+      (melodic >= LeastTuneNotes ? candidates : thin).push_back(t);
+    }
+  }
+  if (candidates.empty()) candidates.swap(thin);  // a short song: every track may carry it
+  leftOut.Add(drumTracks, "drums");
+  for (const auto& [t, why] : namedDrums) leftOut.Add({t}, why);
+  leftOut.Add(thin, "too few notes");
+  return candidates;
+}
+
+// Of candidates, the tracks the signs find carry the tune, with Why naming them and the sign that
+// decided ("track 2 \"Melody\" (named Melody)"); those left out, and why, go to leftOut.
+MelodyChoice Weigh(const MidiFile& midi, const std::vector<int>& candidates, int lowestPitch, int highestPitch,
+                   LeftOut& leftOut) {
+  MelodyChoice choice;
+  std::vector<TrackSigns> signs(midi.Tracks.size());
+  for (int t : candidates) signs[t] = SignsOf(midi.Tracks[t], lowestPitch, highestPitch);
+
+  // A track named as the melody is the melody, unless the named ones are nearly silent.
+  std::vector<int> named, others;
+  for (int t : candidates) (signs[t].Name.Sign == NameSign::Melody ? named : others).push_back(t);
+  if (!named.empty()) {
+    std::vector<Span> all, theirs;  // merged once: a file may have thousands of tracks
+    for (int t : candidates) {
+      const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
+      all.insert(all.end(), own.begin(), own.end());
+      if (signs[t].Name.Sign == NameSign::Melody) theirs.insert(theirs.end(), own.begin(), own.end());
+    }
+    if (Length(Merged(std::move(theirs))) >= LeastNamedShare * Length(Merged(std::move(all)))) {
+      choice.Tracks = named;
+      choice.Why = TrackLabels(midi, named) + " (named " + signs[named[0]].Name.Word + ")";
+      leftOut.Add(others, "not named as the melody");
+      return choice;
+    }
+  }
+
+  // Signs that a track is no tune, each weighed only where some other track is left by it.
+  std::vector<int> tune = candidates;
+  auto setAside = [&](auto reasonOf) {
+    std::vector<int> kept;
+    std::vector<std::pair<int, std::string>> aside;
+    for (int t : tune) {
+      std::string why = reasonOf(t);
+      if (why.empty()) kept.push_back(t);
+      else aside.emplace_back(t, std::move(why));
+    }
+    if (kept.empty()) return;
+    tune.swap(kept);
+    for (const auto& [t, why] : aside) leftOut.Add({t}, why);
+  };
+  setAside([&](int t) -> std::string {
+    const TrackSigns& sign = signs[t];
+    if (sign.Name.Sign == NameSign::Bass) return std::string("named ") + sign.Name.Word;
+    if (sign.Family == Instrument::Bass) return "a bass instrument";
+    if (sign.Family == Instrument::Pad) return "a pad";
+    if (sign.Family == Instrument::Effects) return "sound effects";
+    if (sign.BassRegister) return "bass register";
+    return "";
+  });
+  setAside([&](int t) -> std::string {
+    const TrackSigns& sign = signs[t];
+    if (sign.Name.Sign == NameSign::Accompaniment) return std::string("named ") + sign.Name.Word;
+    if (sign.Figure == Figures::Arpeggios) return "arpeggios";
+    if (sign.Figure == Figures::Chords) return "chords";
+    if (sign.ChordsWithoutALine) return "chords without a line on top";
+    return "";
+  });
+  for (const Doubling& doubling : Doublings(midi, tune, lowestPitch, highestPitch)) {
+    leftOut.Add({doubling.Track}, "doubles " + TrackNumbers(midi, doubling.Originals));
+    tune.erase(std::find(tune.begin(), tune.end(), doubling.Track));
+  }
+
+  const std::vector<double> onTop = SecondsOnTop(midi, tune, lowestPitch, highestPitch);
+  double total = 0;
+  for (int t : tune) total += onTop[t];
+  std::vector<int> order = tune;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return onTop[a] > onTop[b]; });
+  auto percent = [&](int t) { return std::to_string(std::lround(total > 0 ? 100 * onTop[t] / total : 0)); };
+
+  choice.Tracks = {order[0]};
+  choice.Why = TrackLabel(midi, order[0]) + " (on top " + percent(order[0]) + "% of the time)";
+  std::vector<Span> taken = Sounding(midi, order[0], lowestPitch, highestPitch);
+  std::vector<int> below, beside;
+  for (size_t i = 1; i < order.size(); ++i) {
+    const int t = order[i];
+    if (total <= 0 || onTop[t] < LeastShareOnTop * total) {
+      below.push_back(t);
+      continue;
+    }
+    const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
+    if (Length(Together(own, taken)) > MostShareTogether * Length(own)) {
+      beside.push_back(t);
+      continue;
+    }
+    choice.Tracks.push_back(t);
+    choice.Why += " and " + TrackLabel(midi, t) + " (on top " + percent(t) + "%, where the others rest)";
+    taken = Either(std::move(taken), own);
+  }
+  std::sort(choice.Tracks.begin(), choice.Tracks.end());
+  leftOut.Add(below, "seldom on top");
+  leftOut.Add(beside, "on top while the melody plays");
+  return choice;
+}
+
 
 }  // namespace
 
@@ -225,135 +366,31 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
                                 int lowestPitch, int highestPitch) {
   MelodyChoice choice;
   const int count = static_cast<int>(midi.Tracks.size());
-  std::vector<int> melodic(count, 0);
-  std::vector<bool> drums(count, false);
-  for (int t = 0; t < count; ++t)
-    for (const MidiNote& note : midi.Tracks[t].Notes) {
-      if (Melodic(note, lowestPitch, highestPitch)) ++melodic[t];
-      if (note.Channel == DrumChannel) drums[t] = true;
-    }
-  auto labels = [&](const std::vector<int>& tracks) {
-    std::string text;
-    for (size_t i = 0; i < tracks.size(); ++i)
-      text += (i == 0 ? "" : i + 1 == tracks.size() ? " and " : ", ") + TrackLabel(midi, tracks[i]);
-    return text;
-  };
-
-  // The player's own choice.
+  // The player's own choice, which may take a track named as drums for the tune.
   if (!names.empty()) {
-    for (int t = 0; t < count; ++t)
-      if (Named(midi.Tracks[t], t + 1, names) && melodic[t] > 0) choice.Tracks.push_back(t);
-    if (!choice.Tracks.empty()) choice.Why = "melody from " + labels(choice.Tracks) + " (--track)";
-    return choice;
+    for (int t = 0; t < count; ++t) {
+      const bool melodic = std::any_of(midi.Tracks[t].Notes.begin(), midi.Tracks[t].Notes.end(),
+                                       [&](const MidiNote& note) { return Melodic(note, lowestPitch, highestPitch); });
+      if (Named(midi.Tracks[t], t + 1, names) && melodic) choice.Tracks.push_back(t);
+    }
+    if (!choice.Tracks.empty()) choice.Why = "melody from " + TrackLabels(midi, choice.Tracks) + " (--track)";
   }
+  for (int t = 0; t < count; ++t)
+    if (NamedAsDrums(midi, t) && !midi.Tracks[t].Notes.empty() && !Contains(choice.Tracks, t)) choice.Drums.push_back(t);
+  if (!names.empty()) return choice;
 
-  std::vector<int> candidates, drumTracks, thin;
-  for (int t = 0; t < count; ++t) {
-    if (melodic[t] >= LeastTuneNotes) candidates.push_back(t);
-    else if (melodic[t] > 0) thin.push_back(t);
-    else if (drums[t]) drumTracks.push_back(t);
-  }
-  if (candidates.empty()) candidates.swap(thin);  // a short song: every track may carry it
-  if (candidates.empty()) return choice;
   LeftOut leftOut(midi);
-  leftOut.Add(drumTracks, "drums");
-  leftOut.Add(thin, "too few notes");
-
-  std::vector<TrackSigns> signs(count);
-  for (int t : candidates) signs[t] = SignsOf(midi.Tracks[t], lowestPitch, highestPitch);
-
-  // A track named as the melody is the melody, unless the named ones are nearly silent.
-  std::vector<int> named, others;
-  for (int t : candidates) (signs[t].Name.Sign == NameSign::Melody ? named : others).push_back(t);
-  if (!named.empty()) {
-    std::vector<Span> all, theirs;  // merged once: a file may have thousands of tracks
-    for (int t : candidates) {
-      const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
-      all.insert(all.end(), own.begin(), own.end());
-      if (signs[t].Name.Sign == NameSign::Melody) theirs.insert(theirs.end(), own.begin(), own.end());
-    }
-    if (Length(Merged(std::move(theirs))) >= LeastNamedShare * Length(Merged(std::move(all)))) {
-      choice.Tracks = named;
-      choice.Why = "melody from " + labels(named) + " (named " + signs[named[0]].Name.Word + ")";
-      leftOut.Add(others, "not named as the melody");
-      choice.Why += leftOut.Text();
-      return choice;
-    }
-  }
-
-  // Signs that a track is no tune, each weighed only where some other track is left by it.
-  std::vector<int> tune = candidates;
-  auto setAside = [&](auto reasonOf) {
-    std::vector<int> kept;
-    std::vector<std::pair<int, std::string>> aside;
-    for (int t : tune) {
-      std::string why = reasonOf(t);
-      if (why.empty()) kept.push_back(t);
-      else aside.emplace_back(t, std::move(why));
-    }
-    if (kept.empty()) return;
-    tune.swap(kept);
-    for (const auto& [t, why] : aside) leftOut.Add({t}, why);
-  };
-  setAside([&](int t) -> std::string {
-    const TrackSigns& sign = signs[t];
-    if (sign.Name.Sign == NameSign::Bass) return std::string("named ") + sign.Name.Word;
-    if (sign.Family == Instrument::Bass) return "a bass instrument";
-    if (sign.Family == Instrument::Pad) return "a pad";
-    if (sign.Family == Instrument::Effects) return "sound effects";
-    if (sign.BassRegister) return "bass register";
-    return "";
-  });
-  setAside([&](int t) -> std::string {
-    const TrackSigns& sign = signs[t];
-    if (sign.Name.Sign == NameSign::Accompaniment) return std::string("named ") + sign.Name.Word;
-    if (sign.Figure == Figures::Arpeggios) return "arpeggios";
-    if (sign.Figure == Figures::Chords) return "chords";
-    if (sign.ChordsWithoutALine) return "chords without a line on top";
-    return "";
-  });
-  for (const Doubling& doubling : Doublings(midi, tune, lowestPitch, highestPitch)) {
-    leftOut.Add({doubling.Track}, "doubles " + TrackNumbers(midi, doubling.Originals));
-    tune.erase(std::find(tune.begin(), tune.end(), doubling.Track));
-  }
-
-  const std::vector<double> onTop = SecondsOnTop(midi, tune, lowestPitch, highestPitch);
-  double total = 0;
-  for (int t : tune) total += onTop[t];
-  std::vector<int> order = tune;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return onTop[a] > onTop[b]; });
-  auto percent = [&](int t) { return std::to_string(std::lround(total > 0 ? 100 * onTop[t] / total : 0)); };
-
-  choice.Tracks = {order[0]};
-  choice.Why = "melody from " + TrackLabel(midi, order[0]) + " (on top " + percent(order[0]) +
-               "% of the time)";
-  std::vector<Span> taken = Sounding(midi, order[0], lowestPitch, highestPitch);
-  std::vector<int> below, beside;
-  for (size_t i = 1; i < order.size(); ++i) {
-    const int t = order[i];
-    if (total <= 0 || onTop[t] < LeastShareOnTop * total) {
-      below.push_back(t);
-      continue;
-    }
-    const std::vector<Span> own = Sounding(midi, t, lowestPitch, highestPitch);
-    if (Length(Together(own, taken)) > MostShareTogether * Length(own)) {
-      beside.push_back(t);
-      continue;
-    }
-    choice.Tracks.push_back(t);
-    choice.Why += " and " + TrackLabel(midi, t) + " (on top " + percent(t) + "%, where the others rest)";
-    taken = Either(std::move(taken), own);
-  }
-  std::sort(choice.Tracks.begin(), choice.Tracks.end());
-  leftOut.Add(below, "seldom on top");
-  leftOut.Add(beside, "on top while the melody plays");
-  choice.Why += leftOut.Text();
+  const std::vector<int> candidates = TuneCandidates(midi, lowestPitch, highestPitch, leftOut);
+  if (candidates.empty()) return choice;
+  const MelodyChoice tune = Weigh(midi, candidates, lowestPitch, highestPitch, leftOut);
+  choice.Tracks = tune.Tracks;
+  choice.Why = "melody from " + tune.Why + leftOut.Text();
   return choice;
 }
 
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
                                int lowestPitch, int highestPitch) {
-  const std::vector<MidiNote> notes = NotesInTimeOrder(midi, tracks, [&](const MidiNote& note) {
+  const std::vector<MidiNote> notes = NotesInTimeOrder(midi, tracks, [&](int, const MidiNote& note) {
     return Melodic(note, lowestPitch, highestPitch);
   });
 
@@ -386,10 +423,24 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
   return top;
 }
 
-std::vector<MidiNote> DrumHits(const MidiFile& midi) {
+DrumPart DrumHits(const MidiFile& midi, const std::vector<int>& drumTracks) {
+  auto charted = [&](int track, const MidiNote& note) {
+    return (note.Channel == DrumChannel || Contains(drumTracks, track)) && DrumKindOf(note.Pitch) != NotCharted;
+  };
   std::vector<int> every(midi.Tracks.size());
   for (size_t t = 0; t < every.size(); ++t) every[t] = static_cast<int>(t);
-  return NotesInTimeOrder(midi, every, [](const MidiNote& note) {
-    return note.Channel == DrumChannel && DrumKindOf(note.Pitch) != NotCharted;
-  });
+  DrumPart drums;
+  drums.Hits = NotesInTimeOrder(midi, every, charted);
+  // Where they are: the drum channel, and the tracks named as drums that play elsewhere.
+  bool drumChannel = false;
+  std::vector<int> named;
+  for (int t : every)
+    for (const MidiNote& note : midi.Tracks[t].Notes) {
+      if (!charted(t, note)) continue;
+      if (note.Channel == DrumChannel) drumChannel = true;
+      else if (named.empty() || named.back() != t) named.push_back(t);
+    }
+  drums.From = drumChannel ? "MIDI channel 10" : "";
+  if (!named.empty()) drums.From += (drumChannel ? " and " : "") + TrackLabels(midi, named);
+  return drums;
 }

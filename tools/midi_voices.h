@@ -1,6 +1,6 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, and the drum hits. Needs tools/midi_file and midi_signs, and bytes_as_text
-// for names as text.
+// of its top voice, and the drum hits. Needs tools/midi_file and
+// midi_signs, and bytes_as_text for names as text.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +16,9 @@ DrumKind DrumKindOf(int pitch);
 
 struct MelodyChoice {
   std::vector<int> Tracks;  // 0-based, in file order; empty when no track has a melodic note
+  // The tracks named as drums (Drums, Perc, Kit, ドラム...), which are drums whatever their
+  // channel, unless the chart author names one for the tune; in file order.
+  std::vector<int> Drums;
   std::string Why;          // one line: the tracks taken and why, and those left out and why
 };
 
@@ -30,7 +33,8 @@ bool SplitIntoChannels(const MidiFile& midi, MidiFile& parts);
 // chord figures, not doubling another track: signs that count only while another track is
 // left), the one that is the highest sounding voice for the longest time, with any other that
 // is on top for a tenth of the song mostly where the taken ones rest (a tune handed from one
-// instrument to another). Drum-channel notes never count.
+// instrument to another). Drum-channel notes and tracks named as drums never count. The one
+// track of a format 0 file is named for the song, never as drums.
 MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::string>& names,
                                 int lowestPitch, int highestPitch);
 
@@ -40,5 +44,11 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
                                int lowestPitch, int highestPitch);
 
-// Every charted drum hit of the drum channel, in time order.
-std::vector<MidiNote> DrumHits(const MidiFile& midi);
+// Every charted drum hit (DrumKindOf) of the drum channel and of the drum tracks given, whatever
+// their channel, in time order; and where they are for the chart author: "MIDI channel 10",
+// "track 3 \"Drums\"" or both ("" without hits).
+struct DrumPart {
+  std::vector<MidiNote> Hits;
+  std::string From;
+};
+DrumPart DrumHits(const MidiFile& midi, const std::vector<int>& drumTracks);

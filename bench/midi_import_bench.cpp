@@ -1,6 +1,7 @@
 // How long the chart importer takes: each demo song's MIDI file read and made into a chart, and
 // the largest file it takes (just under two million notes, one every tick, in one track or over
-// a thousand tracks in unison), with the peak memory of the process.
+// a thousand tracks in unison; or struck in chords by a thousand tracks under a melody too sparse
+// for the chart), with the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,6 +58,30 @@ void ImportAThousandTracksInUnison(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(ImportAThousandTracksInUnison, flutes, "Flute")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(ImportAThousandTracksInUnison, melodies, "Melody")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The most work filling in can be given: a melody of 30 long notes over ten minutes, far too few
+// for the chart, and a thousand tracks that strike chords of 66 notes at its moments only, two
+// million notes in all. Every part after the melody is weighed, taken and found to add nothing,
+// as many times as the importer tries one.
+void ImportASparseTuneOverAThousandChordTracks(benchmark::State& state) {
+  const fs::path file = fs::temp_directory_path() / ("korundel-bench-" + std::to_string(getpid()) + ".mid");
+  constexpr uint32_t Apart = 20 * 4 * Ppq;  // 20 s at 120 BPM
+  std::vector<Event> melody = {Name("Melody")};
+  for (uint32_t i = 0; i < 30; ++i) melody.push_back(On(i * Apart, 72)), melody.push_back(Off(i * Apart + Ppq, 72));
+  std::vector<std::string> tracks = {Track(melody)};
+  for (int t = 0; t < 1000; ++t) {
+    std::vector<Event> chords = {Name("Strings")};
+    for (uint32_t i = 0; i < 30; ++i) {
+      for (int pitch = 0; pitch < 66; ++pitch) chords.push_back(On(i * Apart, pitch));
+      for (int pitch = 0; pitch < 66; ++pitch) chords.push_back(Off(i * Apart + Ppq, pitch));
+    }
+    tracks.push_back(Track(chords));
+  }
+  std::ofstream(file, std::ios::binary) << Song(tracks);
+  Import(state, file.string());
+  fs::remove(file);
+}
+BENCHMARK(ImportASparseTuneOverAThousandChordTracks)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +334,89 @@ TEST_F(MidiSongsTest, ALongSongIsSaidToBeSparseAndAPartOfItCharted) {
   run = Import(song, "--from 5000");
   EXPECT_EQ(1, run.Exit);
   EXPECT_EQ("korundel-chart: no notes from 5000.000 s on\n", run.err);
+}
+
+// A game's ten-minute loop as its composer laid it out: "Bass", "Drums" on MIDI channel 1, not 10,
+// "Chords" a beat, and a flute holding a note every other bar: the tune, far too sparse for the
+// chart. The drums are drums, and fill in where the flute rests, as far as each difficulty's
+// density and the game's 600 notes allow; without them the chords do. The flute's notes all stay,
+// on lanes of their own. Where the chart author names the tune, the chart is the tune alone.
+TEST_F(MidiSongsTest, ATrackNamedDrumsIsDrumsAndFillsInWhereASparseTuneRests) {
+  constexpr int Bars = 372;  // 595 s at 150 BPM
+  Band loop{{{0, 150}}, Bars, {{"Bass", 2, {}}, {"Drums", 1, {}}, {"Chords", 3, {}}, {"Flute", 4, {}}}};
+  const int chords[4][3] = {{52, 55, 60}, {57, 60, 64}, {53, 57, 60}, {59, 62, 67}};  // the top leaps
+  const int scale[] = {72, 74, 76, 77, 79, 81, 83, 84};
+  for (int bar = 0; bar < Bars; ++bar) {
+    for (uint32_t beat = 0; beat < 4; ++beat) {
+      loop.Parts[0].Notes.push_back({bar * Bar + beat * Ppq, Ppq, 36 + bar % 4});
+      for (int pitch : chords[beat]) loop.Parts[2].Notes.push_back({bar * Bar + beat * Ppq, Ppq, pitch});
+    }
+    for (uint32_t tick = 0; tick < Bar; tick += Eighth)
+      loop.Parts[1].Notes.push_back({bar * Bar + tick, 60, tick % Ppq ? 51 : tick % (2 * Ppq) ? 38 : 36});
+    if (bar % 2 == 0) loop.Parts[3].Notes.push_back({bar * Bar, Bar, scale[bar / 2 % 8]});
+  }
+  constexpr int FluteNotes = Bars / 2;
+  auto fluteAt = [](double seconds) {  // 0.4 s a beat
+    const double bars = seconds / 1.6;
+    return std::abs(bars - std::round(bars)) < 0.001 && std::lround(bars) % 2 == 0;
+  };
+  const std::string song = FormatOne(loop);
+
+  const struct {
+    const char* Options;
+    std::string Said;   // what standard error says was taken
+    bool FillsIn;
+  } cases[] = {
+      {"", "korundel-chart: drums from track 3 \"Drums\" on lanes 7 (kick), 8 (snare) and 9 (hi-hat and "
+           "cymbals), melody on lanes 1 to 6 (filling in where the melody rests: it gives Extreme only 186 of "
+           "600 notes)\n", true},
+      {"--no-drums", "korundel-chart: track 4 \"Chords\" (on top 100% of the time) fills in where the melody "
+                     "rests: it gives Extreme only 186 of 600 notes\n", true},
+      {"--track Flute", "drums left out: the melody starts with them", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options);
+    const ToolRun run = Import(song, c.Options);
+    ASSERT_EQ(0, run.Exit) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.Said)) << run.err;
+    if (c.Options[0] == '\0') {
+      EXPECT_NE(std::string::npos, run.err.find("melody from track 5 \"Flute\" (on top 100% of the time); left "
+                                                "out track 3 (named Drums)")) << run.err;
+    }
+    std::vector<std::string> warnings;
+    const auto record = ReadBack(run.out, warnings);
+    EXPECT_EQ(std::vector<std::string>{}, warnings);
+    const int* counts = record->ChartCounts;
+    const double span = record->ChartTimes[Extreme][counts[Extreme] - 1] - record->ChartTimes[Extreme][0];
+    int wanted[3];
+    TargetCounts(1 << 30, span, wanted);
+    EXPECT_EQ(600, wanted[Extreme]);
+    for (int d = Basic; d <= Extreme; ++d) {
+      if (!c.FillsIn) {
+        EXPECT_GE(FluteNotes, counts[d]) << "difficulty " << d << ": the flute's notes alone";
+        continue;
+      }
+      EXPECT_GE(counts[d], 0.98 * wanted[d]) << "difficulty " << d;
+      // Every flute note, and under it (on lanes of its own) the part filling in.
+      int flute = 0, lowestFlute = 9, lowestOther = 9, highestOther = 0;
+      for (int i = 0; i < counts[d]; ++i) {
+        const int lane = record->ChartLanes[d][i];
+        if (fluteAt(record->ChartTimes[d][i])) {
+          ++flute;
+          lowestFlute = std::min(lowestFlute, lane);
+        } else {
+          lowestOther = std::min(lowestOther, lane);
+          highestOther = std::max(highestOther, lane);
+        }
+      }
+      EXPECT_EQ(FluteNotes, flute) << "difficulty " << d;
+      if (c.Options[0] == '\0') {
+        EXPECT_EQ(7, lowestOther) << "difficulty " << d << ": the drums have lanes 7 to 9";
+      } else {
+        EXPECT_LT(highestOther, lowestFlute) << "difficulty " << d << ": the chords' tops are below the flute";
+      }
+    }
+  }
 }
 
 TEST_F(MidiSongsTest, FilesWithoutAChartAreRefusedInOneLine) {

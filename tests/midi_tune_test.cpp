@@ -23,7 +23,11 @@
 namespace {
 
 constexpr uint32_t Bar = 4 * Ppq;
-constexpr int Bars = 33;  // the song plays bars 1 to 32, two seconds each at 120 BPM
+constexpr int Bars = 33;  // the song plays bars 1 to 32, a second each
+// Lively enough that the melody alone gives every difficulty half the notes its density allows or
+// more, so the chart fills in from no other part.
+constexpr int Bpm = 240;
+double SecondsAt(uint32_t tick) { return tick * 60.0 / Bpm / Ppq; }
 
 // A step of a phrase: its beat in the phrase, its length in beats, its degree of C major from C4.
 struct Step {
@@ -106,12 +110,12 @@ const char* const DressingNames[] = {"named", "instruments only", "bare", "in on
 
 std::string FileOf(const std::vector<Part>& parts, Dressing dressing) {
   if (dressing == OneTrack) {
-    std::vector<Event> events = {Name("Song"), Tempo(0, 120)};
+    std::vector<Event> events = {Name("Song"), Tempo(0, Bpm)};
     for (const Part& part : parts) events.push_back(Program(0, part.Program, part.Channel));
     for (Event& e : NoteEvents(parts)) events.push_back(std::move(e));
     return Song({Track(events)}, 0);
   }
-  std::vector<std::string> tracks = {Track({Name("Song"), Tempo(0, 120)})};
+  std::vector<std::string> tracks = {Track({Name("Song"), Tempo(0, Bpm)})};
   for (const Part& part : parts) {
     std::vector<Event> events;
     if (dressing == Named) events.push_back(Name(part.Name));
@@ -195,7 +199,7 @@ TEST_F(MidiTuneTest, TheChartFollowsTheWrittenMelodyWhateverMisleads) {
     auto laneOf = [&](int pitch) {
       return 1 + int(std::lower_bound(pitches.begin(), pitches.end(), pitch) - pitches.begin()) * 9 / 10;
     };
-    const double span = (melody.back().Tick - melody.front().Tick) / double(Ppq) * 0.5;
+    const double span = SecondsAt(melody.back().Tick) - SecondsAt(melody.front().Tick);
     int allowed[3];
     TargetCounts(int(melody.size()), span, allowed);
     // The melody's tracks, and in one track the melody's channels among the parts' channels.
@@ -228,7 +232,7 @@ TEST_F(MidiTuneTest, TheChartFollowsTheWrittenMelodyWhateverMisleads) {
         for (int i = 0; i < record->ChartCounts[d]; ++i) {
           const double time = record->ChartTimes[d][i];
           const auto note = std::find_if(melody.begin(), melody.end(), [&](const Note& n) {
-            return std::abs(n.Tick / double(Ppq) * 0.5 - time) < 0.002;
+            return std::abs(SecondsAt(n.Tick) - time) < 0.002;
           });
           if (note != melody.end() && laneOf(note->Pitch) == record->ChartLanes[d][i]) ++followed;
           else if (foreign.empty()) foreign = std::to_string(time) + " s on lane " + std::to_string(record->ChartLanes[d][i]);
@@ -296,11 +300,25 @@ TEST_F(MidiTuneTest, ATrackNamedAsDrumsIsDrumsOnAnyChannel) {
   EXPECT_EQ(std::vector<int>{2}, choice.Tracks) << "as the chart author chose";
   EXPECT_EQ(std::vector<int>{3}, choice.Drums);
 
-  std::vector<Event> events = {Name("Drum Song"), Tempo(0, 120)};
+  std::vector<Event> events = {Name("Drum Song"), Tempo(0, Bpm)};
   for (Event& e : NoteEvents({flute})) events.push_back(std::move(e));
   choice = ChooseMelodyTracks(ReadMidi(Song({Track(events)}, 0)), {}, 0, 127);
   EXPECT_EQ(std::vector<int>{0}, choice.Tracks) << choice.Why;
   EXPECT_EQ(std::vector<int>{}, choice.Drums);
+}
+
+// The part after the tune, for a chart to fill in with, is found by the same signs, but is never a
+// copy of the tune: bare, the pad an octave above the melody would be on top.
+TEST_F(MidiTuneTest, ThePartAfterTheTuneIsNoCopyOfIt) {
+  for (const Arrangement& arrangement : Arrangements()) {
+    if (arrangement.Name != std::string("all of them")) continue;
+    for (Dressing dressing : {Named, Bare}) {
+      const MidiFile midi = ReadMidi(FileOf(arrangement.Parts, dressing));
+      const MelodyChoice next = NextPart(midi, ChooseMelodyTracks(midi, {}, 0, 127).Tracks, 0, 127);
+      EXPECT_EQ(std::vector<int>{4}, next.Tracks) << DressingNames[dressing] << ": " << next.Why;
+      EXPECT_EQ(0u, next.Why.find("track 5")) << next.Why;
+    }
+  }
 }
 
 // A track of notes at beats, for the signs of its part: (beat, beats long, pitch), 120 BPM.

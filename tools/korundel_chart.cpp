@@ -269,7 +269,8 @@ struct ImportMidiCommand {
              "second, at most 600)");
     Command->add_flag_callback("--drums", [this] { Options.Drums = 1; },
                                "Chart the drums (MIDI channel 10, and tracks named as drums) too "
-                               "(default: when the melody starts a second or more after them)");
+                               "(default: when the melody starts a second or more after them, or "
+                               "to fill in where a melody too sparse for the chart rests)");
     Command->add_flag_callback("--no-drums", [this] { Options.Drums = 0; },
                                "Never chart the drums");
     AddThree("--levels", Options.Levels, "The levels to show (default: worked out from each "

@@ -32,7 +32,8 @@ int MetricStrength(double beats) {
   return 0;
 }
 
-std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<int>& weights) {
+std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<int>& weights,
+                           const std::vector<bool>& lastToLeave) {
   const int n = static_cast<int>(beats.size());
   std::vector<int> previous(n), next(n), ranks(n, 0);
   for (int i = 0; i < n; ++i) {
@@ -47,11 +48,12 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     const double after = next[i] >= 0 ? beats[next[i]] - beats[i] : Far;
     return std::pair{units(std::min(before, after)), units(std::max(before, after))};
   };
-  // The first leaves: the most crowded; of those the lightest; of those the one whose other side
-  // is closest, so that a steady stream loses every other note; of those the first in an order
-  // that hops evenly over the song (the index with its bits reversed), so that the notes kept of
-  // a kind are spread over the song instead of bunched at one end.
-  using Key = std::tuple<long long, int, long long, uint32_t, int>;
+  // The first leaves: of the notes not marked to leave last, the most crowded; of those the
+  // lightest; of those the one whose other side is closest, so that a steady stream loses every
+  // other note; of those the first in an order that hops evenly over the song (the index with its
+  // bits reversed), so that the notes kept of a kind are spread over the song instead of bunched
+  // at one end.
+  using Key = std::tuple<bool, long long, int, long long, uint32_t, int>;
   auto key = [&](int i, std::pair<long long, long long> crowded) {
     uint32_t hop = static_cast<uint32_t>(i);
     hop = (hop & 0x55555555) << 1 | (hop >> 1 & 0x55555555);
@@ -59,7 +61,8 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     hop = (hop & 0x0F0F0F0F) << 4 | (hop >> 4 & 0x0F0F0F0F);
     hop = (hop & 0x00FF00FF) << 8 | (hop >> 8 & 0x00FF00FF);
     hop = hop << 16 | hop >> 16;
-    return Key{crowded.first, weights[i], crowded.second, hop, i};
+    const bool last = !lastToLeave.empty() && lastToLeave[i];
+    return Key{last, crowded.first, weights[i], crowded.second, hop, i};
   };
   std::set<Key> queue;
   std::vector<std::pair<long long, long long>> crowded(n);
@@ -68,7 +71,7 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     queue.insert(key(i, crowded[i]));
   }
   for (int rank = n - 1; rank >= 0; --rank) {
-    const int i = std::get<4>(*queue.begin());
+    const int i = std::get<5>(*queue.begin());
     queue.erase(queue.begin());
     ranks[i] = rank;
     const int before = previous[i], after = next[i];

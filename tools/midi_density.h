@@ -20,5 +20,8 @@ int MetricStrength(double beats);
 // the notes of rank below K are the K to keep, for any K. The note whose nearer neighbour is
 // closest (to a 24th of a beat) leaves first; of equally crowded notes the lightest, then the
 // one whose farther neighbour is closest (a steady stream loses every other note), then in an
-// order that spreads the notes kept of a kind evenly over the song.
-std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<int>& weights);
+// order that spreads the notes kept of a kind evenly over the song. Notes marked in lastToLeave
+// (when given) leave only after every other: those others stay longest where the marked are
+// farthest apart.
+std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<int>& weights,
+                           const std::vector<bool>& lastToLeave = {});

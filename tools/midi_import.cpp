@@ -44,6 +44,9 @@ int DrumImportance(DrumKind kind) { return kind == Kick ? 2 : kind == Snare ? 1 
 // notes, is too sparse to play well: the tool says so.
 constexpr double LeastDenseNotesPerSecond = 2.0;
 
+// Where the tune leaves a chart far short, at most this many parts after it fill in.
+constexpr int MostPartsFillingIn = 3;
+
 // The longest title taken from a MIDI file, in bytes of UTF-8.
 constexpr size_t LongestTitleBytes = 200;
 
@@ -56,9 +59,12 @@ struct Candidate {
   double Seconds;  // chart time, as written
   double Beats;
   int Frame;       // the frame the game spawns it on
-  int Lane;
+  int Pitch;
+  DrumKind Kind;   // a drum hit's; NotCharted for a melodic note
   int Importance;
-  std::string Line;  // "seconds,lane\n"
+  bool Filler;     // filling in where the tune leaves the chart short
+  std::string Time;  // as written
+  int Lane = 0;
 };
 
 std::string Fixed(double value, int digits) {
@@ -167,9 +173,98 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     return error = "no notes in the chosen tracks and pitches", "";
   }
 
-  // Lanes follow the melody's pitches: its distinct pitches spread over the melody's lanes.
+  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.LatencyMs - leadInMs));
+  // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
+  const double shiftSeconds = (delayMs + HalfFrameMs + options.LatencyMs + leadInMs - PerfectMiddleMs) / 1000;
+
+  // Every note the chart could hold, at most one a frame, in time order: of the notes on one
+  // frame the most important (a note the chart follows before one filling in), and of those the
+  // first.
+  auto onePerFrame = [](std::vector<Candidate>& notes) {
+    auto rank = [](const Candidate& c) { return std::pair{!c.Filler, c.Importance}; };
+    size_t kept = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      if (kept > 0 && notes[kept - 1].Frame == notes[i].Frame) {
+        if (rank(notes[i]) > rank(notes[kept - 1])) notes[kept - 1] = std::move(notes[i]);
+      } else {
+        if (kept != i) notes[kept] = std::move(notes[i]);
+        ++kept;
+      }
+    }
+    notes.resize(kept);
+  };
+  // Each list in time order, so in frame order.
+  auto candidatesOf = [&](const std::vector<MidiNote>& notes, bool drumHits, bool filler) {
+    std::vector<Candidate> list;
+    for (const MidiNote& note : notes) {
+      std::string time = Fixed(note.Seconds + shiftSeconds, 3);
+      const double seconds = std::strtod(time.c_str(), nullptr);
+      const int frame = FrameOfTime(seconds);  // as the game reads the written time
+      if (frame < 0 || frame == INT_MIN) continue;  // before the play could show it, or never
+      const DrumKind kind = drumHits ? DrumKindOf(note.Pitch) : NotCharted;
+      const int importance = drumHits ? DrumImportance(kind) : MelodyImportance;
+      list.push_back({seconds, note.Beats, frame, note.Pitch, kind, importance, filler, std::move(time)});
+    }
+    onePerFrame(list);
+    return list;
+  };
+  std::vector<Candidate> candidates = candidatesOf(melody, false, false);
+  // Adds more to the candidates; false when none finds a frame of its own.
+  auto mergeIn = [&](std::vector<Candidate> more) {
+    const size_t before = candidates.size();
+    std::vector<Candidate> merged;
+    merged.reserve(candidates.size() + more.size());
+    std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
+               std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()),
+               std::back_inserter(merged), [](const Candidate& a, const Candidate& b) { return a.Frame < b.Frame; });
+    onePerFrame(merged);
+    candidates = std::move(merged);
+    return candidates.size() > before;
+  };
+  if (drums) mergeIn(candidatesOf(hits, true, false));
+  if (candidates.empty()) return error = "every note comes before the play could show it", "";
+
+  // Where what the chart follows leaves Extreme under half the notes its density and the game's
+  // 600 allow over the song, the chart fills in where it rests: from the drums, then from the
+  // part that comes next by its signs. Not where the chart author chose the tracks or the gaps.
+  const bool gapsGiven = options.GapBeats[0] >= 0;
+  std::vector<MidiNote> nextNotes;
+  std::string nextWhy;
+  if (!gapsGiven && options.Tracks.empty()) {
+    double first = 1e300, last = -1e300;
+    for (const MidiTrack& track : parts.Tracks)
+      for (const MidiNote& note : track.Notes) first = std::min(first, note.Seconds), last = std::max(last, note.Seconds);
+    int wanted[3];
+    TargetCounts(INT_MAX, last - first, wanted);
+    auto farBelow = [&] { return 2 * candidates.size() < static_cast<size_t>(wanted[Extreme]); };
+    auto given = [&] {
+      return " Extreme only " + std::to_string(candidates.size()) + " of " + std::to_string(wanted[Extreme]) + " notes";
+    };
+    if (farBelow() && !drums && options.Drums != 0 && !hits.empty()) {
+      const std::string why = "filling in where the melody rests: it gives" + given();
+      if (mergeIn(candidatesOf(hits, true, true))) drums = true, drumsWhy = why;
+    }
+    std::vector<int> taken = choice.Tracks;
+    std::string from;  // the parts that filled in
+    const std::string fromWhy = std::string(drums ? "and drums rest: they give" : "rests: it gives") + given();
+    for (int tried = 0; tried < MostPartsFillingIn && farBelow(); ++tried) {
+      const MelodyChoice next = NextPart(parts, taken, options.LowestPitch, options.HighestPitch);
+      if (next.Tracks.empty()) break;
+      taken.insert(taken.end(), next.Tracks.begin(), next.Tracks.end());
+      std::vector<MidiNote> notes = TopVoice(parts, next.Tracks, options.LowestPitch, options.HighestPitch);
+      if (!mergeIn(candidatesOf(notes, false, true))) continue;
+      from += (from.empty() ? "" : ", then ") + next.Why;
+      nextNotes.insert(nextNotes.end(), notes.begin(), notes.end());
+    }
+    if (!from.empty()) nextWhy = from + " fill" + (from.find(", then ") == std::string::npos ? "s" : "") +
+                                 " in where the melody " + fromWhy;
+  }
+
+  // Lanes follow the pitches: the distinct pitches of the melody (and of the part filling in) spread
+  // over the melody's lanes, low to high.
   std::set<int> pitches;
-  for (const MidiNote& note : melody) pitches.insert(note.Pitch);
+  for (const std::vector<MidiNote>* notes : {&melody, &std::as_const(nextNotes)})
+    for (const MidiNote& note : *notes) pitches.insert(note.Pitch);
   const std::vector<int> ordered(pitches.begin(), pitches.end());
   const int lanes = drums ? MelodyLanesWithDrums : LaneCount;
   auto laneOf = [&](int pitch) {
@@ -179,60 +274,10 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     if (n <= lanes) return 1 + static_cast<int>(std::lround(rank * double(lanes - 1) / (n - 1)));
     return 1 + static_cast<int>(int64_t(rank) * lanes / n);
   };
-
-  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.LatencyMs - leadInMs));
-  // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
-  const double shiftSeconds = (delayMs + HalfFrameMs + options.LatencyMs + leadInMs - PerfectMiddleMs) / 1000;
-
-  // Every note the chart could hold, at most one a frame, in time order: of the notes on one
-  // frame the most important, and of those the first.
-  auto onePerFrame = [](std::vector<Candidate>& notes) {
-    size_t kept = 0;
-    for (size_t i = 0; i < notes.size(); ++i) {
-      if (kept > 0 && notes[kept - 1].Frame == notes[i].Frame) {
-        if (notes[i].Importance > notes[kept - 1].Importance) notes[kept - 1] = std::move(notes[i]);
-      } else {
-        if (kept != i) notes[kept] = std::move(notes[i]);
-        ++kept;
-      }
-    }
-    notes.resize(kept);
-  };
-  // Each list in time order, so in frame order.
-  auto candidatesOf = [&](const std::vector<MidiNote>& notes, auto laneAndImportance) {
-    std::vector<Candidate> list;
-    for (const MidiNote& note : notes) {
-      const std::string time = Fixed(note.Seconds + shiftSeconds, 3);
-      const double seconds = std::strtod(time.c_str(), nullptr);
-      const int frame = FrameOfTime(seconds);  // as the game reads the written time
-      if (frame < 0 || frame == INT_MIN) continue;  // before the play could show it, or never
-      const auto [lane, importance] = laneAndImportance(note);
-      list.push_back({seconds, note.Beats, frame, lane, importance, time + "," + std::to_string(lane) + "\n"});
-    }
-    onePerFrame(list);
-    return list;
-  };
-  std::vector<Candidate> candidates = candidatesOf(melody, [&](const MidiNote& note) {
-    return std::pair{laneOf(note.Pitch), MelodyImportance};
-  });
-  if (drums) {
-    const std::vector<Candidate> beat = candidatesOf(hits, [](const MidiNote& hit) {
-      const DrumKind kind = DrumKindOf(hit.Pitch);
-      return std::pair{DrumLane[kind], DrumImportance(kind)};
-    });
-    std::vector<Candidate> merged;
-    merged.reserve(candidates.size() + beat.size());
-    std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
-               beat.begin(), beat.end(), std::back_inserter(merged),
-               [](const Candidate& a, const Candidate& b) { return a.Frame < b.Frame; });
-    onePerFrame(merged);
-    candidates = std::move(merged);
-  }
-  if (candidates.empty()) return error = "every note comes before the play could show it", "";
+  for (Candidate& c : candidates) c.Lane = c.Kind != NotCharted ? DrumLane[c.Kind] : laneOf(c.Pitch);
 
   // Which notes each difficulty keeps.
   std::vector<bool> kept[3];
-  const bool gapsGiven = options.GapBeats[0] >= 0;
   std::string sparse;  // the difficulties the game's 600 notes leave too sparse
   if (gapsGiven) {
     for (int d = 0; d < 3; ++d) {
@@ -247,11 +292,14 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   } else {
     std::vector<double> beats;
     std::vector<int> weights;
+    std::vector<bool> followed;  // with a part filling in: the notes the chart follows, which stay longest
     for (const Candidate& c : candidates) {
       beats.push_back(c.Beats);
       weights.push_back(MetricStrength(c.Beats) * 4 + c.Importance);
+      followed.push_back(!c.Filler);
     }
-    const std::vector<int> ranks = KeepRanks(beats, weights);
+    if (std::all_of(followed.begin(), followed.end(), [](bool f) { return f; })) followed.clear();
+    const std::vector<int> ranks = KeepRanks(beats, weights, followed);
     int counts[3];
     const double span = candidates.back().Seconds - candidates.front().Seconds;
     TargetCounts(static_cast<int>(candidates.size()), span, counts);
@@ -282,7 +330,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
       if (!kept[d][i]) continue;
       if (counts[d]++ == 0) first = candidates[i].Seconds;
       last = candidates[i].Seconds;
-      sections[d] += candidates[i].Line;
+      sections[d] += candidates[i].Time + "," + std::to_string(candidates[i].Lane) + "\n";
     }
     if (counts[d] > MaxChartNotes)
       return error = "more than " + std::to_string(MaxChartNotes) + " notes at one difficulty: "
@@ -301,6 +349,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
       report->push_back(options.Drums == 0 ? "drums left out (--no-drums)"
                                            : "drums left out: the melody starts with them or before "
                                              "(--drums charts them)");
+    if (!nextWhy.empty()) report->push_back(nextWhy);
     report->push_back("Basic " + std::to_string(counts[0]) + ", Advanced " + std::to_string(counts[1]) +
                       ", Extreme " + std::to_string(counts[2]) + " notes (" +
                       Fixed(counts[0] / spans[0], 1) + ", " + Fixed(counts[1] / spans[1], 1) + " and " +

@@ -1,4 +1,5 @@
-// The chart importer's ear: which tracks hold the tune, its top voice, and the drum hits.
+// The chart importer's ear: which tracks hold the tune, its top voice, the part after it, and the
+// drum hits.
 #include "tools/midi_voices.h"
 
 #include <algorithm>
@@ -386,6 +387,22 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
   choice.Tracks = tune.Tracks;
   choice.Why = "melody from " + tune.Why + leftOut.Text();
   return choice;
+}
+
+MelodyChoice NextPart(const MidiFile& midi, const std::vector<int>& taken, int lowestPitch, int highestPitch) {
+  LeftOut unsaid(midi);
+  std::vector<int> rest;
+  for (int t : TuneCandidates(midi, lowestPitch, highestPitch, unsaid))
+    if (!Contains(taken, t)) rest.push_back(t);
+  if (rest.empty()) return {};
+  // A copy of a part taken adds nothing to it.
+  std::vector<int> compared = rest;
+  compared.insert(compared.end(), taken.begin(), taken.end());
+  for (const Doubling& doubling : Doublings(midi, compared, lowestPitch, highestPitch))
+    if (std::any_of(doubling.Originals.begin(), doubling.Originals.end(), [&](int t) { return Contains(taken, t); }))
+      std::erase(rest, doubling.Track);
+  if (rest.empty()) return {};
+  return Weigh(midi, rest, lowestPitch, highestPitch, unsaid);
 }
 
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,

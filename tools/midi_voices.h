@@ -1,5 +1,5 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, and the drum hits. Needs tools/midi_file and
+// of its top voice, the part that comes next, and the drum hits. Needs tools/midi_file and
 // midi_signs, and bytes_as_text for names as text.
 #pragma once
 #include <string>
@@ -43,6 +43,13 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
 // time order.
 std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tracks,
                                int lowestPitch, int highestPitch);
+
+// The part that comes after those taken (the tune's tracks, and parts taken after it), for a
+// chart to fill in with where the tune leaves it short: of the tracks that could carry a tune,
+// other than those taken and those that copy them, the ones the same signs take as the tune, with
+// Why saying which and why ("track 4 \"Piano\" (on top 80% of the time)"). Empty when there are
+// none. Drums are never among them.
+MelodyChoice NextPart(const MidiFile& midi, const std::vector<int>& taken, int lowestPitch, int highestPitch);
 
 // Every charted drum hit (DrumKindOf) of the drum channel and of the drum tracks given, whatever
 // their channel, in time order; and where they are for the chart author: "MIDI channel 10",

@@ -12,6 +12,9 @@
 
 namespace {
 constexpr double Far = 1e9;  // the distance to no neighbour, in beats
+// Added to how crowded a note marked to leave last is: more than any note can be (Far is 2.4e10
+// 24ths of a beat).
+constexpr long long LastToLeave = 1LL << 40;
 }  // namespace
 
 void TargetCounts(int available, double spanSeconds, int counts[3]) {
@@ -53,7 +56,7 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
   // other note; of those the first in an order that hops evenly over the song (the index with its
   // bits reversed), so that the notes kept of a kind are spread over the song instead of bunched
   // at one end.
-  using Key = std::tuple<bool, long long, int, long long, uint32_t, int>;
+  using Key = std::tuple<long long, int, long long, uint32_t, int>;
   auto key = [&](int i, std::pair<long long, long long> crowded) {
     uint32_t hop = static_cast<uint32_t>(i);
     hop = (hop & 0x55555555) << 1 | (hop >> 1 & 0x55555555);
@@ -62,7 +65,7 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     hop = (hop & 0x00FF00FF) << 8 | (hop >> 8 & 0x00FF00FF);
     hop = hop << 16 | hop >> 16;
     const bool last = !lastToLeave.empty() && lastToLeave[i];
-    return Key{last, crowded.first, weights[i], crowded.second, hop, i};
+    return Key{crowded.first + (last ? LastToLeave : 0), weights[i], crowded.second, hop, i};
   };
   std::set<Key> queue;
   std::vector<std::pair<long long, long long>> crowded(n);
@@ -71,7 +74,7 @@ std::vector<int> KeepRanks(const std::vector<double>& beats, const std::vector<i
     queue.insert(key(i, crowded[i]));
   }
   for (int rank = n - 1; rank >= 0; --rank) {
-    const int i = std::get<5>(*queue.begin());
+    const int i = std::get<4>(*queue.begin());
     queue.erase(queue.begin());
     ranks[i] = rank;
     const int before = previous[i], after = next[i];

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
-#include <set>
 #include <utility>
 
 #include "tools/bytes_as_text.h"
@@ -104,40 +103,39 @@ std::vector<Span> Either(std::vector<Span> a, const std::vector<Span>& b) {
 // candidates (on a tie, the first track's).
 std::vector<double> SecondsOnTop(const MidiFile& midi, const std::vector<int>& candidates,
                                  int lowestPitch, int highestPitch) {
-  struct Edge {
-    double Time;
-    bool Start;
-    int Pitch;
-    int Track;
+  struct Note {
+    double Start, End;
+    int Pitch, Track;
   };
-  std::vector<Edge> edges;
+  std::vector<Note> notes;
+  std::vector<double> ends;
   for (int track : candidates)
     for (const MidiNote& note : midi.Tracks[track].Notes)
       if (Melodic(note, lowestPitch, highestPitch) && note.EndSeconds > note.Seconds) {
-        edges.push_back({note.Seconds, true, note.Pitch, track});
-        edges.push_back({note.EndSeconds, false, note.Pitch, track});
+        notes.push_back({note.Seconds, note.EndSeconds, note.Pitch, track});
+        ends.push_back(note.EndSeconds);
       }
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-    return a.Time != b.Time ? a.Time < b.Time : a.Start < b.Start;  // stops first
-  });
+  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.Start < b.Start; });
+  std::sort(ends.begin(), ends.end());
+  // The notes started, the highest (of a tie, the first track's) on top; one that has stopped
+  // leaves when it comes to the top.
+  auto under = [](const Note& a, const Note& b) { return a.Pitch != b.Pitch ? a.Pitch < b.Pitch : a.Track > b.Track; };
+  std::priority_queue<Note, std::vector<Note>, decltype(under)> sounding(under);
   std::vector<double> seconds(midi.Tracks.size(), 0.0);
-  std::multiset<std::pair<int, int>> sounding;  // (pitch, -track): the last is on top
   double last = 0;
-  for (const Edge& edge : edges) {
-    if (!sounding.empty()) seconds[-sounding.rbegin()->second] += edge.Time - last;
-    last = edge.Time;
-    if (edge.Start) {
-      sounding.insert({edge.Pitch, -edge.Track});
-    } else {
-      auto it = sounding.find({edge.Pitch, -edge.Track});
-      if (it != sounding.end()) sounding.erase(it);
-    }
+  for (size_t started = 0, stopped = 0; stopped < ends.size();) {  // every note stops after it starts
+    const double now = started < notes.size() ? std::min(notes[started].Start, ends[stopped]) : ends[stopped];
+    if (!sounding.empty()) seconds[sounding.top().Track] += now - last;
+    last = now;
+    while (stopped < ends.size() && ends[stopped] == now) ++stopped;
+    while (started < notes.size() && notes[started].Start == now) sounding.push(notes[started++]);
+    while (!sounding.empty() && sounding.top().End <= now) sounding.pop();
   }
   return seconds;
 }
 
-// The notes of tracks that keep(track, note) takes, in time order. Each track is in time order
-// already: they are merged one by one, in the order of tracks on a tie.
+// The notes of tracks that keep(track, note) takes, in time order: of notes at one moment, those
+// of the track given first first. Each track is in time order already.
 template <typename Keep>
 std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<int>& tracks, Keep keep) {
   size_t kept = 0;
@@ -145,13 +143,12 @@ std::vector<MidiNote> NotesInTimeOrder(const MidiFile& midi, const std::vector<i
     for (const MidiNote& note : midi.Tracks[t].Notes) kept += keep(t, note);
   std::vector<MidiNote> notes;
   notes.reserve(kept);
-  for (int t : tracks) {
-    const size_t before = notes.size();
+  for (int t : tracks)
     for (const MidiNote& note : midi.Tracks[t].Notes)
       if (keep(t, note)) notes.push_back(note);
-    std::inplace_merge(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(before), notes.end(),
-                       [](const MidiNote& a, const MidiNote& b) { return a.Seconds < b.Seconds; });
-  }
+  // Sorted once, not merged a track at a time: a file may have thousands of tracks.
+  auto earlier = [](const MidiNote& a, const MidiNote& b) { return a.Seconds < b.Seconds; };
+  if (!std::is_sorted(notes.begin(), notes.end(), earlier)) std::stable_sort(notes.begin(), notes.end(), earlier);
   return notes;
 }
 
@@ -185,8 +182,11 @@ bool Named(const MidiTrack& track, int number, const std::vector<std::string>& n
   return false;
 }
 
-bool Contains(const std::vector<int>& tracks, int track) {
-  return std::find(tracks.begin(), tracks.end(), track) != tracks.end();
+// Which of the file's tracks are among tracks, looked up at once.
+std::vector<bool> Among(const MidiFile& midi, const std::vector<int>& tracks) {
+  std::vector<bool> among(midi.Tracks.size(), false);
+  for (int t : tracks) among[t] = true;
+  return among;
 }
 
 // A track whose name says drums. The one track of a format 0 file is named for the song, so its
@@ -376,8 +376,9 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
     }
     if (!choice.Tracks.empty()) choice.Why = "melody from " + TrackLabels(midi, choice.Tracks) + " (--track)";
   }
+  const std::vector<bool> chosen = Among(midi, choice.Tracks);
   for (int t = 0; t < count; ++t)
-    if (NamedAsDrums(midi, t) && !midi.Tracks[t].Notes.empty() && !Contains(choice.Tracks, t)) choice.Drums.push_back(t);
+    if (!chosen[t] && !midi.Tracks[t].Notes.empty() && NamedAsDrums(midi, t)) choice.Drums.push_back(t);
   if (!names.empty()) return choice;
 
   LeftOut leftOut(midi);
@@ -391,15 +392,16 @@ MelodyChoice ChooseMelodyTracks(const MidiFile& midi, const std::vector<std::str
 
 MelodyChoice NextPart(const MidiFile& midi, const std::vector<int>& taken, int lowestPitch, int highestPitch) {
   LeftOut unsaid(midi);
+  const std::vector<bool> isTaken = Among(midi, taken);
   std::vector<int> rest;
   for (int t : TuneCandidates(midi, lowestPitch, highestPitch, unsaid))
-    if (!Contains(taken, t)) rest.push_back(t);
+    if (!isTaken[t]) rest.push_back(t);
   if (rest.empty()) return {};
   // A copy of a part taken adds nothing to it.
   std::vector<int> compared = rest;
   compared.insert(compared.end(), taken.begin(), taken.end());
   for (const Doubling& doubling : Doublings(midi, compared, lowestPitch, highestPitch))
-    if (std::any_of(doubling.Originals.begin(), doubling.Originals.end(), [&](int t) { return Contains(taken, t); }))
+    if (std::any_of(doubling.Originals.begin(), doubling.Originals.end(), [&](int t) { return isTaken[t]; }))
       std::erase(rest, doubling.Track);
   if (rest.empty()) return {};
   return Weigh(midi, rest, lowestPitch, highestPitch, unsaid);
@@ -441,8 +443,9 @@ std::vector<MidiNote> TopVoice(const MidiFile& midi, const std::vector<int>& tra
 }
 
 DrumPart DrumHits(const MidiFile& midi, const std::vector<int>& drumTracks) {
+  const std::vector<bool> drumTrack = Among(midi, drumTracks);
   auto charted = [&](int track, const MidiNote& note) {
-    return (note.Channel == DrumChannel || Contains(drumTracks, track)) && DrumKindOf(note.Pitch) != NotCharted;
+    return (note.Channel == DrumChannel || drumTrack[track]) && DrumKindOf(note.Pitch) != NotCharted;
   };
   std::vector<int> every(midi.Tracks.size());
   for (size_t t = 0; t < every.size(); ++t) every[t] = static_cast<int>(t);
@@ -458,6 +461,7 @@ DrumPart DrumHits(const MidiFile& midi, const std::vector<int>& drumTracks) {
       else if (named.empty() || named.back() != t) named.push_back(t);
     }
   drums.From = drumChannel ? "MIDI channel 10" : "";
-  if (!named.empty()) drums.From += (drumChannel ? " and " : "") + TrackLabels(midi, named);
+  if (!named.empty())  // a kit of a track each is named by number
+    drums.From += (drumChannel ? " and " : "") + (named.size() == 1 ? TrackLabel(midi, named[0]) : TrackNumbers(midi, named));
   return drums;
 }

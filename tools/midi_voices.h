@@ -53,7 +53,7 @@ MelodyChoice NextPart(const MidiFile& midi, const std::vector<int>& taken, int l
 
 // Every charted drum hit (DrumKindOf) of the drum channel and of the drum tracks given, whatever
 // their channel, in time order; and where they are for the chart author: "MIDI channel 10",
-// "track 3 \"Drums\"" or both ("" without hits).
+// "track 3 \"Drums\"", "tracks 3, 4" or both ("" without hits).
 struct DrumPart {
   std::vector<MidiNote> Hits;
   std::string From;

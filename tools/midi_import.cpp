@@ -209,9 +209,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     return list;
   };
   std::vector<Candidate> candidates = candidatesOf(melody, false, false);
-  // Adds more to the candidates; false when none finds a frame of its own.
   auto mergeIn = [&](std::vector<Candidate> more) {
-    const size_t before = candidates.size();
     std::vector<Candidate> merged;
     merged.reserve(candidates.size() + more.size());
     std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
@@ -219,7 +217,6 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
                std::back_inserter(merged), [](const Candidate& a, const Candidate& b) { return a.Frame < b.Frame; });
     onePerFrame(merged);
     candidates = std::move(merged);
-    return candidates.size() > before;
   };
   if (drums) mergeIn(candidatesOf(hits, true, false));
   if (candidates.empty()) return error = "every note comes before the play could show it", "";
@@ -240,9 +237,16 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     auto given = [&] {
       return " Extreme only " + std::to_string(candidates.size()) + " of " + std::to_string(wanted[Extreme]) + " notes";
     };
+    // The notes filling in that are in the chart: a part's may take the frame of a drum hit's.
+    auto filling = [&](bool drumHits) {
+      return std::count_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        return c.Filler && (c.Kind != NotCharted) == drumHits;
+      });
+    };
     if (farBelow() && !drums && options.Drums != 0 && !hits.empty()) {
       const std::string why = "filling in where the melody rests: it gives" + given();
-      if (mergeIn(candidatesOf(hits, true, true))) drums = true, drumsWhy = why;
+      mergeIn(candidatesOf(hits, true, true));
+      if (filling(true) > 0) drums = true, drumsWhy = why;
     }
     std::vector<int> taken = choice.Tracks;
     std::string from;  // the parts that filled in
@@ -252,7 +256,9 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
       if (next.Tracks.empty()) break;
       taken.insert(taken.end(), next.Tracks.begin(), next.Tracks.end());
       std::vector<MidiNote> notes = TopVoice(parts, next.Tracks, options.LowestPitch, options.HighestPitch);
-      if (!mergeIn(candidatesOf(notes, false, true))) continue;
+      const auto before = filling(false);
+      mergeIn(candidatesOf(notes, false, true));
+      if (filling(false) == before) continue;
       from += (from.empty() ? "" : ", then ") + next.Why;
       nextNotes.insert(nextNotes.end(), notes.begin(), notes.end());
     }

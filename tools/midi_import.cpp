@@ -221,9 +221,10 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   if (drums) mergeIn(candidatesOf(hits, true, false));
   if (candidates.empty()) return error = "every note comes before the play could show it", "";
 
-  // Where what the chart follows leaves Extreme under half the notes its density and the game's
-  // 600 allow over the song, the chart fills in where it rests: from the drums, then from the
-  // part that comes next by its signs. Not where the chart author chose the tracks or the gaps.
+  // Where what the chart follows leaves Extreme far short, under half the notes its density and
+  // the game's 600 allow over the song, the chart fills in where it rests: from the drums, then
+  // from the parts that come next by their signs. Not where the chart author chose the tracks or
+  // the gaps.
   const bool gapsGiven = options.GapBeats[0] >= 0;
   std::vector<MidiNote> nextNotes;
   std::string nextWhy;
@@ -248,8 +249,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
       mergeIn(candidatesOf(hits, true, true));
       if (filling(true) > 0) drums = true, drumsWhy = why;
     }
-    std::vector<int> taken = choice.Tracks;
-    std::string from;  // the parts that filled in
+    std::vector<int> taken = choice.Tracks;  // and the parts tried after them
+    std::string from;                        // the parts that filled in
     const std::string fromWhy = std::string(drums ? "and drums rest: they give" : "rests: it gives") + given();
     for (int tried = 0; tried < MostPartsFillingIn && farBelow(); ++tried) {
       const MelodyChoice next = NextPart(parts, taken, options.LowestPitch, options.HighestPitch);
@@ -266,8 +267,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
                                  " in where the melody " + fromWhy;
   }
 
-  // Lanes follow the pitches: the distinct pitches of the melody (and of the part filling in) spread
-  // over the melody's lanes, low to high.
+  // Lanes follow the pitches: the distinct pitches of the melody (and of the parts filling in)
+  // spread over the melody's lanes, low to high.
   std::set<int> pitches;
   for (const std::vector<MidiNote>* notes : {&melody, &std::as_const(nextNotes)})
     for (const MidiNote& note : *notes) pitches.insert(note.Pitch);

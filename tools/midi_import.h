@@ -1,6 +1,7 @@
 // Turning a song's MIDI file into a chart: the melody's top voice (and the drums, when asked or
 // when they start before it) becomes notes on nine lanes at three difficulties of rising density,
-// timed so that each note is at the middle of its PERFECT window when its sound is heard.
+// timed so that each note is at the middle of its PERFECT window when its sound is heard; where
+// the melody is far too sparse, the drums and the parts after it fill in where it rests.
 #pragma once
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ struct MidiImportOptions {
   double LatencyMs = 12;                // the audio output's delay, in ms
   double GapBeats[3] = {-1, -1, -1};    // >= 0: the least spacing of notes per difficulty, in
                                         // beats; below 0: thinned to each difficulty's density
-  int Drums = -1;                       // 1: chart the drum channel too; 0: never; -1: when the
-                                        // melody starts a second or more after the drums
+  int Drums = -1;                       // 1: chart the drums (channel 10, tracks named so) too;
+                                        // 0: never; -1: when the melody starts a second or more
+                                        // after them, or to fill in
   int Levels[3] = {0, 0, 0};            // 0: worked out from the density
   // Only the part of the song heard from FromSeconds to ToSeconds of its MP3 (MIDI time plus
   // the lead-in), for the MP3 cut at those points: the chart's times count from FromSeconds.
@@ -34,7 +36,8 @@ struct MidiImportOptions {
 std::string MidiTitle(const MidiFile& midi, const std::string& path, bool* fromSequenceName = nullptr);
 
 // The chart text, or an empty string with a one-line reason in error. report, when given, gets
-// lines for the chart author: the tracks taken and left out and why, the note counts, and a
-// warning where the game's 600 notes leave a long song's harder difficulties under 2 a second.
+// lines for the chart author: the tracks taken and left out and why, what filled in and why, the
+// note counts, and a warning where the game's 600 notes leave a long song's harder difficulties
+// under 2 a second.
 std::string ImportMidiChart(const MidiFile& midi, const MidiImportOptions& options,
                             std::string& error, std::vector<std::string>* report = nullptr);

@@ -1,12 +1,14 @@
-// The song's clock from the samples mixed, against a simulated sound device: mixes at any phase of
-// the device's period, mixes that come late while the device still has enough queued, a device
-// that runs dry for 200 ms, one 100 ppm fast, and a song that stands still. What
-// the device really plays is worked out beside the clock, and the clock (and a song kept in step
-// by it) must follow that.
+// The song's clock from the samples mixed, against a simulated sound device behind a simulated
+// sound server: mixes at any phase of the device's period, mixes that come late while the device
+// still has enough queued, a device that runs dry for 200 ms, one 100 ppm fast, a song that
+// stands still, and a server that holds more or less than the game's buffer after each mix and
+// says how far it has played. What the device really plays is worked out beside the clock, and
+// the clock (and a song kept in step by it) must follow that.
 #include "platform/sound_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,22 +17,30 @@ namespace {
 constexpr int Rate = 44100;
 constexpr int Buffer = 512;
 constexpr double FramesPerFrame = 1000.0 / 60;  // a game frame, ms
+constexpr double BufferMs = Buffer * 1000.0 / Rate;
+// The server's answer to how far it has played is current when it says, or up to this much before.
+constexpr double StaleMs = 1;
 
 // A device that asks for a buffer one buffer before it plays it, back to back at its own rate
 // (ppm fast against the game's clock). Held up, it runs dry: silence, and the song goes on later.
 // With LateMs, each mix runs up to that much after the ask (a mixing thread woken late) while the
-// device, with enough queued, plays on as asked.
+// device, with enough queued, plays on as asked. The server between them holds HeldMs more than
+// the game's buffer (less where below 0) before a mix is heard; where it Answers, it says after
+// each mix how far it has played.
 struct Device {
   double PeriodMs;          // a buffer's length on the game's clock
   double NextAskMs;         // when it asks for the next buffer
   double NextSongMs = 0;    // where in the song the next buffer mixed starts
   double LateMs = 0;
+  double HeldMs = 0;
+  bool Answers = false;
   unsigned Seed = 1;
   double NextLateMs = 0;    // how late the next mix runs
-  std::vector<std::pair<double, double>> Played;  // each buffer: heard from, song at
+  std::vector<std::pair<double, double>> Played;  // each buffer mixed: heard from, song at (-1: none)
 
-  Device(double firstAskMs, double ppm, double lateMs = 0)
-      : PeriodMs(Buffer * 1000.0 / Rate / (1 + ppm * 1e-6)), NextAskMs(firstAskMs), LateMs(lateMs) {
+  Device(double firstAskMs, double ppm, double lateMs = 0, double heldMs = 0, bool answers = false)
+      : PeriodMs(BufferMs / (1 + ppm * 1e-6)), NextAskMs(firstAskMs), LateMs(lateMs), HeldMs(heldMs),
+        Answers(answers) {
     DrawLate();
   }
   void DrawLate() {
@@ -39,7 +49,7 @@ struct Device {
   }
   double NextMixMs() const { return NextAskMs + NextLateMs; }
 
-  double Speed() const { return (Buffer * 1000.0 / Rate) / PeriodMs; }
+  double Speed() const { return BufferMs / PeriodMs; }
   // The song heard at nowMs: within the buffer playing then, or where the last one ended while the
   // device is dry; -1 before the first.
   double SongAt(double nowMs) const {
@@ -50,12 +60,30 @@ struct Device {
     }
     return song;
   }
-  double FirstHeardMs() const { return Played.empty() ? -1 : Played.front().first; }
-  // The ask that is due: mixed now, heard a buffer later, after the one queued before it.
+  double FirstHeardMs() const {
+    for (const auto& [from, at] : Played)
+      if (at >= 0) return from;
+    return -1;
+  }
+  // The device's frames played by nowMs.
+  long long PlayedFrames(double nowMs) const {
+    double frames = 0;
+    for (size_t i = 0; i < Played.size() && Played[i].first <= nowMs; ++i)
+      frames = i * Buffer + std::min(nowMs - Played[i].first, PeriodMs) / PeriodMs * Buffer;
+    return static_cast<long long>(frames);
+  }
+  // The ask that is due: mixed now, heard a buffer (and what the server holds more) later, after
+  // the one queued before it. The server's answer comes a moment after the mix, and may say what
+  // was so a little before it.
   void Ask(SoundClock& clock, bool song = true) {
-    Played.emplace_back(NextAskMs + PeriodMs, song ? NextSongMs : -1);
-    SoundClockMixed(clock, NextMixMs(), Buffer, song);
-    if (song) NextSongMs += Buffer * 1000.0 / Rate;
+    Played.emplace_back(NextAskMs + PeriodMs + HeldMs, song ? NextSongMs : -1);
+    const double mixMs = NextMixMs();
+    SoundClockMixed(clock, mixMs, Buffer, song);
+    // Before it plays anything, a server has nothing to say.
+    const double answerMs = mixMs + 0.3;
+    const long long played = PlayedFrames(answerMs - StaleMs * ((Seed >> 4) % 100) / 100.0);
+    if (Answers && played > 0) SoundClockPlayed(clock, answerMs, played);
+    if (song) NextSongMs += BufferMs;
     NextAskMs += PeriodMs;
     DrawLate();
   }
@@ -68,7 +96,7 @@ struct DeviceRun {
 
 // Runs the device and the clock from startMs to endMs, game frame by game frame, with a stall of
 // stallMs from stallAtMs (no asks); inStep keeps the song on the timeline anchored at anchorMs
-// (a move is mixed from the next ask).
+// (a move is mixed from the next ask). settleMs below 0: from the song's first sound.
 DeviceRun Play(Device& device, SoundClock& clock, double startMs, double endMs, double anchorMs,
                bool inStep, double settleMs, double stallAtMs = -1, double stallMs = 0) {
   DeviceRun run;
@@ -82,16 +110,27 @@ DeviceRun Play(Device& device, SoundClock& clock, double startMs, double endMs, 
     if (inStep) {
       const double target = SoundInStepTarget(clock, now, anchorMs, 2);
       if (target >= 0) {
-        StartSoundClock(clock, target);
+        MoveSoundClock(clock, target);
         device.NextSongMs = target;
         ++run.Moves;
       }
     }
-    const double heard = device.SongAt(now);
-    if (now >= settleMs && heard >= 0)
-      run.WorstApartMs = std::max(run.WorstApartMs, std::fabs(heard - (now - anchorMs)));
+    // Every frame, and the moment the song is first heard, which may fall between two frames.
+    const double first = device.FirstHeardMs();
+    for (const double at : {now, first}) {
+      const double heard = device.SongAt(at);
+      if (at >= 0 && at <= now && at >= (settleMs < 0 ? first : settleMs) && heard >= 0)
+        run.WorstApartMs = std::max(run.WorstApartMs, std::fabs(heard - (at - anchorMs)));
+    }
   }
   return run;
+}
+
+// A device that has mixed for a second before the song is started, as the game's does.
+Device Running(SoundClock& clock, double untilMs, double phaseMs, double heldMs = 0, bool answers = false) {
+  Device device(untilMs - 1000 + phaseMs, 0, 0, heldMs, answers);
+  while (device.NextMixMs() <= untilMs) device.Ask(clock, false);
+  return device;
 }
 
 TEST(SoundClockTest, TheStartIsWhenTheFirstMixIsHeardWhateverThePhase) {
@@ -105,25 +144,57 @@ TEST(SoundClockTest, TheStartIsWhenTheFirstMixIsHeardWhateverThePhase) {
   }
 }
 
-TEST(SoundClockTest, ASongKeptInStepStartsOnItsTimelineWhateverThePhase) {
-  // The timeline: the song at 0 ms at game time 2000; it was asked to start at 2000, and is heard
-  // one mix and a buffer later, then moved to where the timeline is.
-  for (double phase = 0; phase < 11.6; phase += 1.3) {
+TEST(SoundClockTest, ASongKeptInStepIsOnItsTimelineFromItsFirstSoundWhateverThePhase) {
+  // The timeline: the song at 0 ms at game time 2000, when it is started. It can't be heard before
+  // the next mix is, so it is put where the timeline will be then, before that mix: from its first
+  // sound on it is where the timeline has it, with one move at most. So too behind a server that
+  // holds a graph cycle more than the game's buffer and says how far it has played.
+  for (const bool server : {false, true}) {
+    for (double phase = 0; phase < 11.6; phase += 1.3) {
+      SoundClock clock;
+      Device device = Running(clock, 2000, phase, server ? 11 : 0, server);
+      StartSoundClock(clock, 0);
+      const DeviceRun run = Play(device, clock, 2000, 4000, 2000, true, -1);
+      EXPECT_LE(run.WorstApartMs, 2.1) << "phase " << phase << (server ? ", the server answering" : "");
+      EXPECT_LE(run.Moves, 1) << "phase " << phase << (server ? ", the server answering" : "");
+    }
+  }
+}
+
+TEST(SoundClockTest, TheSongIsHeardWhenTheServerSaysItPlaysItWhateverItHolds) {
+  struct Case {
+    const char* Name;
+    double HeldMs;  // more than the game's buffer before a mix is heard
+  } cases[] = {
+      {"a server's target length below the game's buffer", -5.8},
+      {"a graph cycle and a queue more than the game's buffer", 11},
+      {"a queue grown by writes the server never asked for", 480},
+  };
+  for (const Case& c : cases) {
     SoundClock clock;
+    Device device = Running(clock, 2000, 3.1, c.HeldMs, true);
     StartSoundClock(clock, 0);
-    Device device(2000 + phase, 0);
-    const DeviceRun run = Play(device, clock, 2000, 4000, 2000, true, 2100);
-    EXPECT_LE(run.WorstApartMs, 2.1) << "phase " << phase;
-    EXPECT_LE(run.Moves, 2) << "phase " << phase;
+    const DeviceRun run = Play(device, clock, 2000, 8000, 2000, true, -1);
+    EXPECT_LE(run.WorstApartMs, 2.1) << c.Name;
+    EXPECT_LE(run.Moves, 1) << c.Name;
+    EXPECT_NEAR(device.FirstHeardMs(), SoundClockStartMs(clock), 1) << c.Name;
+    // Counting its mixes alone, the clock takes a frame for heard a buffer after its mix.
+    SoundClock unanswered;
+    Device silent = Running(unanswered, 2000, 3.1, c.HeldMs, false);
+    StartSoundClock(unanswered, 0);
+    EXPECT_GT(Play(silent, unanswered, 2000, 8000, 2000, true, -1).WorstApartMs, std::fabs(c.HeldMs) - 1)
+        << c.Name << ", the server saying nothing";
   }
 }
 
 TEST(SoundClockTest, ThreeMinutesOnADevice100PpmFastStayWithin2Ms) {
-  SoundClock clock;
-  StartSoundClock(clock, 0);
-  Device device(1003.3, 100);
-  const DeviceRun run = Play(device, clock, 1000, 1000 + 180000, 1000, true, 2000);
-  EXPECT_LE(run.WorstApartMs, 2.1);
+  for (const bool server : {false, true}) {
+    SoundClock clock;
+    StartSoundClock(clock, 0);
+    Device device(1003.3, 100, 0, server ? 11 : 0, server);
+    const DeviceRun run = Play(device, clock, 1000, 1000 + 180000, 1000, true, 2000);
+    EXPECT_LE(run.WorstApartMs, 2.1) << (server ? "the server answering" : "");
+  }
   Device drifting(1003.3, 100);
   SoundClock unfollowed;
   StartSoundClock(unfollowed, 0);
@@ -132,37 +203,42 @@ TEST(SoundClockTest, ThreeMinutesOnADevice100PpmFastStayWithin2Ms) {
 }
 
 TEST(SoundClockTest, AfterA200MsDropoutTheSongIsBackInStepWithinASecond) {
-  SoundClock clock;
-  StartSoundClock(clock, 0);
-  Device device(1005.1, 0);
-  // The stall at 30 s; from 31 s on the song must be in step again.
-  Play(device, clock, 1000, 31000, 1000, true, 1e9, 30000, 200);
-  const DeviceRun after = Play(device, clock, 31000, 60000, 1000, true, 31000);
-  EXPECT_LE(after.WorstApartMs, 2.1);
+  for (const bool server : {false, true}) {
+    SoundClock clock;
+    StartSoundClock(clock, 0);
+    Device device(1005.1, 0, 0, server ? 11 : 0, server);
+    // The stall at 30 s; from 31 s on the song must be in step again.
+    Play(device, clock, 1000, 31000, 1000, true, 1e9, 30000, 200);
+    const DeviceRun after = Play(device, clock, 31000, 60000, 1000, true, 31000);
+    EXPECT_LE(after.WorstApartMs, 2.1) << (server ? "the server answering" : "");
+  }
   // While the device is dry the clock holds: it can't hear what was never mixed.
   SoundClock dry;
   StartSoundClock(dry, 0);
   SoundClockMixed(dry, 100, Buffer, true);
-  EXPECT_NEAR(HeardSoundMs(dry, 500), Buffer * 1000.0 / Rate, 1e-9);
+  EXPECT_NEAR(HeardSoundMs(dry, 500), BufferMs, 1e-9);
 }
 
 TEST(SoundClockTest, MixesThatComeLateWhileTheDeviceHasEnoughMoveNothing) {
   // Each mix up to 8 ms late, the device playing on: a clock that took the latest mix for the
   // device's pace would see the song behind after every late one, and push it ahead a little
   // each time.
-  for (const double late : {3.0, 8.0}) {
-    SoundClock clock;
-    StartSoundClock(clock, 0);
-    Device device(1002.2, 0, late);
-    const DeviceRun run = Play(device, clock, 1000, 61000, 1000, true, 2000);
-    EXPECT_LE(run.WorstApartMs, 2.1) << "late by up to " << late << " ms";
-    EXPECT_LE(run.Moves, 2) << "late by up to " << late << " ms";
+  for (const bool server : {false, true}) {
+    for (const double late : {3.0, 8.0}) {
+      SoundClock clock;
+      StartSoundClock(clock, 0);
+      Device device(1002.2, 0, late, server ? 11 : 0, server);
+      const DeviceRun run = Play(device, clock, 1000, 61000, 1000, true, 2000);
+      EXPECT_LE(run.WorstApartMs, 2.1) << "late by up to " << late << " ms" << (server ? ", the server answering" : "");
+      EXPECT_LE(run.Moves, 2) << "late by up to " << late << " ms" << (server ? ", the server answering" : "");
+    }
   }
 }
 
 TEST(SoundClockTest, ASongThatStoodStillGoesOnFromWhereItStopped) {
   // The song plays 5 s, stands still 2 s while the device goes on mixing silence, then goes on;
-  // the game's timeline stood still as long.
+  // the game's timeline stood still as long. It goes on where the timeline has it from its first
+  // sound after.
   SoundClock clock;
   StartSoundClock(clock, 0);
   Device device(1001.7, 0);
@@ -171,9 +247,12 @@ TEST(SoundClockTest, ASongThatStoodStillGoesOnFromWhereItStopped) {
   while (device.NextMixMs() <= 8000) device.Ask(clock, false);
   EXPECT_NEAR(stoppedAt, HeardSoundMs(clock, 8000), 12) << "standing still, the clock holds";
   ResumeSoundClock(clock);
+  const size_t resumedAt = device.Played.size();
   const DeviceRun run = Play(device, clock, 8000, 20000, 3000, true, 8100);
   EXPECT_LE(run.WorstApartMs, 2.1);
   EXPECT_LE(run.Moves, 1);
+  EXPECT_NEAR(device.SongAt(device.Played[resumedAt].first), device.Played[resumedAt].first - 3000, 2.1)
+      << "its first sound after";
 }
 
 }  // namespace

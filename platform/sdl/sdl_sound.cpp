@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_sound_server.h"
+#include "platform/sdl/sdl_sound_stream.h"
 
 namespace {
 
@@ -24,18 +25,18 @@ constexpr int SampleRate = 44100;
 constexpr int BufferFrames = 1024;
 constexpr int PipeWireBufferFrames = 512;
 
-// The buffer asked of the driver SDL picked.
-int BufferFramesFor(const char* driver) {
-  if (driver && std::strcmp(driver, "pulseaudio") == 0 && SoundServerIsPipeWire())
-    return PipeWireBufferFrames;
-  return BufferFrames;
-}
-
-// Opens the device with the buffer asked of it, or false.
+// Opens the device with the buffer asked of it, or false. Through SDL's pulseaudio driver, the
+// game's stream on the server is kept, to be asked how far it has played.
 bool OpenAudio(int* bufferFrames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  *bufferFrames = BufferFramesFor(SDL_GetCurrentAudioDriver());
-  if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, *bufferFrames) == 0) return true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool pipeWire = driver && std::strcmp(driver, "pulseaudio") == 0 && SoundServerIsPipeWire();
+  *bufferFrames = pipeWire ? PipeWireBufferFrames : BufferFrames;
+  WatchSoundStream(true, pipeWire);
+  const bool opened = Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, *bufferFrames) == 0;
+  WatchSoundStream(false, pipeWire);
+  if (opened) return true;
+  ForgetSoundStream();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }
@@ -47,13 +48,19 @@ double SteadyMs() {
 }
 
 // After every mix, on the mixing thread: the frames it handed on (the song's, while it runs), and
-// when. Every mix counts, song or not, so the device's pace is known before a song starts.
+// when. Every mix counts, song or not, so the device's pace is known before a song starts; after
+// it, the server is asked how far it has played.
 void CountMixed(void*, Uint8*, int bytes) {
   SoundState& s = SdlSound();
   const double now = SteadyMs();
-  std::lock_guard lock(s.ClockLock);
-  if (s.BytesPerFrame <= 0) return;
-  SoundClockMixed(s.Clock, now, bytes / s.BytesPerFrame, s.ClockRunning);
+  long long framesBefore;
+  {
+    std::lock_guard lock(s.ClockLock);
+    if (s.BytesPerFrame <= 0) return;
+    framesBefore = s.Clock.DeviceFrames;
+    SoundClockMixed(s.Clock, now, bytes / s.BytesPerFrame, s.ClockRunning);
+  }
+  AskSoundStreamPlayed(framesBefore);
 }
 
 // The song's clock starts again fromMs into it, heard from the next mix; or stops.
@@ -62,6 +69,14 @@ void RunSoundClock(bool running, double fromMs = 0) {
   std::lock_guard lock(s.ClockLock);
   if (running) StartSoundClock(s.Clock, fromMs);
   s.ClockRunning = running;
+}
+
+// The song's clock goes on from where it was moved to, heard from the next mix.
+void MoveSoundClockTo(double toMs) {
+  SoundState& s = SdlSound();
+  std::lock_guard lock(s.ClockLock);
+  MoveSoundClock(s.Clock, toMs);
+  s.ClockRunning = true;
 }
 
 // The song's length, asked for once.
@@ -76,6 +91,12 @@ long long LengthMs(SoundSlot& slot) {
 }  // namespace
 
 SoundState& SdlSound() { return LastingState<SoundState>(); }
+
+void SoundServerPlayed(double atMs, long long playedFrames, int rate) {
+  SoundState& s = SdlSound();
+  std::lock_guard lock(s.ClockLock);
+  if (rate == s.Clock.Rate) SoundClockPlayed(s.Clock, atMs, playedFrames);
+}
 
 void InitSound() {
   SoundState& s = SdlSound();
@@ -115,6 +136,7 @@ void EndSound() {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
   }
+  ForgetSoundStream();
   RunSoundClock(false);
   for (auto& slot : s.Sounds) {
     if (slot->Music) Mix_FreeMusic(slot->Music);  // closes its file too
@@ -266,7 +288,7 @@ int KeepSoundInStep(int sound, double songMs) {
     s.CantMove = true;
     return -1;
   }
-  RunSoundClock(true, target);
+  MoveSoundClockTo(target);
   return 0;
 }
 

@@ -1,0 +1,115 @@
+// The game's own stream on the sound server. SDL's pulseaudio driver connects its playback stream
+// with pa_stream_connect_playback, which the game's program defines here and passes on to
+// libpulse's own, keeping the stream: so the server can be asked what it did with the game's
+// sound. Where SDL opens libpulse by itself instead of being linked to it, nothing is taken, and
+// the sound clock goes on without the server's word. Needs libpulse and the dynamic loader.
+#include "platform/sdl/sdl_sound_stream.h"
+
+#include <dlfcn.h>
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/sdl/sdl_lasting.h"
+#include "platform/sdl/sdl_sound.h"
+
+namespace {
+
+// An answer that has not come within this is given up, and the server asked again.
+constexpr double AnswerBoundMs = 500;
+// An answer is current at its timestamp; one older than this (clocks set apart) is taken as
+// current when it comes.
+constexpr pa_usec_t AgeBoundUsec = 50000;
+
+struct StreamState {
+  std::atomic<pa_stream*> Stream{nullptr};  // set on the main thread, read on the mixing thread
+  std::atomic<bool> Watching{false};
+  bool PipeWire = false;      // written before the device opens, read after
+  // The question under way: the mixing thread's alone.
+  bool Asking = false;
+  double AskedAtMs = 0;
+  bool Placed = false;        // the stream's write index was known when it was asked
+  long long WrittenBefore = 0;  // bytes written to the stream before the mix it was asked after
+  long long FramesBefore = 0;   // the device frames mixed before that mix
+};
+
+StreamState& State() { return LastingState<StreamState>(); }
+
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The server's answer, on the mixing thread. Every byte SDL wrote was mixed, in order, save the
+// silence it writes before the first mix: the bytes written before a mix stand at the frames mixed
+// before it, and the bytes the server has played at as many frames less. The server plays a
+// stream's frames from its read index; PipeWire's pulse server moves that index when a graph
+// cycle takes the frames, which are heard at the end of that cycle, one cycle (its minimum
+// request) later.
+void TakeTiming(pa_stream* stream, int success, void*) {
+  StreamState& s = State();
+  s.Asking = false;
+  if (!success || !s.Placed) return;
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+  if (!timing || !spec || timing->read_index_corrupt || !timing->playing) return;
+  const long long frame = static_cast<long long>(pa_frame_size(spec));
+  if (frame <= 0) return;
+  long long played = s.FramesBefore - (s.WrittenBefore - timing->read_index) / frame;
+  if (s.PipeWire) {
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
+    if (attr && attr->minreq != static_cast<uint32_t>(-1)) played -= attr->minreq / frame;
+  }
+  pa_usec_t age = pa_timeval_age(&timing->timestamp);
+  if (age > AgeBoundUsec) age = 0;
+  SoundServerPlayed(SteadyMs() - age / 1000.0, played, static_cast<int>(spec->rate));
+}
+
+}  // namespace
+
+// Called by SDL's pulseaudio driver, on the main thread as it opens the device.
+extern "C" int pa_stream_connect_playback(pa_stream* stream, const char* device, const pa_buffer_attr* attr,
+                                          pa_stream_flags_t flags, const pa_cvolume* volume, pa_stream* sync) {
+  using Connect = int (*)(pa_stream*, const char*, const pa_buffer_attr*, pa_stream_flags_t, const pa_cvolume*,
+                          pa_stream*);
+  static const auto libpulse = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "pa_stream_connect_playback"));
+  if (!libpulse) return -PA_ERR_NOTSUPPORTED;
+  const int connected = libpulse(stream, device, attr, flags, volume, sync);
+  StreamState& s = State();
+  if (connected == 0 && s.Watching) s.Stream = stream;
+  return connected;
+}
+
+void WatchSoundStream(bool watching, bool pipeWire) {
+  StreamState& s = State();
+  if (watching) {
+    s.Stream = nullptr;
+    s.PipeWire = pipeWire;
+    s.Asking = false;
+  }
+  s.Watching = watching;
+}
+
+void ForgetSoundStream() { State().Stream = nullptr; }
+
+void AskSoundStreamPlayed(long long framesBefore) {
+  StreamState& s = State();
+  pa_stream* stream = s.Stream;
+  if (!stream) return;
+  const double now = SteadyMs();
+  if (s.Asking && now - s.AskedAtMs < AnswerBoundMs) return;
+  // The write index is known once the server has answered once; SDL has written every mix
+  // before this one whole.
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  s.Placed = timing && !timing->write_index_corrupt;
+  if (s.Placed) {
+    s.WrittenBefore = timing->write_index;
+    s.FramesBefore = framesBefore;
+  }
+  pa_operation* asked = pa_stream_update_timing_info(stream, TakeTiming, nullptr);
+  if (!asked) return;
+  pa_operation_unref(asked);
+  s.Asking = true;
+  s.AskedAtMs = now;
+}

@@ -60,7 +60,7 @@ void CountMixed(void*, Uint8*, int bytes) {
     framesBefore = s.Clock.DeviceFrames;
     SoundClockMixed(s.Clock, now, bytes / s.BytesPerFrame, s.ClockRunning);
   }
-  AskSoundStreamPlayed(framesBefore);
+  AskSoundStreamPlayed(framesBefore, now);
 }
 
 // The song's clock starts again fromMs into it, heard from the next mix; or stops.
@@ -92,8 +92,9 @@ long long LengthMs(SoundSlot& slot) {
 
 SoundState& SdlSound() { return LastingState<SoundState>(); }
 
-void SoundServerPlayed(double atMs, long long playedFrames, int rate) {
+void SoundServerPlayed(double ageMs, long long playedFrames, int rate) {
   SoundState& s = SdlSound();
+  const double atMs = SteadyMs() - ageMs;
   std::lock_guard lock(s.ClockLock);
   if (rate == s.Clock.Rate) SoundClockPlayed(s.Clock, atMs, playedFrames);
 }

@@ -40,9 +40,9 @@ struct SoundState {
 // The sound's state; the main thread's alone.
 SoundState& SdlSound();
 
-// The sound server had played playedFrames of the frames mixed since the device opened by atMs
-// (the steady clock, in ms), at rate frames a second. On the mixing thread.
-void SoundServerPlayed(double atMs, long long playedFrames, int rate);
+// The sound server had played playedFrames of the frames mixed since the device opened ageMs ago,
+// at rate frames a second. On the mixing thread.
+void SoundServerPlayed(double ageMs, long long playedFrames, int rate);
 // Opens the sound device, or SDL's dummy driver where there is none. Songs load only while a
 // device is open (AudioOpen), until EndSound.
 void InitSound();

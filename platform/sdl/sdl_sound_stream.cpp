@@ -9,7 +9,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
-#include <chrono>
 
 #include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_sound.h"
@@ -17,7 +16,7 @@
 namespace {
 
 // An answer that has not come within this is given up, and the server asked again.
-constexpr double AnswerBoundMs = 500;
+constexpr double AnswerBoundMs = 200;
 // An answer is current at its timestamp; one older than this (clocks set apart) is taken as
 // current when it comes.
 constexpr pa_usec_t AgeBoundUsec = 50000;
@@ -35,11 +34,6 @@ struct StreamState {
 };
 
 StreamState& State() { return LastingState<StreamState>(); }
-
-double SteadyMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The server's answer, on the mixing thread. Every byte SDL wrote was mixed, in order, save the
 // silence it writes before the first mix: the bytes written before a mix stand at the frames mixed
@@ -63,7 +57,7 @@ void TakeTiming(pa_stream* stream, int success, void*) {
   }
   pa_usec_t age = pa_timeval_age(&timing->timestamp);
   if (age > AgeBoundUsec) age = 0;
-  SoundServerPlayed(SteadyMs() - age / 1000.0, played, static_cast<int>(spec->rate));
+  SoundServerPlayed(age / 1000.0, played, static_cast<int>(spec->rate));
 }
 
 }  // namespace
@@ -93,12 +87,11 @@ void WatchSoundStream(bool watching, bool pipeWire) {
 
 void ForgetSoundStream() { State().Stream = nullptr; }
 
-void AskSoundStreamPlayed(long long framesBefore) {
+void AskSoundStreamPlayed(long long framesBefore, double nowMs) {
   StreamState& s = State();
   pa_stream* stream = s.Stream;
   if (!stream) return;
-  const double now = SteadyMs();
-  if (s.Asking && now - s.AskedAtMs < AnswerBoundMs) return;
+  if (s.Asking && nowMs - s.AskedAtMs < AnswerBoundMs) return;
   // The write index is known once the server has answered once; SDL has written every mix
   // before this one whole.
   const pa_timing_info* timing = pa_stream_get_timing_info(stream);
@@ -111,5 +104,5 @@ void AskSoundStreamPlayed(long long framesBefore) {
   if (!asked) return;
   pa_operation_unref(asked);
   s.Asking = true;
-  s.AskedAtMs = now;
+  s.AskedAtMs = nowMs;
 }

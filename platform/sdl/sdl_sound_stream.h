@@ -9,8 +9,8 @@ void WatchSoundStream(bool watching, bool pipeWire);
 // The game's stream is forgotten, before the device closes or where it did not open. On the main
 // thread.
 void ForgetSoundStream();
-// On the mixing thread after a mix, given the device frames mixed before it: asks the server how
-// far it has played the game's stream, one question at a time, never waiting. The answer comes
-// back on the mixing thread while SDL waits for the server, and goes to the sound clock
-// (SoundServerPlayed) counted in the device's frames.
-void AskSoundStreamPlayed(long long framesBefore);
+// On the mixing thread after a mix, given the device frames mixed before it and the steady clock
+// (ms): asks the server how far it has played the game's stream, one question at a time, never
+// waiting. The answer comes back on the mixing thread while SDL waits for the server, and goes to
+// the sound clock (SoundServerPlayed) counted in the device's frames.
+void AskSoundStreamPlayed(long long framesBefore, double nowMs);

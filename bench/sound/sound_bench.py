@@ -22,8 +22,14 @@ default sink) and an X server, and sets PULSE_SERVER and DISPLAY. What it does:
   any gap, and its worst single note), both raw and beyond the reference (less how far the
   reference had fallen behind at that moment); the gaps in the game's tone that the reference's
   doesn't share (its stream ran dry), apart from those within 150 ms of the game moving its
-  music (Mix_SetMusicPosition, logged by the same shim); then the spread across plays. Each
-  play's figures and every note's error go to OUT_DIR/plays.json too.
+  music (Mix_SetMusicPosition, logged by the same shim); then, across plays, the median of the
+  plays' medians beside their spread. Each play's figures and every note's error go to
+  OUT_DIR/plays.json too.
+
+The same is given against the moment the play grades a press as at the PERFECT middle: the frame
+that does draws the note one step above it (it steps the note, then judges it), and reads its
+clock and keys as soon as the frame before it is presented, which draws the note two steps
+above. That present is two frames before the one that shows the note at its middle.
 
 Raw is what the player meets: the sink's output on the clock the frames are stamped on. Beyond
 the reference takes away what the server itself lost (cycles it skipped, which a well-buffered
@@ -52,6 +58,8 @@ REF_STEP = 0.5
 NOTE_W, NOTE_H = 40, 18       # the pictures of the notes
 LANE1_X = 16                  # where lane 1's notes are drawn
 PERFECT_Y = 376 - 10          # a note's picture at its PERFECT middle's height
+NOTE_STEP = 4                 # what a note falls in a frame
+GRADED_Y = PERFECT_Y - 2 * NOTE_STEP  # in the frame before the one that grades at the middle
 CLICK_LEVEL = 0.9
 TONE_LEVEL = 0.1
 THRESHOLD = 0.45 * 32767      # a click, not the tone
@@ -234,8 +242,9 @@ def game_gaps(samples, frames, spans):
 
 def read_presents(path):
     """The presented moment (ns) of every frame that showed a lane-1 note at its PERFECT middle,
-    the moments the game moved its music, and the buffers it asked for."""
-    middles, moves, buffers = [], [], set()
+    of every frame before one that grades at the middle, the moments the game moved its music,
+    and the buffers it asked for."""
+    middles, graded, moves, buffers = [], [], [], set()
     with open(path) as f:
         for line in f:
             parts = line.split()
@@ -249,7 +258,9 @@ def read_presents(path):
                 x, y = mark.split(":")
                 if int(x) == LANE1_X and int(y) == PERFECT_Y:
                     middles.append(int(parts[2]))
-    return middles, moves, buffers
+                if int(x) == LANE1_X and int(y) == GRADED_Y:
+                    graded.append(int(parts[2]))
+    return middles, graded, moves, buffers
 
 
 def split_plays(middles):
@@ -309,13 +320,16 @@ def run_game(build, folder, out, plays, busy):
 
 
 def figures(errors, settled):
-    """The play's median, its first five notes' median, how far the notes a second or more after
-    any gap move (max - min of each three notes' median, so a shift that lasts, not one late
-    frame), and the worst single one of them against the play's median."""
+    """The play's median, its first five notes' median, the farthest of its first second's notes
+    from that median, how far the notes a second or more after any gap move (max - min of each
+    three notes' median, so a shift that lasts, not one late frame), and the worst single one of
+    them against the play's median."""
     steady = [e for e, ok in zip(errors, settled) if ok] or errors
     median = statistics.median(errors)
     lasting = [statistics.median(steady[i:i + 3]) for i in range(max(1, len(steady) - 2))]
+    first_second = errors[:int(1 / CLICK_STEP) + 1]
     return {"median": median, "first5": statistics.median(errors[:5]),
+            "start": max(abs(e - median) for e in first_second),
             "moves": max(lasting) - min(lasting), "worst": max(abs(e - median) for e in steady)}
 
 
@@ -381,16 +395,20 @@ def main():
                 hi = mid - 1
         return slips[lo][1]
 
-    middles_all, moves, buffers = read_presents(log)
+    middles_all, graded_all, moves, buffers = read_presents(log)
     plays = split_plays(middles_all)
     click_frames = onsets(samples, 0, frames)
     results = []
     for number, middles in enumerate(plays, 1):
         heard = []  # (click, presented PERFECT middle), ns
+        graded = []  # click less the present before the frame that grades it at the middle, ms
         for t in middles:
             k = bisect.bisect_left(game_clicks, t - 0.25e9)
             if k < len(game_clicks) and game_clicks[k] < t + 0.25e9:
                 heard.append((game_clicks[k], t))
+                g = bisect.bisect_left(graded_all, t) - 1
+                if g >= 0 and t - graded_all[g] < 0.1e9:
+                    graded.append((game_clicks[k] - graded_all[g]) / 1e6)
         spans = []
         if heard:
             lo = bisect.bisect_left(game_clicks, heard[0][0])
@@ -410,6 +428,7 @@ def main():
                         "beyond": figures(beyond, settled) if beyond else None,
                         "gaps": len(gap_times) - len(moved), "gaps_at_moves": len(moved),
                         "moves": len(play_moves), "server_gaps": server_gaps,
+                        "graded": statistics.median(graded) if graded else None,
                         "errors_raw": raw, "errors_beyond": beyond})
     with open(os.path.join(out, "plays.json"), "w") as f:
         json.dump(results, f, indent=1)
@@ -417,26 +436,34 @@ def main():
     print("%s, %d plays%s, the game's buffer %s frames" % (
         os.environ.get("BENCH_SERVER", "sound server"), len(results),
         ", the other core busy" if args.busy else "", "/".join(map(str, sorted(buffers))) or "?"))
-    print("heard click minus the presented PERFECT middle, ms (its constant part is the player's offset's)")
-    print("play  notes heard  raw: median first5 moves worst   beyond ref: median first5 moves worst"
-          "   ran dry  music moved")
+    print("heard click minus the presented PERFECT middle, ms (1st s: its first second's farthest note from"
+          " its median; graded: against the present before the frame that grades a press at the middle)")
+    print("play  notes heard  raw: median first5 1st s moves worst   beyond ref: median first5 1st s moves worst"
+          "   ran dry  music moved  graded")
     for r in results:
         if not r["raw"]:
             print("%4d  %5d %5d  (no clicks matched)" % (r["play"], r["notes"], r["heard"]))
             continue
         a, b = r["raw"], r["beyond"]
-        print("%4d  %5d %5d  %11.1f %6.1f %5.1f %5.1f   %18.1f %6.1f %5.1f %5.1f   %7d  %11d" % (
-            r["play"], r["notes"], r["heard"], a["median"], a["first5"], a["moves"], a["worst"],
-            b["median"], b["first5"], b["moves"], b["worst"], r["gaps"], r["moves"]))
+        print("%4d  %5d %5d  %11.1f %6.1f %5.1f %5.1f %5.1f   %18.1f %6.1f %5.1f %5.1f %5.1f   %7d  %11d  %6s" % (
+            r["play"], r["notes"], r["heard"], a["median"], a["first5"], a["start"], a["moves"], a["worst"],
+            b["median"], b["first5"], b["start"], b["moves"], b["worst"], r["gaps"], r["moves"],
+            "%.1f" % r["graded"] if r["graded"] is not None else "-"))
     done = [r for r in results if r["raw"]]
     if done:
         for kind in ("raw", "beyond"):
             meds = [r[kind]["median"] for r in done]
             firsts = [r[kind]["first5"] for r in done]
-            print("%-6s across plays: medians spread %.1f ms, first notes %.1f ms; within a play (a second"
-                  " or more after a gap) moved at most %.1f ms, at worst %.1f ms off its median"
-                  % (kind, max(meds) - min(meds), max(firsts) - min(firsts),
-                     max(r[kind]["moves"] for r in done), max(r[kind]["worst"] for r in done)))
+            print("%-6s across plays: median %.1f ms, medians spread %.1f ms, first notes %.1f ms; first second"
+                  " at most %.1f ms off its play's median; within a play (a second or more after a gap) moved"
+                  " at most %.1f ms, at worst %.1f ms off its median"
+                  % (kind, statistics.median(meds), max(meds) - min(meds), max(firsts) - min(firsts),
+                     max(r[kind]["start"] for r in done), max(r[kind]["moves"] for r in done),
+                     max(r[kind]["worst"] for r in done)))
+        graded = [r["graded"] for r in done if r["graded"] is not None]
+        if graded:
+            print("graded across plays: median %.1f ms, medians spread %.1f ms"
+                  % (statistics.median(graded), max(graded) - min(graded)))
         minutes = sum(r["heard"] for r in done) * CLICK_STEP / 60
         print("gaps in the game's sound alone (its stream ran dry): %d in %.1f min of play; more at the"
               " game's own moves of its music: %d; in the reference's too (the server's): %d; the music"

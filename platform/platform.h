@@ -131,13 +131,14 @@ int StartSound(int sound, int mode, int fromStart);
 // Plays the sound once in the background from fromMs milliseconds into it (0: from the start).
 int StartSoundFrom(int sound, int fromMs);
 int SoundIsPlaying(int sound);           // 1 playing, 0 not (also once it has ended), -1 bad or loading
-// The song's own clock, from the samples actually mixed and when, the game's own buffer counted:
-// its start is heard one mix and a buffer after the call that started it, a device that runs dry
-// holds it, one that runs fast moves it on. What remains (the sound server's and the device's
-// steady latency) is the player's sound offset.
+// The song's own clock, from the samples actually mixed and when, and from how far the sound server
+// says it has played them (else a frame is taken for heard the game's own buffer after its mix):
+// a device that runs dry holds it, one that runs fast moves it on. What remains (the device's own
+// steady latency, and the server's where it can't be asked) is the player's sound offset.
 // Keeps the playing sound where a timeline has it, songMs ms into it now: where what is heard is
-// more than SoundInStepMs off, the sound is moved there. 0; -1 for a sound that is not the one
-// playing, or where the platform can't tell (no sound device).
+// more than SoundInStepMs off, the sound is moved there; a sound just started is put there before
+// it is first heard. 0; -1 for a sound that is not the one playing, or where the platform can't
+// tell (no sound device).
 int KeepSoundInStep(int sound, double songMs);
 // The sound device as the game opened it: the audio driver's name (at most size - 1 bytes, cut),
 // its rate and the game's own buffer in sample frames; -1 (nothing written) without one.

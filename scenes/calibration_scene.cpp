@@ -101,7 +101,8 @@ void RunCalibrationScene() {
       Clicking = true;
     }
     // The clicks are timed from when the start is really heard, as a play's song is kept: the
-    // offset found is then the sound server's and the device's latency, and the player's own.
+    // offset found is then the device's own latency (and the server's where it can't be asked),
+    // and the player's own.
     if (const int heard = SoundStartHeardAt(Metronome); heard >= 0) StartedAt = heard;
     int error;
     if (LaneKeyPressed() && TapError(MillisecondsSince(StartedAt, now), error)) {

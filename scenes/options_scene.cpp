@@ -173,7 +173,8 @@ void DrawSoundDevice(unsigned colour) {
 }
 
 // Right of the calibration's row: what the sound server adds after the game, where there is a
-// server to ask: a part of what the offset covers. Asked afresh when the screen opens, as the
+// server to ask, which the song's clock counts itself where the server says how far it has played
+// (the offset covers it only where it can't be asked). Asked afresh when the screen opens, as the
 // player may have moved the sound to another output since (Bluetooth headphones add a great deal
 // more); nothing while it is asked.
 void DrawServerLatency(unsigned colour) {

@@ -60,7 +60,7 @@ void CountMixed(void*, Uint8*, int bytes) {
     framesBefore = s.Clock.DeviceFrames;
     SoundClockMixed(s.Clock, now, bytes / s.BytesPerFrame, s.ClockRunning);
   }
-  AskSoundStreamPlayed(framesBefore, now);
+  SoundStreamMixed(framesBefore);
 }
 
 // The song's clock starts again fromMs into it, heard from the next mix; or stops.

@@ -48,8 +48,8 @@ double SteadyMs() {
 }
 
 // After every mix, on the mixing thread: the frames it handed on (the song's, while it runs), and
-// when. Every mix counts, song or not, so the device's pace is known before a song starts; after
-// it, the server is asked how far it has played.
+// when. Every mix counts, song or not, so the device's pace is known before a song starts; as SDL
+// writes it, the server is asked how far it has played.
 void CountMixed(void*, Uint8*, int bytes) {
   SoundState& s = SdlSound();
   const double now = SteadyMs();

@@ -41,12 +41,6 @@ bool OpenAudio(int* bufferFrames) {
   return false;
 }
 
-// The steady clock in fractions of a millisecond, as the mixing thread and the game both read it.
-double SteadyMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 // After every mix, on the mixing thread: the frames it handed on (the song's, while it runs), and
 // when. Every mix counts, song or not, so the device's pace is known before a song starts; as SDL
 // writes it, the server is asked how far it has played.
@@ -91,6 +85,11 @@ long long LengthMs(SoundSlot& slot) {
 }  // namespace
 
 SoundState& SdlSound() { return LastingState<SoundState>(); }
+
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
 
 void SoundServerPlayed(double ageMs, long long playedFrames, int rate) {
   SoundState& s = SdlSound();

@@ -40,8 +40,11 @@ struct SoundState {
 // The sound's state; the main thread's alone.
 SoundState& SdlSound();
 
+// The steady clock in fractions of a millisecond, as the mixing thread, the sound server's answers
+// and the game all read it.
+double SteadyMs();
 // The sound server had played playedFrames of the frames mixed since the device opened ageMs ago,
-// at rate frames a second. On the mixing thread.
+// at rate frames a second. On the thread of SDL's libpulse main loop.
 void SoundServerPlayed(double ageMs, long long playedFrames, int rate);
 // Opens the sound device, or SDL's dummy driver where there is none. Songs load only while a
 // device is open (AudioOpen), until EndSound.

@@ -11,7 +11,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
-#include <chrono>
 
 #include "platform/sdl/sdl_lasting.h"
 #include "platform/sdl/sdl_sound.h"
@@ -42,11 +41,6 @@ struct StreamState {
 };
 
 StreamState& State() { return LastingState<StreamState>(); }
-
-double SteadyMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The server's answer, on the thread of SDL's libpulse main loop, under its lock. Every byte SDL
 // wrote was mixed, in order, save the silence it writes before the first mix: the bytes written

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "tests/midi_writer.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
+#include "charting/midi_file.h"
+#include "charting/midi_import.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 
 #include "songs/chart_reader.h"
 #include "tools/chart_checks.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
+#include "charting/midi_file.h"
+#include "charting/midi_import.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include "songs/chart_reader.h"
 #include "tools/chart_checks.h"
-#include "tools/midi_file.h"
+#include "charting/midi_file.h"
 
 class ChartImportFolder : public ::testing::Test {
  protected:

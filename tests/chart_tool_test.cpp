@@ -1,7 +1,7 @@
 // The chart tool: its JSON read back with a strict reader, its warnings on small charts written
 // to a temporary folder, the song list of a temporary game folder, and the built tool's exit codes.
 #include "tools/autoplay.h"
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 #include "tools/chart_checks.h"
 #include "tools/chart_documents.h"
 

@@ -13,8 +13,8 @@
 #include "platform/cp932.h"
 #include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
+#include "charting/midi_file.h"
+#include "charting/midi_import.h"
 
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 
 #include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
-#include "tools/midi_density.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
+#include "charting/midi_density.h"
+#include "charting/midi_file.h"
+#include "charting/midi_import.h"
 
 namespace fs = std::filesystem;
 

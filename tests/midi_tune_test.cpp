@@ -14,11 +14,11 @@
 #include "platform/cp932.h"
 #include "tests/chart_import_folder.h"
 #include "tests/midi_writer.h"
-#include "tools/midi_density.h"
-#include "tools/midi_file.h"
-#include "tools/midi_import.h"
-#include "tools/midi_signs.h"
-#include "tools/midi_voices.h"
+#include "charting/midi_density.h"
+#include "charting/midi_file.h"
+#include "charting/midi_import.h"
+#include "charting/midi_signs.h"
+#include "charting/midi_voices.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "songs/chart_reader.h"
 #include "songs/song_library.h"
 #include "songs/song_record.h"
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 #include "tools/chart_checks.h"
 #include "tools/json_text.h"
 

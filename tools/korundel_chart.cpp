@@ -19,7 +19,7 @@
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_documents.h"
-#include "tools/midi_import.h"
+#include "charting/midi_import.h"
 #include "tools/records_documents.h"
 #include "tools/song_list_rule.h"
 

@@ -7,7 +7,7 @@
 
 #include "records/records_db.h"
 #include "tools/autoplay.h"
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 #include "tools/json_text.h"
 
 namespace {

@@ -8,6 +8,7 @@ set -euo pipefail
 FLOORS=(
   "platform"
   "songs settings records"
+  "charting"
   "scenes"
   "app tools"
 )

@@ -1,12 +1,12 @@
 // What a MIDI track says of the part it plays, apart from how often it is on top: its name, its
 // General MIDI instrument, its register, whether it plays chord figures, and whether it doubles
-// another track. The chart importer weighs these to find the tune. Needs tools/midi_file, and
+// another track. The chart importer weighs these to find the tune. Needs midi_file, and
 // bytes_as_text for names as text.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "tools/midi_file.h"
+#include "charting/midi_file.h"
 
 constexpr int DrumChannel = 10;  // General MIDI's percussion channel
 constexpr int LowestTunePitch = 48;  // C3: a line mostly below it is a bass line

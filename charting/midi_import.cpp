@@ -5,7 +5,7 @@
 // average half a frame after it), reaches the ear latency ms later, and MIDI time 0 lies
 // lead-in ms into the MP3. So with delay = 94/60 s - half a frame - latency - lead-in, a note's
 // chart time is simply its MIDI time.
-#include "tools/midi_import.h"
+#include "charting/midi_import.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,9 +20,9 @@
 #include "platform/cp932.h"
 #include "songs/play_rules.h"
 #include "songs/song_record.h"
-#include "tools/bytes_as_text.h"
-#include "tools/midi_density.h"
-#include "tools/midi_voices.h"
+#include "charting/bytes_as_text.h"
+#include "charting/midi_density.h"
+#include "charting/midi_voices.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Finding what a chart should follow in a MIDI file: the tracks that carry the tune, the notes
-// of its top voice, the part that comes next, and the drum hits. Needs tools/midi_file and
+// of its top voice, the part that comes next, and the drum hits. Needs midi_file and
 // midi_signs, and bytes_as_text for names as text.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "tools/midi_file.h"
-#include "tools/midi_signs.h"
+#include "charting/midi_file.h"
+#include "charting/midi_signs.h"
 
 // A track with fewer melodic notes than this can't carry a tune, unless no track can.
 constexpr int LeastTuneNotes = 24;

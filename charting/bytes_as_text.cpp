@@ -1,6 +1,6 @@
 // Raw bytes made printable: names kept as they are when valid UTF-8, else read as code page 932;
 // any bytes as hex.
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 
 #include "platform/cp932.h"
 #include "platform/utf8.h"

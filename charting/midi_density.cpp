@@ -1,5 +1,5 @@
 // Thinning an imported chart to each difficulty's density.
-#include "tools/midi_density.h"
+#include "charting/midi_density.h"
 
 #include <algorithm>
 #include <cmath>

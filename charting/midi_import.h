@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/midi_file.h"
+#include "charting/midi_file.h"
 
 struct MidiImportOptions {
   std::string Title;                    // UTF-8, one line; written to the chart in code page 932

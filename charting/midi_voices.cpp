@@ -1,13 +1,13 @@
 // The chart importer's ear: which tracks hold the tune, its top voice, the part after it, and the
 // drum hits.
-#include "tools/midi_voices.h"
+#include "charting/midi_voices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <queue>
 #include <utility>
 
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The signs of a track's part: its name, instrument, register, chord figures and doubling.
-#include "tools/midi_signs.h"
+#include "charting/midi_signs.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/bytes_as_text.h"
+#include "charting/bytes_as_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A small Standard MIDI File reader: header, track chunks, running status, meta and sysex
 // events; every read is bounds-checked.
-#include "tools/midi_file.h"
+#include "charting/midi_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "songs/chart_reader.h"
 #include "songs/library_reader.h"
 #include "songs/song_library.h"
+#include "songs/song_sound.h"
 
 SongCatalogueState SongCatalogue;
 
@@ -175,7 +176,7 @@ int SongSoundHandle(int song) {
     oldest.SoundHandle = 0;
     open.erase(open.begin());
   }
-  record.SoundHandle = LoadSoundFile(("music/" + record.BaseName + ".mp3").c_str(), 3, -1);
+  record.SoundHandle = LoadSoundFile(FindSongSound("music/" + record.BaseName).c_str(), 3, -1);
   if (record.SoundHandle > 0) open.push_back(song);
   return record.SoundHandle;
 }

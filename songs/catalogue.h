@@ -1,6 +1,6 @@
 // The song catalogue: the chart files of the game folder's "txt" folder become songs, each with
-// its chart and its MP3 from "music". Listed and read at start-up; a song's MP3 is opened when it
-// is first previewed or played.
+// its chart and its sound from "music" (songs/song_sound.h). Listed and read at start-up; a
+// song's sound is opened when it is first previewed or played.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 
 constexpr int MaxSongs = 30;               // a game folder lists its first 30 chart names
 constexpr int MaxLibrarySongs = 100000;    // a library lists every song, up to this many
-constexpr int MaxOpenSongSounds = 4;       // songs whose MP3 is open at once
+constexpr int MaxOpenSongSounds = 4;       // songs whose sound is open at once
 constexpr int LibrarySongsReadAtStart = 5; // a library's first songs, read before the title shows
 
 struct SongCatalogueState {
@@ -66,9 +66,9 @@ void WaitForCatalogue();
 // always true for a game folder, whose notes were read at start-up.
 bool ReadSongNotes(int song);
 
-// The song's sound handle, its MP3 opened on first use: the handle, -1 where the MP3 can't be
-// had, 0 for a song out of range. At most MaxOpenSongSounds songs keep their MP3 open; the one
-// used longest ago is closed (and opened again when next asked for).
+// The song's sound handle, its sound (FindSongSound) opened on first use: the handle, -1 where the
+// sound can't be had, 0 for a song out of range. At most MaxOpenSongSounds songs keep their sound
+// open; the one used longest ago is closed (and opened again when next asked for).
 int SongSoundHandle(int song);
 
 // The names of the entries of folder that are neither folders nor hidden (starting with "."),

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "songs/chart_listing.h"
+#include "songs/song_sound.h"
 
 namespace {
 
@@ -161,5 +162,5 @@ std::string ChartPathOf(const ListedSong& song) {
 }
 
 std::string MusicPathOf(const ListedSong& song) {
-  return InPack("music/", song.Pack) + BaseNameOf(song.FileName) + ".mp3";
+  return FindSongSound(InPack("music/", song.Pack) + BaseNameOf(song.FileName));
 }

@@ -31,8 +31,9 @@ struct LibraryListing {
 // txtFolder that can't be listed ends the process as FailListing does.
 LibraryListing ListLibrary(const std::string& txtFolder, bool packs, size_t maxSongs);
 
-// Where the game reads a listed song from: "txt/" [+ Pack + "/"] + BaseName + ".txt", and
-// "music/" [+ Pack + "/"] + BaseName + ".mp3", BaseName as BaseNameOf gives it. Opened through
-// platform/regular_file.h, a music pack folder named otherwise in letter case is found too.
+// Where the game reads a listed song from: "txt/" [+ Pack + "/"] + BaseName + ".txt" (opened
+// through platform/regular_file.h, a pack folder named otherwise in letter case is found too),
+// and its sound, "music/" [+ Pack + "/"] + BaseName as FindSongSound (songs/song_sound.h) finds
+// it; BaseName as BaseNameOf gives it.
 std::string ChartPathOf(const ListedSong& song);
 std::string MusicPathOf(const ListedSong& song);

@@ -38,7 +38,7 @@ struct SongRecord {
   SongRecord(SongRecord&&) = default;
   SongRecord& operator=(SongRecord&&) = default;
 
-  int SoundHandle = 0;           // as LoadSoundFile returned it; 0 while the song's MP3 is unopened
+  int SoundHandle = 0;           // as LoadSoundFile returned it; 0 while the song's sound is unopened
   std::string Title;             // the chart's first line, bytes as they are (code page 932)
   std::string BaseName;          // the chart file's name less its last four bytes, after its pack
   int TitleFontSize = 0;         // the largest size from 45 down at which the title fits 261 px

@@ -93,10 +93,12 @@ TEST_F(CatalogueTest, EachSongGetsItsChartAndTitleFontAndItsSoundWhenFirstAskedF
   EXPECT_EQ("", FakeLog("LoadSoundFile"));
   EXPECT_EQ(2002, SongCatalogue.Records[1].TitleFont);
 
+  std::filesystem::create_directory("music");
+  Write("music/one.Ogg", "");  // its sound, found as the game looks for it (songs/song_sound.h)
   EXPECT_EQ(1001, SongSoundHandle(1));
   EXPECT_EQ(1001, SongSoundHandle(1));
   EXPECT_EQ(0, SongSoundHandle(2)) << "no such song";
-  EXPECT_EQ("LoadSoundFile(music/one.mp3,3,-1)=1001", FakeLog("LoadSoundFile")) << "opened once";
+  EXPECT_EQ("LoadSoundFile(music/one.Ogg,3,-1)=1001", FakeLog("LoadSoundFile")) << "opened once";
   EXPECT_EQ(1001, SongCatalogue.Records[1].SoundHandle);
 }
 

@@ -615,8 +615,10 @@ TEST(ListSongs, EveryLibrarySongTopSongsFirstThenEachPackWithTheMusicTheGamePlay
   game.Write("txt/pack1/c.txt", "C\n");
   game.Write("txt/pack1/inner/d.txt", "a folder in a pack is passed over\n");
   game.Write("txt/\x8B\xC8/s.txt", "S\n");  // a pack named in code page 932
-  game.Write("music/z.mp3", "");
+  game.Write("music/z.wav", "");
+  game.Write("music/z.Flac", "");  // of the formats, the first found: FLAC before WAV
   game.Write("music/Pack2/A.mp3", "");
+  game.Write("music/Pack2/A.opus", "");  // MP3 before Opus
   game.Write("music/PACK1/C.MP3", "");  // a pack's music folder in another letter case
   game.Write("music/\x8B\xC8/s.mp3", "");
   const fs::path before = fs::current_path();
@@ -624,7 +626,7 @@ TEST(ListSongs, EveryLibrarySongTopSongsFirstThenEachPackWithTheMusicTheGamePlay
   const Json list = ParseJson(ListSongsJson(game.Path().string(), true));
   EXPECT_EQ(before, fs::current_path()) << "the working folder is as it was";
   const std::vector<std::vector<std::string>> expected = {  // pack, file, base_name, title, music
-      {"", "z.txt", "z", "Top", "music/z.mp3"},
+      {"", "z.txt", "z", "Top", "music/z.Flac"},
       {"pack1", "pack1/c.txt", "pack1/c", "C", "music/PACK1/C.MP3"},
       {"Pack2", "Pack2/A.txt", "Pack2/A", "A", "music/Pack2/A.mp3"},
       {"Pack2", "Pack2/b.txt", "Pack2/b", "B", "music/Pack2/b.mp3"},

@@ -1,6 +1,7 @@
 // The song library on real temporary folders: which entries become songs with packs off and on
 // and in what order, the song bound, packs that are links or can't be read, names of any bytes,
-// and the paths a listed song is read from, its MP3 in a pack folder named in another case.
+// and the paths a listed song is read from: its MP3 in a pack folder named in another case, and
+// the first of its sound's extensions found.
 #include "songs/song_library.h"
 
 #include <gtest/gtest.h>
@@ -174,13 +175,34 @@ TEST(SongPaths, AnMp3InAPackFolderNamedInAnotherCaseIsOpened) {
   Make({"txt/pack1/song.txt", "music/Pack1/Song.MP3"});
   const LibraryListing listing = ListLibrary("txt/", true, 30);
   ASSERT_EQ(1u, listing.Songs.size());
-  EXPECT_EQ("music/pack1/song.mp3", MusicPathOf(listing.Songs[0]));
+  EXPECT_EQ("music/Pack1/Song.MP3", MusicPathOf(listing.Songs[0]));
   const int fd = OpenRegularFile(MusicPathOf(listing.Songs[0]).c_str());
   ASSERT_GE(fd, 0);
   char buffer[64];
   const ssize_t got = read(fd, buffer, sizeof buffer);
   close(fd);
   EXPECT_EQ("music/Pack1/Song.MP3", std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0));
+}
+
+// A song's sound is the first found of NAME.mp3, .ogg, .opus, .flac, .wav, each letter case aside;
+// only a regular file counts.
+TEST(SongPaths, TheSoundIsTheFirstFormatFoundLetterCaseAside) {
+  TempGameFolder folder;
+  const struct {
+    std::vector<std::string> Files;
+    const char* Sound;
+  } cases[] = {
+      {{"music/a.ogg", "music/a.MP3"}, "music/a.MP3"},
+      {{"music/a.Flac"}, "music/a.Flac"},
+      {{"music/a.wav", "music/a.opus", "music/a.flac"}, "music/a.opus"},
+      {{"music/a.ogg/", "music/a.mp3 -> nowhere", "|music/a.opus", "music/A.WAV"}, "music/A.WAV"},
+      {{"music/a.ogg.mp3", "music/a.aac"}, "music/a.mp3"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("music");
+    Make(c.Files);
+    EXPECT_EQ(c.Sound, MusicPathOf({"", "a.txt"})) << c.Files[0];
+  }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "platform/cp932.h"
-#include "platform/regular_file.h"
 #include "songs/catalogue.h"
 #include "songs/chart_listing.h"
 #include "songs/chart_reader.h"
@@ -100,8 +99,9 @@ long long WriteSongListJson(const std::string& gameFolder, bool allSongs,
     const auto record = std::make_unique<SongRecord>();
     record->BaseName = inPack + BaseNameOf(song.FileName);
     ReadChartFile(*record, ChartPathOf(song), nullptr);
-    // The MP3 the game plays: music/[PACK/]NAME.mp3, or the file named so letter case aside.
-    const std::string music = FindFile(MusicPathOf(song));
+    // The sound the game plays: music/[PACK/]NAME with the first extension found, letter case
+    // aside; music/[PACK/]NAME.mp3 where there is none.
+    const std::string music = MusicPathOf(song);
     const Json line = {
         {"index", i},
         {"pack", FileNameText(song.Pack)},

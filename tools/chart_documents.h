@@ -13,7 +13,7 @@ std::string InspectChartJson(const std::string& path);
 // MaxSongs names. A JSON array of one object a song, handed to write a piece at a time (its
 // opening, each song's line, its end); each chart is read, its line written and its record let go
 // before the next, so that one song is held however many there are. Read from within the game
-// folder as the game reads it (the working folder is as before when it returns), no MP3 opened.
+// folder as the game reads it (the working folder is as before when it returns), no sound opened.
 // The listing's problems go to standard error as the game writes them; returns the names the
 // rule left out (LibraryListing::LeftOut). A game folder or "txt" folder that can't be listed
 // ends the process with the game's message and exit code 1.

@@ -1,6 +1,6 @@
-// Sound on the SDL platform: each song streams from its MP3 file through SDL2_mixer's music,
-// one at a time. Where no sound device exists, SDL's dummy driver plays silently, and a song
-// lasts its own length on the game's clock.
+// Sound on the SDL platform: each song streams from its file (MP3, Ogg Vorbis, Opus, FLAC or
+// WAV) through SDL2_mixer's music, one at a time. Where no sound device exists, SDL's dummy
+// driver plays silently, and a song lasts its own length on the game's clock.
 #include "platform/sdl/sdl_sound.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_lasting.h"
+#include "platform/sdl/sdl_sound_file.h"
 #include "platform/sdl/sdl_sound_server.h"
 #include "platform/sdl/sdl_sound_stream.h"
 
@@ -100,7 +101,7 @@ void SoundServerPlayed(double ageMs, long long playedFrames, int rate) {
 
 void InitSound() {
   SoundState& s = SdlSound();
-  Mix_Init(MIX_INIT_MP3);
+  Mix_Init(SongDecoderFlags);
   int bufferFrames = BufferFrames;
   s.AudioOpen = OpenAudio(&bufferFrames);
   if (!s.AudioOpen) {
@@ -149,19 +150,17 @@ void EndSound() {
   Mix_Quit();
 }
 
-// A song streams from its file, so loading it only opens the file and reads the MP3's first
-// frames, well under a millisecond. That is done at once, also while loads are asynchronous, so
-// that a missing or broken MP3 is -1 from the start: a silent song, which the game plays through,
+// A song streams from its file, so loading it only opens the file and reads its first frames,
+// well under a millisecond. That is done at once, also while loads are asynchronous, so that a
+// missing or broken file is -1 from the start: a silent song, which the game plays through,
 // rather than a handle dropped later, which it would wait on for good. However many plays
 // maxPlays allows, the music plays one song at a time.
 int LoadSoundFile(const char* path, int maxPlays, int handle) {
   SoundState& s = SdlSound();
   if (!s.AudioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
-  SDL_RWops* rw = OpenRegularFileStream(path);
-  if (!rw) return -1;
-  // The music owns the stream from here on, also when it could not be made. Only an MP3 is
-  // asked for: left to guess, SDL2_mixer tries decoders that read a whole file that is no MP3.
-  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_MP3, 1);
+  // Each with the decoder its name says: left to guess, SDL2_mixer tries decoders that read a
+  // whole file that is none of theirs.
+  Mix_Music* music = OpenSongMusic(path);
   if (!music) return -1;
   s.Sounds.push_back(std::make_unique<SoundSlot>());
   s.Sounds.back()->Music = music;

@@ -1,0 +1,15 @@
+// A song's file opened with the decoder its name says: MP3, Ogg Vorbis, Opus, FLAC or WAV.
+// Internal to platform/sdl; needs SDL2_mixer.
+#pragma once
+#include <SDL2/SDL_mixer.h>
+
+// What Mix_Init must load for the decoders songs are opened with (WAV needs none).
+constexpr int SongDecoderFlags = MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_OPUS | MIX_INIT_FLAC;
+
+// The music of the regular file at path (see OpenRegularFile), streaming from it, or nullptr. The
+// decoder is the one its extension names, letter case aside (.mp3, .ogg, .opus, .flac, .wav),
+// never one left to guess; any other name is refused. So is a FLAC or WAV file whose first bytes
+// aren't one (a FLAC decoder would search a file of anything for its frames, and SDL_mixer's WAV
+// reader trusts every field of the header): a WAV must have one to eight channels at 8 to 384 kHz
+// and hold all the samples its header claims.
+Mix_Music* OpenSongMusic(const char* path);

@@ -1,11 +1,14 @@
 // The SDL platform on SDL's offscreen video driver and, where the machine has no sound device,
-// its dummy audio driver: real PNG, TTF and MP3 files on disk, pixels read back.
+// its dummy audio driver: real PNG, TTF and sound files (MP3, Ogg Vorbis, Opus, FLAC, WAV) on
+// disk, pixels read back.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_fonts.h"
@@ -29,6 +33,33 @@ constexpr char JapaneseTitle[] = "\x82\xA0\x82\xA2\x82\xA4";  // あいう in co
 constexpr char GameFontFile[] = "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf";
 constexpr char ProportionalFontFile[] = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
 constexpr char UnknownFace[] = "No Such Face 20044";
+
+// A 440 Hz tone of the given length (silent from toneSeconds on), 16-bit stereo, written with
+// libsndfile in the format path's extension names: .ogg (Vorbis), .opus (at 48 kHz, the only rate
+// of those it has), .flac or .wav.
+bool WriteTone(const std::string& path, double seconds, double toneSeconds = 1e9) {
+  const std::string extension = path.substr(path.rfind('.'));
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = extension == ".opus" ? 48000 : 44100;
+  info.format = extension == ".ogg"    ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
+                : extension == ".opus" ? SF_FORMAT_OGG | SF_FORMAT_OPUS
+                : extension == ".flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                       : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  const sf_count_t frames = static_cast<sf_count_t>(seconds * info.samplerate);
+  std::vector<short> samples(2 * frames);
+  for (sf_count_t i = 0; i < std::min<sf_count_t>(frames, toneSeconds * info.samplerate); ++i)
+    samples[2 * i] = samples[2 * i + 1] = short(6000 * std::sin(2 * M_PI * 440 * i / info.samplerate));
+  const bool written = sf_writef_short(file, samples.data(), frames) == frames;
+  return sf_close(file) == 0 && written;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class SdlPlatformTest : public ::testing::Test {
  protected:
@@ -315,13 +346,43 @@ TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   for (int i = 0; i < 8192; ++i) randomBytes += char(i * 104729 % 253);
   mkfifo(Path("fifo.mp3").c_str(), 0600);
   fs::create_directory(Path("folder.mp3"));
+  const std::string png = WritePng("p.png", 16, 16, {1, 2, 3, 255});
+  ASSERT_TRUE(WriteTone(Path("tone.ogg"), 0.5) && WriteTone(Path("tone.wav"), 0.5));
+  const std::string wav = ReadBytes(Path("tone.wav"));
+  // The WAV with one of its header's fields changed: little-endian bytes at an offset.
+  const auto wavWith = [&](const std::string& name, size_t at, std::string bytes) {
+    return WriteFile(name, wav.substr(0, at) + bytes + wav.substr(at + bytes.size()));
+  };
+  const size_t format = wav.find("fmt ") + 8, data = wav.find("data");
+  // A gigabyte of anything: a little noise, then a hole of zero bytes.
+  const auto gigabyte = [&](const std::string& name) {
+    const std::string path = WriteFile(name, randomBytes);
+    fs::resize_file(path, 1 << 30);
+    return path;
+  };
   const std::string broken[] = {
       Path("missing.mp3"),
       WriteFile("empty.mp3", ""),
       WriteFile("random.mp3", randomBytes),
-      CopyOf("picture.mp3", WritePng("p.png", 16, 16, {1, 2, 3, 255})),
+      CopyOf("picture.mp3", png),
       Path("fifo.mp3"),
       Path("folder.mp3"),
+      CopyOf("picture.ogg", png),
+      CopyOf("picture.flac", png),
+      WriteFile("empty.opus", ""),
+      WriteFile("cut-short.wav", wav.substr(0, wav.size() / 2)),
+      wavWith("no-channels.wav", format + 2, std::string("\0\0", 2)),
+      wavWith("nine-channels.wav", format + 2, std::string("\x09\0", 2)),
+      wavWith("one-frame-a-second.wav", format + 4, std::string("\x01\0\0\0", 4)),
+      wavWith("two-gigabytes-claimed.wav", data + 4, "\xF0\xFF\xFF\x7F"),
+      gigabyte("noise.ogg"),
+      gigabyte("noise.opus"),
+      gigabyte("noise.flac"),
+      gigabyte("noise.wav"),
+      CopyOf("vorbis.opus", Path("tone.ogg")),  // the extension names the decoder: never a guess
+      CopyOf("wave.flac", Path("tone.wav")),
+      CopyOf("tone.aac", KORUNDEL_FIXTURES "/tone.mp3"),
+      CopyOf("no-extension", KORUNDEL_FIXTURES "/tone.mp3"),
   };
   // Refused at once, also while loading in the background: a song without sound is -1 from the
   // start, never a handle that is dropped later.
@@ -329,16 +390,63 @@ TEST_F(SdlPlatformTest, BrokenSoundsAreRefused) {
   for (const std::string& path : broken) EXPECT_EQ(-1, LoadSoundFile(path.c_str(), 3, -1)) << path;
 }
 
-// The platform up offscreen on the given audio driver, and the three-second song loaded.
-int ThreeSecondsOnAudioDriver(const char* driver) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_AUDIODRIVER", driver, 1);
-  if (PlatformInit() != 0) return -1;
-  return LoadSoundFile(KORUNDEL_FIXTURES "/three-seconds.mp3", 3, -1);
+// What a FLAC or WAV file may hold besides its sound, as other programs write them.
+TEST_F(SdlPlatformTest, FlacAfterATagAndWavWithMoreChunksLoad) {
+  ASSERT_TRUE(WriteTone(Path("tone.flac"), 0.5) && WriteTone(Path("tone.wav"), 0.5));
+  // An ID3v2 tag of 300 bytes (its size in four bytes of seven bits) before the FLAC stream.
+  const std::string tag = std::string("ID3\x03\0\0\0\0\x02\x2C", 10) + std::string(300, '\0');
+  const std::string wav = ReadBytes(Path("tone.wav"));
+  // A chunk of tags between the format and the samples.
+  const size_t data = wav.find("data");
+  const std::string list = std::string("LIST\x06\0\0\0INFOxx", 14);
+  const std::string riffSize = [&] {
+    std::string size(4, '\0');
+    const uint32_t bytes = static_cast<uint32_t>(wav.size() - 8 + list.size());
+    for (int i = 0; i < 4; ++i) size[i] = char(bytes >> (8 * i));
+    return size;
+  }();
+  const std::string loaded[] = {
+      WriteFile("tagged.flac", tag + ReadBytes(Path("tone.flac"))),
+      WriteFile("listed.wav", wav.substr(0, 4) + riffSize + wav.substr(8, data - 8) + list + wav.substr(data)),
+      CopyOf("TONE.WAV", Path("tone.wav")),  // the extension in any letter case
+  };
+  for (const std::string& path : loaded) EXPECT_GT(LoadSoundFile(path.c_str(), 3, -1), 0) << path;
 }
 
-TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsRealLength) {
+// The three-second song in each format the game plays: the MP3 of the fixtures, and the same
+// tone written in the others; the platform up offscreen on an audio driver, the song loaded.
+class SdlPlatformAudio : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("korundel-sdl-audio-" + std::to_string(getpid()));
+    fs::create_directories(Dir);
+    const std::string extension = GetParam();
+    Song = extension == ".mp3" ? KORUNDEL_FIXTURES "/three-seconds.mp3"
+                               : (Dir / ("three-seconds" + extension)).string();
+    if (extension != ".mp3") {
+      ASSERT_TRUE(WriteTone(Song, 3)) << Song;
+    }
+  }
+
+  void TearDown() override {
+    PlatformEnd();
+    unsetenv("SDL_AUDIODRIVER");
+    fs::remove_all(Dir);
+  }
+
+  int ThreeSecondsOnAudioDriver(const char* driver) const {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    if (PlatformInit() != 0) return -1;
+    return LoadSoundFile(Song.c_str(), 3, -1);
+  }
+
+  fs::path Dir;
+  std::string Song;
+};
+
+TEST_P(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsRealLength) {
   const int sound = ThreeSecondsOnAudioDriver("no-such-driver");
   ASSERT_GT(sound, 0);
   const int started = NowMilliseconds();
@@ -347,15 +455,14 @@ TEST(SdlPlatformAudio, MissingSoundDeviceFallsBackToSilentPlaybackOfTheSongsReal
   // SDL's dummy driver plays a few per cent fast; the song still lasts its 3 s.
   while (SoundIsPlaying(sound) == 1 && NowMilliseconds() - started < 6000) SleepMilliseconds(2);
   EXPECT_NEAR(3000, NowMilliseconds() - started, 25);
-  PlatformEnd();
-  unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
+TEST_P(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
   // SDL's disk driver sleeps whole milliseconds a buffer: a device some 5 % fast. Left alone its
   // 3 s song would end some 150 ms early; kept in step, it ends with its timeline.
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   const int sound = ThreeSecondsOnAudioDriver("disk");
+  unsetenv("SDL_DISKAUDIOFILE");
   ASSERT_GT(sound, 0);
   EXPECT_EQ(-1, SoundStartHeardAt(sound)) << "not playing";
   int latency = 0;
@@ -379,10 +486,36 @@ TEST(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast) {
   // The mixing ends a buffer and a mix before the last of it is heard.
   EXPECT_NEAR(3000, ended, mixAndBuffer);
   EXPECT_EQ(-1, KeepSoundInStep(sound, 100)) << "ended";
-  PlatformEnd();
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
 }
+
+// A song started part way in sounds from there: of a tone that stops at 1.5 s, started at 1.2 s,
+// 0.3 s is heard (SDL_mixer on its own starts a WAV at the whole second before: 0.5 s).
+TEST_P(SdlPlatformAudio, ASongStartedPartWayInSoundsFromThere) {
+  if (std::string(GetParam()) == ".mp3") GTEST_SKIP() << "the tests write no MP3";
+  ASSERT_TRUE(WriteTone(Song, 2, 1.5));
+  const std::string heard = (Dir / "heard.raw").string();
+  setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+  const int sound = ThreeSecondsOnAudioDriver("disk");
+  unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_GT(sound, 0);
+  ASSERT_EQ(0, StartSoundFrom(sound, 1200));
+  for (int i = 0; i < 300 && SoundIsPlaying(sound) == 1; ++i) SleepMilliseconds(10);
+  PlatformEnd();
+  // The device's 16-bit stereo frames, as the disk driver wrote them.
+  const std::string bytes = ReadBytes(heard);
+  long long first = -1, last = -1;
+  for (size_t frame = 0; 4 * frame + 4 <= bytes.size(); ++frame) {
+    const int left = static_cast<int16_t>(Uint8(bytes[4 * frame]) | Uint8(bytes[4 * frame + 1]) << 8);
+    if (std::abs(left) < 1000) continue;
+    if (first < 0) first = frame;
+    last = frame;
+  }
+  EXPECT_NEAR(300, (last - first) * 1000.0 / 44100, 5) << "ms of the tone heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, SdlPlatformAudio,
+                         ::testing::Values(".mp3", ".ogg", ".opus", ".flac", ".wav"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 
 TEST_F(SdlPlatformTest, AtMostFortyFontsIncludingTheDefault) {
   std::vector<int> fonts;

@@ -12,7 +12,6 @@
 #include "platform/platform_arguments.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_lasting.h"
-#include "platform/sdl/sdl_sound_file.h"
 #include "platform/sdl/sdl_sound_server.h"
 #include "platform/sdl/sdl_sound_stream.h"
 
@@ -160,10 +159,11 @@ int LoadSoundFile(const char* path, int maxPlays, int handle) {
   if (!s.AudioOpen || !path || !SoundLoadTaken(maxPlays, handle)) return -1;
   // Each with the decoder its name says: left to guess, SDL2_mixer tries decoders that read a
   // whole file that is none of theirs.
-  Mix_Music* music = OpenSongMusic(path);
-  if (!music) return -1;
+  const SongMusic music = OpenSongMusic(path);
+  if (!music.Music) return -1;
   s.Sounds.push_back(std::make_unique<SoundSlot>());
-  s.Sounds.back()->Music = music;
+  s.Sounds.back()->Music = music.Music;
+  s.Sounds.back()->Wav = music.Wav;
   s.Sounds.back()->State = SlotState::Ready;
   return MakeHandle(HandleKind::Sound, s.Sounds.size() - 1);
 }
@@ -175,6 +175,7 @@ int StartSound(int sound, int mode, int fromStart) {
   const bool loops = mode == PlayLooped;
   // The clock holds while the music changes, so that no mix of the song before counts for it.
   RunSoundClock(false);
+  PutWavAt(slot->Wav, 0);
   if (Mix_PlayMusic(slot->Music, loops ? -1 : 0) != 0) return -1;
   RunSoundClock(true, 0);
   SoundState& s = SdlSound();
@@ -200,6 +201,7 @@ int StartSoundFrom(int sound, int fromMs) {
     return 0;
   }
   RunSoundClock(false);
+  PutWavAt(slot->Wav, fromMs / 1000.0);
   if (Mix_FadeInMusicPos(slot->Music, 0, 0, fromMs / 1000.0) != 0) return -1;
   RunSoundClock(true, fromMs);
   s.CantMove = false;
@@ -270,7 +272,8 @@ int DeleteSound(int sound) {
 // here at one moment.
 int KeepSoundInStep(int sound, double songMs) {
   SoundState& s = SdlSound();
-  if (!ReadySlot(HandleKind::Sound, sound, s.Sounds) || s.PlayingSound != sound || s.SoundLoops ||
+  SoundSlot* slot = ReadySlot(HandleKind::Sound, sound, s.Sounds);
+  if (!slot || s.PlayingSound != sound || s.SoundLoops ||
       s.SoundClockedByGame || s.CantMove || !std::isfinite(songMs) || !Mix_PlayingMusic())
     return -1;
   const double now = SteadyMs();
@@ -282,6 +285,7 @@ int KeepSoundInStep(int sound, double songMs) {
     if (target < 0) return 0;
   }
   RunSoundClock(false);
+  PutWavAt(slot->Wav, target / 1000.0);
   if (Mix_SetMusicPosition(target / 1000.0) != 0) {
     // A song that can't be moved plays on as it is, no longer kept in step.
     s.CantMove = true;

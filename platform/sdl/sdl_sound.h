@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/sdl/sdl_loaders.h"
+#include "platform/sdl/sdl_sound_file.h"
 #include "platform/sound_clock.h"
 
 struct SoundSlot {
   SlotState State = SlotState::Loading;
   Mix_Music* Music = nullptr;   // streams from the file, which it owns
+  WavPlace* Wav = nullptr;      // a WAV's, to be told where the song is put (sdl_sound_file.h)
   long long LengthMs = -2;      // the song's length once asked for; -1 where it can't be told
 };
 

@@ -1,5 +1,6 @@
-// Opening a song's file with SDL2_mixer: the decoder from the extension, and the first bytes of a
-// FLAC or WAV file looked at before SDL_mixer reads it.
+// Opening a song's file with SDL2_mixer: the decoder from the extension, the first bytes of a
+// FLAC or WAV file looked at before SDL_mixer reads it, and a WAV's samples read through a stream
+// of our own that puts the song exactly where it is moved.
 #include "platform/sdl/sdl_sound_file.h"
 
 #include <cstring>
@@ -7,6 +8,18 @@
 #include <string_view>
 
 #include "platform/sdl/sdl_loaders.h"
+
+struct WavPlace {
+  SDL_RWops* File = nullptr;
+  Sint64 DataStart = 0;   // where the samples start in the file
+  Sint64 Rate = 0;        // frames a second
+  Sint64 FrameBytes = 0;  // as SDL_mixer counts them: channels times whole bytes a sample
+  Sint64 Target = 0;      // bytes into the samples where the song is to be put next
+  // Bytes past where SDL_mixer reads in the samples that the file is read at, less than a second's:
+  // set as SDL_mixer seeks (under its audio lock), read as it reads (under it too).
+  Sint64 Shift = 0;
+  Sint64 Position = 0;  // where SDL_mixer reads, as it sees the file
+};
 
 namespace {
 
@@ -50,8 +63,9 @@ bool LooksLikeFlac(SDL_RWops* rw) {
   return ReadAt(rw, at, marker, sizeof marker) && std::memcmp(marker, "fLaC", 4) == 0;
 }
 
-// RIFF WAVE with a format SDL_mixer can play and every sample its data chunk claims in the file.
-bool LooksLikeWav(SDL_RWops* rw) {
+// RIFF WAVE with a format SDL_mixer can play and every sample its data chunk claims in the file:
+// where its samples start, their rate and the bytes of a frame, in place.
+bool LooksLikeWav(SDL_RWops* rw, WavPlace& place) {
   const Sint64 size = SDL_RWsize(rw);
   Uint8 head[12];
   if (size < 0 || !ReadAt(rw, 0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
@@ -66,32 +80,95 @@ bool LooksLikeWav(SDL_RWops* rw) {
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16 || !ReadAt(rw, at + 8, chunk + 8, 16)) return false;
       const Uint16 channels = Le16(chunk + 10);
-      const Uint32 rate = Le32(chunk + 12);
-      if (channels < 1 || channels > 8 || rate < 8000 || rate > 384000) return false;
+      place.Rate = Le32(chunk + 12);
+      place.FrameBytes = channels * (Le16(chunk + 22) / 8);
+      if (channels < 1 || channels > 8 || place.Rate < 8000 || place.Rate > 384000) return false;
       format = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (at + 8 + length > size) return false;  // cut short, or a header that lies
+      place.DataStart = at + 8;
       samples = true;
     }
-    at += 8 + length + (length & 1);  // chunks are padded to an even length
+    at += 8 + length;  // as SDL_mixer 2.6.2 walks them: no pad byte after an odd length
   }
   return format && samples;
 }
 
+WavPlace& PlaceOf(SDL_RWops* rw) { return *static_cast<WavPlace*>(rw->hidden.unknown.data1); }
+
+Sint64 WavSize(SDL_RWops* rw) { return SDL_RWsize(PlaceOf(rw).File); }
+
+// SDL_mixer seeks a WAV to the whole second before where it is put: the stream makes up the rest.
+Sint64 WavSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  WavPlace& p = PlaceOf(rw);
+  const Sint64 to = whence == RW_SEEK_SET ? offset
+                    : whence == RW_SEEK_CUR ? p.Position + offset
+                                            : SDL_RWsize(p.File) + offset;
+  if (whence == RW_SEEK_SET) {
+    const Sint64 rest = p.Target - (to - p.DataStart);
+    p.Shift = to >= p.DataStart && rest >= 0 && rest < p.Rate * p.FrameBytes ? rest : 0;
+  }
+  const Sint64 shift = to >= p.DataStart ? p.Shift : 0;
+  if (SDL_RWseek(p.File, to + shift, RW_SEEK_SET) < 0) return -1;
+  return p.Position = to;
+}
+
+size_t WavRead(SDL_RWops* rw, void* bytes, size_t size, size_t count) {
+  WavPlace& p = PlaceOf(rw);
+  if (size == 0) return 0;
+  const size_t got = SDL_RWread(p.File, bytes, 1, size * count);
+  p.Position += static_cast<Sint64>(got);
+  return got / size;
+}
+
+size_t WavWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int WavClose(SDL_RWops* rw) {
+  WavPlace* p = &PlaceOf(rw);
+  const int closed = SDL_RWclose(p->File);
+  delete p;
+  SDL_FreeRW(rw);
+  return closed;
+}
+
+// A stream reading file as SDL_mixer's WAV reader sees it, owning it and place.
+SDL_RWops* WavStream(SDL_RWops* file, WavPlace* place) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  place->File = file;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->size = WavSize;
+  rw->seek = WavSeek;
+  rw->read = WavRead;
+  rw->write = WavWrite;
+  rw->close = WavClose;
+  rw->hidden.unknown.data1 = place;
+  return rw;
+}
+
 }  // namespace
 
-Mix_Music* OpenSongMusic(const char* path) {
+void PutWavAt(WavPlace* place, double seconds) {
+  if (place) place->Target = static_cast<Sint64>(seconds * place->Rate) * place->FrameBytes;
+}
+
+SongMusic OpenSongMusic(const char* path) {
   const Mix_MusicType type = path ? DecoderOf(path) : MUS_NONE;
-  if (type == MUS_NONE) return nullptr;
+  if (type == MUS_NONE) return {};
   SDL_RWops* rw = OpenRegularFileStream(path);
-  if (!rw) return nullptr;
-  const bool looksRight = type == MUS_FLAC ? LooksLikeFlac(rw)
-                          : type == MUS_WAV ? LooksLikeWav(rw)
-                                            : true;
-  if (!looksRight || SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
+  if (!rw) return {};
+  auto* place = type == MUS_WAV ? new WavPlace : nullptr;
+  const bool looksRight = (type == MUS_FLAC ? LooksLikeFlac(rw)
+                           : place          ? LooksLikeWav(rw, *place)
+                                            : true) &&
+                          SDL_RWseek(rw, 0, RW_SEEK_SET) == 0;
+  SDL_RWops* stream = !looksRight ? nullptr : place ? WavStream(rw, place) : rw;
+  if (!stream) {
+    delete place;
     SDL_RWclose(rw);
-    return nullptr;
+    return {};
   }
   // The music owns the stream from here on, also when it could not be made.
-  return Mix_LoadMUSType_RW(rw, type, 1);
+  Mix_Music* music = Mix_LoadMUSType_RW(stream, type, 1);
+  return {music, music ? place : nullptr};
 }

@@ -1,5 +1,5 @@
 // The operations the game needs of the machine: window, drawing, PNG pictures, TrueType text,
-// MP3 sound, keyboard, clock, background loading, the game's font file, a message box and sleep.
+// sound (MP3, Ogg Vorbis, Opus, FLAC, WAV), keyboard, clock, background loading, the game's font file, a message box and sleep.
 // Two implementations: platform/sdl (SDL2 and friends) and platform/fake (records calls, for tests).
 #pragma once
 
@@ -122,8 +122,10 @@ int ReleaseAllFonts();                   // deletes every font handle
 // -1 for a handle that is no font's or is deleted already.
 int DeleteFontToHandle(int font);
 
-// An MP3. maxPlays: how many plays of it may sound at once, 1 or more; songs play one at a time
-// whatever it says (starting one stops any other). handle: -1 only, a new handle.
+// A song's sound: MP3, Ogg Vorbis, Opus, FLAC or WAV, told by the extension of path (letter case
+// aside), -1 for any other name and for a file no decoder reads. maxPlays: how many plays of it
+// may sound at once, 1 or more; songs play one at a time whatever it says (starting one stops
+// any other). handle: -1 only, a new handle.
 int LoadSoundFile(const char* path, int maxPlays, int handle);
 // mode: 1 plays once, 3 again and again, both in the background. fromStart: yes only; a stopped
 // sound is never resumed.

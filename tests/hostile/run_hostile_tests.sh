@@ -410,6 +410,39 @@ case_sounds_gigabyte_not_mp3() {
   whole_run
 }
 
+# Every other song's MP3 gives way to a sound of another format that is none: a PNG named .ogg,
+# a PNG named .flac, an empty .opus, a WAV cut short, a WAV whose header claims 2 GB of samples
+# and no channels. Each song is silent; the first song's MP3 still plays.
+case_sounds_other_formats() {
+  local i=0 f base
+  for f in "$CASE_DIR"/game/music/*.mp3; do
+    base=${f%.mp3}
+    [ "$(basename "$f")" = aaa.mp3 ] && continue
+    rm -f "$f"
+    case $((i++ % 5)) in
+      0) cp "$SOLID/title2.png" "$base.ogg" ;;
+      1) cp "$SOLID/title2.png" "$base.Flac" ;;
+      2) : >"$base.opus" ;;
+      *) python3 - "$base.wav" $((i % 2)) <<'PY' || { REASON="could not make the WAV files"; return 1; }
+import struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(b"\x10\x20" * 2 * 44100)
+data = bytearray(open(sys.argv[1], "rb").read())
+if sys.argv[2] == "1":
+    del data[len(data) // 2:]  # cut short
+else:
+    data[data.find(b"data") + 4:data.find(b"data") + 8] = struct.pack("<I", 0x7FFFFFF0)
+    data[22:24] = struct.pack("<H", 0)  # no channels
+open(sys.argv[1], "wb").write(data)
+PY
+        ;;
+    esac
+  done
+  DOWNS=$DEMO_SONGS
+  whole_run
+}
+
 # ---- the font -----------------------------------------------------------------------------------
 
 # $1: what takes the font file's place: text or a FIFO. The box "フォント読込失敗" comes up once;
@@ -624,6 +657,7 @@ run_hostile_case "sounds: every other song's MP3 random bytes" case_sounds_rando
 run_hostile_case "sounds: every other song's MP3 a PNG" case_sounds_png
 run_hostile_case "sounds: every other song's MP3 three hours long" case_sounds_three_hours
 run_hostile_case "sounds: an MP3 that is 1 GB of no MP3" case_sounds_gigabyte_not_mp3
+run_hostile_case "sounds: every other song's sound a broken OGG, FLAC, Opus or WAV" case_sounds_other_formats
 run_hostile_case "sounds: the played song's MP3 missing, the play ends by itself" case_first_song_sound_missing
 run_hostile_case "sounds: the played song's MP3 random bytes, the play ends by itself" case_first_song_sound_random
 

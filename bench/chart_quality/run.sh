@@ -9,7 +9,8 @@
 # baseline), or "even", "human", "human+30" (see chart_quality.py). The cache is
 # KORUNDEL_CHART_QUALITY_CACHE, else ~/.cache/korundel-chart-quality; where a folder of local
 # repository copies (OWNER+NAME/repo) is at hand, KORUNDEL_CHART_QUALITY_GIT_ROOT names it and
-# nothing is downloaded. The charts made and results.json go to --out (default CACHE/last).
+# nothing is downloaded. The charts made and results.json go to --out (default
+# CACHE/results/NAME, NAME the charter's file name).
 set -eu
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -22,4 +23,4 @@ shift
 CACHE=${KORUNDEL_CHART_QUALITY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korundel-chart-quality}
 
 python3 "$HERE/chart_quality.py" fetch "$CACHE" ${KORUNDEL_CHART_QUALITY_GIT_ROOT:+--git-root "$KORUNDEL_CHART_QUALITY_GIT_ROOT"}
-python3 "$HERE/chart_quality.py" score "$CACHE" "$CHARTER" --out "$CACHE/last" "$@"
+python3 "$HERE/chart_quality.py" score "$CACHE" "$CHARTER" --out "$CACHE/results/$(basename "$CHARTER")" "$@"

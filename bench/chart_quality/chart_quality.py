@@ -47,11 +47,11 @@ BASELINE_DELAY_MS = 1558  # a delay that puts a baseline's chart times on its so
 def hit_moments(chart_text, section="EXTREME"):
     """The moments, in seconds of the song's audio, at which a chart's notes of one difficulty are
     meant to be hit, as the game plays it: a note's frame is its time x 60 rounded (halves up); one
-    note spawns a frame, so a note sharing its frame spawns a frame later and so does every note
-    after; the first note before the one before it, or before 0 s, ends the difficulty. Its PERFECT
-    middle is the 95th play frame after its frame's, and a press counts in the frame after it is
-    made: the middle is the half frame before that frame starts. The sound plays from the music
-    delay on."""
+    note spawns a frame, so a note sharing its frame spawns a frame later, and so does every note
+    after it (the chart drifts); the first note before the one before it, or before 0 s, ends the
+    difficulty. Its PERFECT middle is the 95th play frame after its frame's, and a press counts in
+    the frame after it is made: the middle is the half frame before that frame starts. The sound
+    plays from the music delay on."""
     lines = chart_text.replace("\r\n", "\n").split("\n")
     if lines[-1] == "":
         lines.pop()
@@ -74,14 +74,14 @@ def hit_moments(chart_text, section="EXTREME"):
                 times[current].append(float(line.split(",")[0]))
             except ValueError:
                 times[current].append(0.0)
-    moments, frame, last = [], None, None
+    moments, stalls, last = [], 0, None
     for t in times[section][:MOST_NOTES]:
         f = int((t * FPS + 0.5) // 1)
         if f < 0 or (last is not None and f < last):
             break
+        stalls += last == f
         last = f
-        frame = f if frame is None or f > frame else frame + 1
-        moments.append((frame + PERFECT_MIDDLE_FRAMES - 0.5) / FPS - delay)
+        moments.append((f + stalls + PERFECT_MIDDLE_FRAMES - 0.5) / FPS - delay)
     return moments
 
 

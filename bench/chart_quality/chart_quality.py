@@ -149,53 +149,61 @@ def audio_name(chart_path, text):
 def fetch(cache, git_root):
     sources = load_sources()
     git_dirs = {}
+    failed = 0
     for song in sources["songs"]:
         folder = Path(cache) / "songs" / song["id"]
         if (folder / "source.json").exists():
             continue
-        repo, commit = song["repo"], sources["repositories"][song["repo"]]["commit"]
-        if repo not in git_dirs:
-            git_dirs[repo] = git_dir_of(repo, commit, cache, git_root)
-        gd = git_dirs[repo]
+        try:
+            fetch_song(song, folder, sources, git_dirs, cache, git_root)
+        except (subprocess.CalledProcessError, OSError) as e:
+            why = e.stderr.decode("utf-8", "replace").strip().splitlines()[-1:] if getattr(e, "stderr", None) else [str(e)]
+            print(f"chart quality: {song['id']} could not be fetched: {' '.join(why)}", file=sys.stderr)
+            failed += 1
+    return 1 if failed else 0
 
-        def show(path):
-            return subprocess.run(["git", "--git-dir", gd, "show", f"{commit}:{path}"],
-                                  capture_output=True, check=True).stdout
 
-        chart = show(song["chart"])
-        text = chart.decode("utf-8", "replace")
-        audio = audio_name(song["chart"], text)
-        chart_folder = os.path.dirname(song["chart"])
-        names = subprocess.run(["git", "--git-dir", gd, "ls-tree", "--name-only", f"{commit}:{chart_folder}"],
-                               capture_output=True, text=True, check=True).stdout.split("\n")
-        found = [n for n in names if audio and n.lower() == audio.lower()]
-        if not found:
-            print(f"chart quality: {song['id']}: its audio {audio!r} is not in the repository", file=sys.stderr)
-            continue
-        data = show(f"{chart_folder}/{found[0]}")
-        folder.mkdir(parents=True, exist_ok=True)
-        (folder / os.path.basename(song["chart"])).write_bytes(chart)
-        (folder / found[0]).write_bytes(data)
-        meta = {**song, "audio": found[0], "commit": commit}
-        (folder / "source.json").write_text(json.dumps(meta, indent=1, ensure_ascii=False))
-        print(f"chart quality: fetched {song['id']}", file=sys.stderr)
+def fetch_song(song, folder, sources, git_dirs, cache, git_root):
+    """One song's chart and audio, and where they came from, into its folder of the cache (the
+    folder written last, so a song half fetched is fetched again)."""
+    repo, commit = song["repo"], sources["repositories"][song["repo"]]["commit"]
+    if repo not in git_dirs:
+        git_dirs[repo] = git_dir_of(repo, commit, cache, git_root)
+
+    def git(*args):
+        return subprocess.run(["git", "--git-dir", git_dirs[repo], *args], capture_output=True, check=True).stdout
+
+    chart = git("show", f"{commit}:{song['chart']}")
+    audio = audio_name(song["chart"], chart.decode("utf-8", "replace"))
+    chart_folder = os.path.dirname(song["chart"])
+    names = git("ls-tree", "--name-only", f"{commit}:{chart_folder}").decode("utf-8", "replace").split("\n")
+    found = [n for n in names if audio and n.lower() == audio.lower()]
+    if not found:
+        raise OSError(f"its audio {audio!r} is not beside its chart")
+    data = git("show", f"{commit}:{chart_folder}/{found[0]}")
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / os.path.basename(song["chart"])).write_bytes(chart)
+    (folder / found[0]).write_bytes(data)
+    meta = {**song, "audio": found[0], "commit": commit}
+    (folder / "source.json").write_text(json.dumps(meta, indent=1, ensure_ascii=False))
+    print(f"chart quality: fetched {song['id']}", file=sys.stderr)
 
 
 def git_dir_of(repo, commit, cache, git_root):
-    """A git directory holding the repository at the commit: the local copy, else a blobless
-    fetch of that one commit from GitHub into CACHE/git."""
+    """A git directory holding the repository at the commit: the local copy, else that one commit
+    fetched without its files into CACHE/git, each file then fetched as it is read (from
+    KORUNDEL_CHART_QUALITY_GIT_URL/OWNER/NAME, by default GitHub's)."""
     if git_root:
         local = Path(git_root) / repo.replace("/", "+") / "repo"
         if local.exists():
             return str(local)
     gd = Path(cache) / "git" / repo.replace("/", "+")
     if not gd.exists():
+        base = os.environ.get("KORUNDEL_CHART_QUALITY_GIT_URL", "https://github.com")
         subprocess.run(["git", "init", "-q", "--bare", str(gd)], check=True)
-        subprocess.run(["git", "--git-dir", str(gd), "remote", "add", "origin", f"https://github.com/{repo}"], check=True)
-        subprocess.run(["git", "--git-dir", str(gd), "config", "remote.origin.promisor", "true"], check=True)
-        subprocess.run(["git", "--git-dir", str(gd), "config", "remote.origin.partialclonefilter", "blob:none"], check=True)
+        subprocess.run(["git", "--git-dir", str(gd), "remote", "add", "origin", f"{base}/{repo}"], check=True)
     subprocess.run(["git", "--git-dir", str(gd), "fetch", "-q", "--depth", "1", "--filter=blob:none", "origin", commit],
-                   check=True)
+                   check=True, capture_output=True)
     return str(gd)
 
 
@@ -341,8 +349,7 @@ def main():
     s.add_argument("--out")
     a = parser.parse_args()
     if a.command == "fetch":
-        fetch(a.cache, a.git_root)
-        return 0
+        return fetch(a.cache, a.git_root)
     return score(a.cache, a.charter, a.jobs, set(filter(None, a.song.split(","))), a.out)
 
 

@@ -22,5 +22,6 @@ CHARTER=$1
 shift
 CACHE=${KORUNDEL_CHART_QUALITY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korundel-chart-quality}
 
-python3 "$HERE/chart_quality.py" fetch "$CACHE" ${KORUNDEL_CHART_QUALITY_GIT_ROOT:+--git-root "$KORUNDEL_CHART_QUALITY_GIT_ROOT"}
+python3 "$HERE/chart_quality.py" fetch "$CACHE" ${KORUNDEL_CHART_QUALITY_GIT_ROOT:+--git-root "$KORUNDEL_CHART_QUALITY_GIT_ROOT"} \
+  || echo "chart quality: scoring the songs at hand" >&2
 python3 "$HERE/chart_quality.py" score "$CACHE" "$CHARTER" --out "$CACHE/results/$(basename "$CHARTER")" "$@"

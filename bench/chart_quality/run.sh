@@ -9,8 +9,9 @@
 # baseline), or "even", "human", "human+30" (see chart_quality.py). The cache is
 # KORUNDEL_CHART_QUALITY_CACHE, else ~/.cache/korundel-chart-quality; where a folder of local
 # repository copies (OWNER+NAME/repo) is at hand, KORUNDEL_CHART_QUALITY_GIT_ROOT names it and
-# nothing is downloaded. The charts made and results.json go to --out (default
-# CACHE/results/NAME, NAME the charter's file name).
+# nothing is downloaded; KORUNDEL_CHART_QUALITY_GIT_URL names a mirror of GitHub (URL/OWNER/NAME).
+# The charts made and results.json go to --out (default CACHE/results/NAME, NAME the charter's
+# file name).
 set -eu
 
 HERE=$(cd "$(dirname "$0")" && pwd)

@@ -259,7 +259,8 @@ def score_one(charter, meta, audio, chart, out):
     if len(chart.times) > MOST_NOTES:  # the first 600: the machine charts the audio up to them
         to = (chart.times[MOST_NOTES - 1] + chart.times[MOST_NOTES]) / 2
     span = human[-1] - human[0]
-    row = {"song": meta["id"], "difficulty": chart.name, "level": chart.level, "human_notes": len(human),
+    row = {"song": meta["id"], "held_out": meta.get("held_out", False), "difficulty": chart.name,
+           "level": chart.level, "human_notes": len(human),
            "notes_per_second": len(human) / span if span > 0 else 0.0, "to": to}
     start = time.monotonic()
     try:
@@ -290,19 +291,29 @@ def spread(values):
 
 def report(rows, charter):
     print(f"Charts made by {charter} against charts people made: share of the made notes within 50 ms")
-    print("and 20 ms of a person's note, matched one to one (F: where the counts differ).\n")
+    print("and 20 ms of a person's note, matched one to one (F: where the counts differ; * a song held out).\n")
     print("| song | difficulty | notes | notes/s | made | within 50 ms | within 20 ms | F 50 ms | offset ms |")
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         name = f"{r['difficulty']} {r['level']}".strip()
+        song = r["song"] + (" *" if r["held_out"] else "")
         if "error" in r:
-            print(f"| {r['song']} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | failed: {r['error']} ||||")
+            print(f"| {song} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | failed: {r['error']} ||||")
             continue
         off = "-" if r["offset_ms"] is None else f"{r['offset_ms']:+.1f}"
-        print(f"| {r['song']} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | {r['machine_notes']} | "
+        print(f"| {song} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | {r['machine_notes']} | "
               f"{r['p50']:.3f} | {r['p20']:.3f} | {r['f50']:.3f} | {off} |")
+    summary(rows, charter, "All")
+    if any(r["held_out"] for r in rows):
+        summary([r for r in rows if not r["held_out"]], charter, "The songs a charter may be tuned on")
+        summary([r for r in rows if r["held_out"]], charter, "The songs held out")
+
+
+def summary(rows, charter, title):
     good = [r for r in rows if "error" not in r]
-    print(f"\n{len(good)} charts of {len({r['song'] for r in rows})} songs ({len(rows) - len(good)} failed):")
+    print(f"\n{title}: {len(good)} charts of {len({r['song'] for r in rows})} songs ({len(rows) - len(good)} failed):")
+    if not good:
+        return
     for key, what in (("p50", "within 50 ms"), ("p20", "within 20 ms"), ("f50", "F-score, 50 ms")):
         print(f"- {what}: median {spread([r[key] for r in good])}")
     for lo, hi in ((0, 2), (2, 4), (4, 99)):

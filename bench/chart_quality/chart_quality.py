@@ -15,8 +15,9 @@ CHARTER is a korundel-chart binary, or a baseline: "even" (the notes spread even
 person's first note to their last), "human" (the person's own moments, as the game's chart file
 holds them: the ceiling), "human+30" (the same 30 ms late: must score about 0 within 20 ms), or
 any other program taking the same arguments as import-audio (onset_chart, the plain onset
-baseline). Prints a table a song and difficulty, then the median and the spread over all of them;
-with --out, the same as results.json and each chart made.
+baseline). Prints a row a song and difficulty, then the median and the spread over all of them,
+over the songs a charter may be tuned on and over those held out; with --out, the rows as
+results.json and each chart made.
 """
 
 import argparse
@@ -25,7 +26,6 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -44,7 +44,7 @@ BASELINE_DELAY_MS = 1558  # a delay that puts a baseline's chart times on its so
 # ---------------------------------------------------------------- the game's chart, as it plays
 
 
-def hit_moments(chart_text, section="EXTREME"):
+def hit_moments(text, section="EXTREME"):
     """The moments, in seconds of the song's audio, at which a chart's notes of one difficulty are
     meant to be hit, as the game plays it: a note's frame is its time x 60 rounded (halves up); one
     note spawns a frame, so a note sharing its frame spawns a frame later, and so does every note
@@ -52,7 +52,7 @@ def hit_moments(chart_text, section="EXTREME"):
     difficulty. Its PERFECT middle is the 95th play frame after its frame's, and a press counts in
     the frame after it is made: the middle is the half frame before that frame starts. The sound
     plays from the music delay on."""
-    lines = chart_text.replace("\r\n", "\n").split("\n")
+    lines = text.replace("\r\n", "\n").split("\n")
     if lines[-1] == "":
         lines.pop()
     if len(lines) < 4:
@@ -282,7 +282,7 @@ def score_one(charter, meta, audio, chart, out):
 
 
 def spread(values):
-    """'median (min to max, middle half p25 to p75)' of values."""
+    """The median of values, then their least, most and quartiles, as text."""
     if not values:
         return "-"
     q = statistics.quantiles(values, n=4) if len(values) > 1 else [values[0]] * 3

@@ -51,8 +51,8 @@ class _Timing:
         bpms = self.bpms
         for i, (start, bpm) in enumerate(bpms):
             end = bpms[i + 1][0] if i + 1 < len(bpms) else float("inf")
-            lo = start if i > 0 else min(start, beat)  # beats before the first change: its tempo
-            if beat <= lo:
+            lo = start if i > 0 else 0.0  # the first tempo holds from beat 0 (and before it)
+            if i > 0 and beat <= lo:
                 break
             t += (min(beat, end) - lo) * 60.0 / bpm
         t += sum(s for b, s in self.stops if b < beat)

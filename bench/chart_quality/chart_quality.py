@@ -253,7 +253,7 @@ def make_chart(charter, audio, notes, to, human):
     return run.stdout.decode("cp932", "replace"), err
 
 
-def score_one(charter, meta, audio, chart, out):
+def score_one(charter, meta, audio, chart, every_note, out):
     human = chart.times[:MOST_NOTES]
     to = None
     if len(chart.times) > MOST_NOTES:  # the first 600: the machine charts the audio up to them
@@ -273,6 +273,8 @@ def score_one(charter, meta, audio, chart, out):
     if to is not None:
         machine = [m for m in machine if m <= to + max(TOLERANCES)]
     row.update(scores(machine, human))
+    # Made notes on a note of any of the song's charts: the rest are moments no person took.
+    row["p50_any"] = len(matched(machine, every_note, max(TOLERANCES))) / len(machine) if machine else 0.0
     if out:
         name = f"{meta['id']}.{chart.name or 'chart'}.{len(human)}"
         (out / f"{name}.txt").write_bytes(text.encode("cp932", "replace"))
@@ -292,17 +294,18 @@ def spread(values):
 def report(rows, charter):
     print(f"Charts made by {charter} against charts people made: share of the made notes within 50 ms")
     print("and 20 ms of a person's note, matched one to one (F: where the counts differ; * a song held out).\n")
-    print("| song | difficulty | notes | notes/s | made | within 50 ms | within 20 ms | F 50 ms | offset ms |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("Any chart: the share within 50 ms of a note of any of the song's charts.\n")
+    print("| song | difficulty | notes | notes/s | made | within 50 ms | within 20 ms | F 50 ms | offset ms | any chart |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         name = f"{r['difficulty']} {r['level']}".strip()
         song = r["song"] + (" *" if r["held_out"] else "")
         if "error" in r:
-            print(f"| {song} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | failed: {r['error']} ||||")
+            print(f"| {song} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | failed: {r['error']} |||||")
             continue
         off = "-" if r["offset_ms"] is None else f"{r['offset_ms']:+.1f}"
         print(f"| {song} | {name} | {r['human_notes']} | {r['notes_per_second']:.1f} | {r['machine_notes']} | "
-              f"{r['p50']:.3f} | {r['p20']:.3f} | {r['f50']:.3f} | {off} |")
+              f"{r['p50']:.3f} | {r['p20']:.3f} | {r['f50']:.3f} | {off} | {r['p50_any']:.3f} |")
     summary(rows, charter, "All")
     if any(r["held_out"] for r in rows):
         summary([r for r in rows if not r["held_out"]], charter, "The songs a charter may be tuned on")
@@ -314,7 +317,8 @@ def summary(rows, charter, title):
     print(f"\n{title}: {len(good)} charts of {len({r['song'] for r in rows})} songs ({len(rows) - len(good)} failed):")
     if not good:
         return
-    for key, what in (("p50", "within 50 ms"), ("p20", "within 20 ms"), ("f50", "F-score, 50 ms")):
+    for key, what in (("p50", "within 50 ms"), ("p20", "within 20 ms"), ("f50", "F-score, 50 ms"),
+                      ("p50_any", "within 50 ms of a note of any of the song's charts")):
         print(f"- {what}: median {spread([r[key] for r in good])}")
     for lo, hi in ((0, 2), (2, 4), (4, 99)):
         band = [r["p50"] for r in good if lo <= r["notes_per_second"] < hi]
@@ -334,7 +338,10 @@ def score(cache, charter, jobs, only, out):
     out = Path(out) if out else None
     if out:
         out.mkdir(parents=True, exist_ok=True)
-    work = [(meta, audio, c) for meta, audio, charts in human_charts(cache, only) for c in charts]
+    work = []
+    for meta, audio, charts in human_charts(cache, only):
+        every_note = sorted({t for c in charts for t in c.times})
+        work += [(meta, audio, c, every_note) for c in charts]
     if not work:
         print("chart quality: no songs to score", file=sys.stderr)
         return 1

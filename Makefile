@@ -29,7 +29,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench sound-bench \
-	library-bench assets clean install package
+	library-bench chart-quality assets clean install package
 
 all: build
 
@@ -141,6 +141,13 @@ sound-bench: build
 # list (about 4 minutes, not part of CI). Everything it needs is in PACKAGES.
 library-bench: build
 	bench/library/run.sh $(BUILD)
+
+# Charts made from songs' sound against charts people made for them (bench/chart_quality/): the
+# songs fetched into ~/.cache/korundel-chart-quality the first time, then the plain onset
+# baseline and korundel-chart's import-audio scored. Not part of CI.
+chart-quality: build
+	bench/chart_quality/run.sh $(BUILD)/onset_chart
+	bench/chart_quality/run.sh $(BUILD)/korundel-chart
 
 # Remakes every demo picture, song and chart from its source (several minutes).
 assets: build

@@ -161,7 +161,7 @@ bool FinishTemporary(Temporary& temporary, std::string& error) {
   const bool closed = close(temporary.Fd) == 0;
   temporary.Fd = -1;
   if (flushed && closed) return true;
-  error = "can't write " + temporary.Path + ": " + ErrorText(flushed ? errno : flushError);
+  error = "can't write in " + FolderOf(temporary.Path) + ": " + ErrorText(flushed ? errno : flushError);
   return false;
 }
 
@@ -184,7 +184,7 @@ bool CopyInto(int fd, Temporary& to, const std::atomic<bool>* stop, std::string&
     }
     if (got == 0) return true;
     if (!WriteAll(to.Fd, buffer.data(), static_cast<size_t>(got))) {
-      error = "can't write " + to.Path + ": " + ErrorText(errno);
+      error = "can't write in " + FolderOf(to.Path) + ": " + ErrorText(errno);
       return false;
     }
     at += got;
@@ -379,17 +379,17 @@ struct Walk {
   void Take(const std::string& path, bool given, int depth) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-      Problems.push_back(PathText(path) + ": " + ErrorText(errno));
+      if (given || IsSongFileName(path)) Problems.push_back(PathText(path) + ": " + ErrorText(errno));
       return;
     }
-    if (!Seen.insert({st.st_dev, st.st_ino}).second) return;
-    if (S_ISREG(st.st_mode)) {
-      if (!Full() && (given || IsSongFileName(path))) Files.push_back(path);
-    } else if (S_ISDIR(st.st_mode)) {
-      if (depth < DeepestFolder) WalkFolder(path, depth);
-    } else if (given) {
-      Problems.push_back(PathText(path) + ": not a file or a folder");
+    const bool folder = S_ISDIR(st.st_mode);
+    const bool taken = S_ISREG(st.st_mode) && (given || IsSongFileName(path));
+    if ((!folder && !taken) || !Seen.insert({st.st_dev, st.st_ino}).second) {
+      if (given && !folder && !S_ISREG(st.st_mode)) Problems.push_back(PathText(path) + ": not a file or a folder");
+      return;
     }
+    if (taken && !Full()) Files.push_back(path);
+    if (folder && depth < DeepestFolder) WalkFolder(path, depth);
   }
 
   void WalkFolder(const std::string& folder, int depth) {
@@ -495,7 +495,7 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
   Temporary chartFile;
   if (!CreateTemporary(gameFolder + "/txt", ".txt", chartFile, error)) return Failed(error);
   if (!WriteAll(chartFile.Fd, chart.data(), chart.size()))
-    return Failed("can't write " + chartFile.Path + ": " + ErrorText(errno));
+    return Failed("can't write in " + gameFolder + "/txt: " + ErrorText(errno));
   if (!FinishTemporary(chartFile, error)) return Failed(error);
 
   SongFiles files;

@@ -1,5 +1,5 @@
 // Adding songs to a game folder with POSIX calls: everything written under hidden temporary
-// names first, flushed, then linked into place under a name claimed with O_EXCL, so that two
+// names first, flushed, then renamed into place under a name claimed with O_EXCL, so that two
 // adders (threads or processes) never take one name and nothing the player has is replaced.
 #include "charting/song_adding.h"
 
@@ -125,7 +125,7 @@ bool WriteAll(int fd, const char* bytes, size_t size) {
 }
 
 // A file being written in a folder of the game folder under a hidden name, removed with its
-// owner: a file linked into place keeps its new name.
+// owner unless it was put in place (Path cleared).
 struct Temporary {
   std::string Path;
   int Fd = -1;
@@ -277,15 +277,16 @@ void FlushFolder(const std::string& folder) {
 
 // The written files of one song, ready to be put in place.
 struct SongFiles {
-  const Temporary* Music = nullptr;
+  Temporary* Music = nullptr;
   std::string MusicExtension;
-  const Temporary* KeptMidi = nullptr;  // a MIDI file's own bytes, or none
-  const Temporary* Chart = nullptr;
+  Temporary* KeptMidi = nullptr;  // a MIDI file's own bytes, or none
+  Temporary* Chart = nullptr;
 };
 
-// Links the song's files into place under the first of name, name-2 ... that no song of folder
+// Moves the song's files into place under the first of name, name-2 ... that no song of folder
 // has and no other adder claims (each claimed with an O_EXCL file, txt/.NAME.adding, letter case
-// aside): the music first, the chart last. False with why in error, nothing left behind.
+// aside): the music first, the chart last, each renamed never over anything (which, unlike a
+// link, FAT and exFAT do too). False with why in error, nothing left behind.
 bool PutInPlace(const std::string& folder, const std::string& name, const SongFiles& files,
                 std::string& placed, std::string& error) {
   for (int n = 1; n <= MostNumberedNames; ++n) {
@@ -304,15 +305,18 @@ bool PutInPlace(const std::string& folder, const std::string& name, const SongFi
     } unclaim{claim};
     if (NameTaken(folder, candidate)) continue;
 
-    std::vector<std::string> linked;
-    const auto place = [&](const Temporary& file, const std::string& to) {
-      if (link(file.Path.c_str(), to.c_str()) == 0) {
-        linked.push_back(to);
+    std::vector<std::pair<Temporary*, std::string>> moved;  // each file and its hidden name
+    const auto place = [&](Temporary& file, const std::string& to) {
+      const int why = RenameToNew(file.Path, to);
+      if (why == 0) {
+        moved.emplace_back(&file, file.Path);
+        file.Path = to;
         return true;
       }
-      const int why = errno;
-      for (const std::string& path : linked) unlink(path.c_str());
-      if (why != EEXIST) error = "can't link " + file.Path + " to " + to + ": " + ErrorText(why);
+      for (auto& [back, hidden] : moved) {
+        if (rename(back->Path.c_str(), hidden.c_str()) == 0) back->Path = hidden;
+      }
+      if (why != EEXIST) error = "can't name a file " + to + ": " + ErrorText(why);
       return false;
     };
     const std::string music = folder + "/music/";
@@ -322,6 +326,7 @@ bool PutInPlace(const std::string& folder, const std::string& name, const SongFi
       if (!error.empty()) return false;
       continue;  // taken meanwhile by one who doesn't claim names: the next
     }
+    for (auto& [file, hidden] : moved) file->Path.clear();  // the song's own now: kept
     FlushFolder(folder + "/music");
     FlushFolder(folder + "/txt");
     placed = candidate;

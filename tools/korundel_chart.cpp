@@ -1,6 +1,6 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_documents, autoplay and midi_import, the game's songs/ code on the recording
-// platform (no window), and CLI11 for the command line.
+// Needs tools/chart_documents, autoplay, charting/ (midi_import, song_adding), the game's songs/
+// code on the recording platform (no window), and CLI11 for the command line.
 #include <CLI/CLI.hpp>
 #include <sched.h>
 #include <unistd.h>
@@ -414,17 +414,20 @@ struct AddCommand {
     std::condition_variable changed;
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
+    size_t workersDone = 0;
     const size_t workerCount = std::min<size_t>(std::max(1u, coreCount), files.size());
     for (size_t w = 0; w < workerCount; ++w) {
       workers.emplace_back([&] {
-        for (size_t i; (i = next++) < files.size();) {
-          AddedSong result = StopAdding ? AddedSong{AddOutcome::Failed, "", "stopped"}
-                                        : AddSongFile(folder, files[i], &StopAdding);
+        for (size_t i; !StopAdding && (i = next++) < files.size();) {
+          AddedSong result = AddSongFile(folder, files[i], &StopAdding);
           std::lock_guard<std::mutex> hold(lock);
           results[i] = std::move(result);
           done[i] = 1;
           changed.notify_one();
         }
+        std::lock_guard<std::mutex> hold(lock);
+        ++workersDone;
+        changed.notify_one();
       });
     }
 
@@ -434,24 +437,23 @@ struct AddCommand {
     if (terminal && !files.empty()) ProgressBar(0, files.size(), PathText(files[0]));
     std::unique_lock<std::mutex> hold(lock);
     while (said < files.size()) {
-      changed.wait(hold, [&] { return done[said] != 0; });
-      for (; said < files.size() && done[said]; ++said) {
-        const AddedSong& result = results[said];
-        ++counts[static_cast<int>(result.Outcome)];
-        const std::string file = PathText(files[said]);
-        if (terminal) std::fputs("\r\033[K", stderr);
-        if (result.Outcome == AddOutcome::Added)
-          std::fprintf(stderr, "added %s\n", PathText(result.Name).c_str());
-        if (result.Outcome == AddOutcome::Skipped) std::fprintf(stderr, "skipped %s: %s\n", file.c_str(), result.Why.c_str());
-        if (result.Outcome == AddOutcome::Failed) std::fprintf(stderr, "failed %s: %s\n", file.c_str(), result.Why.c_str());
-        if (terminal && said + 1 < files.size()) ProgressBar(said + 1, files.size(), PathText(files[said + 1]));
-      }
+      changed.wait(hold, [&] { return done[said] != 0 || workersDone == workerCount; });
+      if (!done[said]) break;  // stopped
+      const AddedSong& result = results[said];
+      ++counts[static_cast<int>(result.Outcome)];
+      if (terminal) std::fputs("\r\033[K", stderr);
+      if (result.Outcome == AddOutcome::Added) std::fprintf(stderr, "added %s\n", PathText(result.Name).c_str());
+      else std::fprintf(stderr, "%s %s: %s\n", result.Outcome == AddOutcome::Skipped ? "skipped" : "failed",
+                        PathText(files[said]).c_str(), result.Why.c_str());
+      if (++said < files.size() && terminal) ProgressBar(said, files.size(), PathText(files[said]));
     }
     hold.unlock();
     for (std::thread& worker : workers) worker.join();
     if (terminal) std::fputs("\r\033[K", stderr);
+    const size_t left = files.size() - said;
+    if (left > 0) std::fprintf(stderr, "stopped: %zu %s not added\n", left, left == 1 ? "file" : "files");
     std::fprintf(stderr, "%d added, %d skipped, %d failed\n", counts[0], counts[1], counts[2]);
-    return counts[2] > 0 || !problems.empty() || files.empty() ? 1 : 0;
+    return counts[2] > 0 || left > 0 || !problems.empty() || files.empty() ? 1 : 0;
   }
 
   // One line, redrawn: how far the add is, the file it is on and how many are left.

@@ -13,10 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "charting/bytes_as_text.h"
 #include "charting/midi_import.h"
@@ -109,21 +110,6 @@ std::string WhatItIs(const std::string& head) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// All of bytes to fd; false with errno set where that fails.
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A file being written in a folder of the game folder under a hidden name, removed with its
 // owner unless it was put in place (Path cleared).
 struct Temporary {
@@ -183,7 +169,7 @@ bool CopyInto(int fd, Temporary& to, const std::atomic<bool>* stop, std::string&
       return false;
     }
     if (got == 0) return true;
-    if (!WriteAll(to.Fd, buffer.data(), static_cast<size_t>(got))) {
+    if (!WriteAll(to.Fd, std::string_view(buffer.data(), static_cast<size_t>(got)))) {
       error = "can't write in " + FolderOf(to.Path) + ": " + ErrorText(errno);
       return false;
     }
@@ -266,14 +252,6 @@ struct BeingAddedMark {
     BeingAdded.erase(Key);
   }
 };
-
-void FlushFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
 
 // The written files of one song, ready to be put in place.
 struct SongFiles {
@@ -499,7 +477,7 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
   if (Stopped(stop)) return Failed("stopped");
   Temporary chartFile;
   if (!CreateTemporary(gameFolder + "/txt", ".txt", chartFile, error)) return Failed(error);
-  if (!WriteAll(chartFile.Fd, chart.data(), chart.size()))
+  if (!WriteAll(chartFile.Fd, chart))
     return Failed("can't write in " + gameFolder + "/txt: " + ErrorText(errno));
   if (!FinishTemporary(chartFile, error)) return Failed(error);
 

@@ -110,6 +110,9 @@ std::string WhatItIs(const std::string& head) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// How the hidden names of files being written start.
+constexpr char TemporaryPrefix[] = ".adding-";
+
 // A file being written in a folder of the game folder under a hidden name, removed with its
 // owner unless it was put in place (Path cleared).
 struct Temporary {
@@ -128,7 +131,7 @@ struct Temporary {
 // go by), mode 0644.
 bool CreateTemporary(const std::string& folder, const std::string& extension, Temporary& temporary,
                      std::string& error) {
-  std::string path = folder + "/.adding-XXXXXX" + extension;
+  std::string path = folder + "/" + TemporaryPrefix + "XXXXXX" + extension;
   const int fd = mkostemps(path.data(), static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd < 0) {
     error = "can't create a file in " + folder + ": " + ErrorText(errno);
@@ -209,8 +212,8 @@ bool NameTaken(const std::string& folder, const std::string& name) {
   return false;
 }
 
-// The song of folder whose music file (or kept MIDI file, music/.NAME.mid) holds the same bytes
-// as the file at fd, of size bytes and this digest, and whose chart is there; "" where none.
+// The song of folder whose music file (or kept MIDI file, music/.NAME.mid) has size bytes and
+// this SHA-256 digest, and whose chart is there; "" where none.
 std::string SongWithSameContent(const std::string& folder, long long size, const std::string& digest) {
   DIR* music = opendir((folder + "/music").c_str());
   if (!music) return "";
@@ -220,7 +223,7 @@ std::string SongWithSameContent(const std::string& folder, long long size, const
     const KindOfExtension* kind = KindOfName(file);
     if (!kind) continue;
     const bool keptMidi = file[0] == '.';
-    if (keptMidi != (kind->Of == Kind::Midi)) continue;
+    if (keptMidi != (kind->Of == Kind::Midi) || file.rfind(TemporaryPrefix, 0) == 0) continue;
     const std::string name =
         file.substr(keptMidi ? 1 : 0, file.size() - std::strlen(kind->Extension) - (keptMidi ? 1 : 0));
     const std::string path = folder + "/music/" + file;

@@ -248,16 +248,15 @@ TEST_F(SongAdding, NeverOverwrites) {
   fs::create_directories(fs::path(Game) / "txt");
   std::ofstream(fs::path(Game) / "music" / "Mine.mp3") << "the player's own";   // no chart
   std::ofstream(fs::path(Game) / "txt" / "other.TXT") << "a chart of the player's";
-  const std::string before = Listing();
 
   EXPECT_EQ("added Mine-2", Add(Sound("a.wav", 440, "Mine")));
   EXPECT_EQ("added Other-2", Add(Sound("b.wav", 450, "Other")));  // taken letter case aside
   EXPECT_EQ("added Mine-3", Add(Sound("c.flac", 460, "Mine")));
   EXPECT_EQ("the player's own", Slurp(fs::path(Game) / "music" / "Mine.mp3"));
   EXPECT_EQ("a chart of the player's", Slurp(fs::path(Game) / "txt" / "other.TXT"));
-  EXPECT_EQ(before.size() + std::string("music/Mine-2.wav\nmusic/Mine-3.flac\nmusic/Other-2.wav\n"
-                                        "txt/Mine-2.txt\ntxt/Mine-3.txt\ntxt/Other-2.txt\n").size(),
-            Listing().size());
+  EXPECT_EQ("music/\nmusic/Mine-2.wav\nmusic/Mine-3.flac\nmusic/Mine.mp3\nmusic/Other-2.wav\n"
+            "txt/\ntxt/Mine-2.txt\ntxt/Mine-3.txt\ntxt/Other-2.txt\ntxt/other.TXT\n",
+            Listing());
 }
 
 TEST_F(SongAdding, SameContentSkipped) {
@@ -274,8 +273,9 @@ TEST_F(SongAdding, SameContentSkipped) {
 }
 
 TEST_F(SongAdding, MidiFileRenderedAndTimedOnItsSound) {
-  EXPECT_EQ("added Tune", Add(Midi("tune.mid", "Tune", 2)));  // first note at 1 s
-  EXPECT_EQ("", Slurp(fs::path(Game) / "music" / ".Tune.mid").empty() ? "no MIDI file kept" : "");
+  const std::string midi = Midi("tune.mid", "Tune", 2);  // its first note at 1 s
+  EXPECT_EQ("added Tune", Add(midi));
+  EXPECT_EQ(Slurp(midi), Slurp(fs::path(Game) / "music" / ".Tune.mid"));
 
   SF_INFO info{};
   SNDFILE* sound = sf_open((fs::path(Game) / "music" / "Tune.flac").c_str(), SFM_READ, &info);
@@ -341,7 +341,8 @@ TEST_F(SongAdding, FileDeletedWhileChartedIsAddedWhole) {
 TEST_F(SongAdding, SeveralAtOnceIntoOneFolder) {
   constexpr int Count = 12;
   std::vector<std::string> files;
-  for (int i = 0; i < Count; ++i) files.push_back(Sound("s" + std::to_string(i) + ".wav", 200 + 10 * i, "Same"));
+  for (int i = 0; i < Count; ++i)
+    files.push_back(Sound("s" + std::to_string(i) + (i % 2 ? ".flac" : ".wav"), 200 + 10 * i, "Same"));
   files.push_back(files[0]);  // the same file twice at once is added once
   std::vector<std::string> lines(files.size());
   std::vector<std::thread> threads;
@@ -356,9 +357,11 @@ TEST_F(SongAdding, SeveralAtOnceIntoOneFolder) {
   for (int n = 2; n <= Count; ++n) expected.push_back("Same-" + std::to_string(n));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, added);
-  // Each name's chart and music belong together, and nothing hidden is left but nothing.
-  for (const std::string& name : added)
-    EXPECT_TRUE(fs::exists(fs::path(Game) / "music" / (name + ".wav"))) << name;
+  // Each name has one sound, and nothing hidden is left.
+  for (const std::string& name : added) {
+    const fs::path music = fs::path(Game) / "music" / name;
+    EXPECT_NE(fs::exists(music.string() + ".wav"), fs::exists(music.string() + ".flac")) << name;
+  }
   const std::string listing = Listing();
   EXPECT_EQ(std::string::npos, listing.find("/.")) << listing;
 }
@@ -400,10 +403,8 @@ TEST_F(SongAdding, ToolSaysEachFileAndEnds) {
   ToolRun run = RunTool("", in + " --into '" + Game + "'", err);
   EXPECT_EQ(1, run.Exit);
   EXPECT_EQ("failed " + (Root / "in" / "songs" / "cover.mp3").string() +
-                ": not an MP3 file: it is a PNG picture\nadded One\nadded Two\n1... ",
-            run.Err.substr(0, run.Err.find('\n', run.Err.find("Two")) + 1) + "1... ")
-      << run.Err;
-  EXPECT_NE(std::string::npos, run.Err.find("\n2 added, 0 skipped, 1 failed\n")) << run.Err;
+                ": not an MP3 file: it is a PNG picture\nadded One\nadded Two\n2 added, 0 skipped, 1 failed\n",
+            run.Err);
 
   run = RunTool("", "'" + (Root / "in" / "songs" / "one.mid").string() + "' --into '" + Game + "'", err);
   EXPECT_EQ(0, run.Exit);

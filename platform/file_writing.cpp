@@ -16,20 +16,6 @@ namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// All of bytes to fd; false with errno set where that fails.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // A file being written beside the file it becomes, under a hidden name: ".NAME.XXXXXX".
 struct Temporary {
   std::string Path;
@@ -66,7 +52,21 @@ bool CloseTemporary(const Temporary& temporary, mode_t mode, std::string& failed
   return false;
 }
 
-// The folder's new name on disk too; a folder that can't be flushed leaves the file as written.
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 void FlushFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -74,8 +74,6 @@ void FlushFolder(const std::string& folder) {
     close(fd);
   }
 }
-
-}  // namespace
 
 std::string FileWrittenFor(const std::string& path) {
   struct stat st;

@@ -13,6 +13,13 @@ struct FolderFailure {
   int Error = 0;            // else why mkdir failed there (an errno)
 };
 
+// All of bytes to fd, going on after interruptions; false with errno set where that fails.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Flushes folder's entries (a new or renamed name in it) to disk; a folder that can't be flushed
+// is left as it is.
+void FlushFolder(const std::string& folder);
+
 // Whether path is a folder, or a link to one.
 bool IsFolder(const std::string& path);
 

@@ -1,19 +1,31 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_documents, autoplay and midi_import, the game's songs/ code on the recording
-// platform (no window), and CLI11 for the command line.
+// Needs tools/chart_documents, autoplay, charting/ (midi_import, song_adding), the game's songs/
+// code on the recording platform (no window), and CLI11 for the command line.
 #include <CLI/CLI.hpp>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/game_folders.h"
+#include "charting/bytes_as_text.h"
+#include "charting/song_adding.h"
+#include "platform/file_writing.h"
 #include "records/records_db.h"
+#include "settings/user_folders.h"
 #include "settings/control_settings.h"
 #include "songs/catalogue.h"
 #include "songs/song_record.h"
@@ -38,6 +50,7 @@ constexpr const char* Usage =
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
     "                      [--drums | --no-drums] [--from SECONDS] [--to SECONDS]\n"
+    "       korundel-chart add AUDIO_OR_FOLDER... [--into GAME_FOLDER]   (default: your own song folder)\n"
     "       korundel-chart records [--plays] [--chart KEY] [--backup FILE] [--records FILE]\n"
     "       korundel-chart replay ID [--records FILE]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
@@ -341,6 +354,119 @@ struct ImportMidiCommand {
   }
 };
 
+// Set by Ctrl-C or SIGTERM: the adders give up, leaving nothing half-written.
+std::atomic<bool> StopAdding{false};
+extern "C" void StopOnSignal(int) { StopAdding = true; }
+
+struct AddCommand {
+  CLI::App* Command = nullptr;
+  std::vector<std::string> Paths;
+  std::string Into;
+
+  void Add(CLI::App& tool) {
+    Command = tool.add_subcommand("add", "Adds songs to a game folder: each audio file (MP3, Ogg, "
+                                  "Opus, FLAC, WAV) copied as it is with a chart made from its "
+                                  "sound, each MIDI file's sound rendered with its chart");
+    Command->add_option("AUDIO_OR_FOLDER", Paths, "Audio and MIDI files, and folders to look "
+                        "through for them")->required();
+    Command->add_option("--into", Into, "The game folder (default: your own song folder, "
+                        "made if it is missing, as korundel --mine makes it)")
+        ->type_name("GAME_FOLDER");
+  }
+
+  // The folder songs go into, made where it is the player's own; "" after a line saying why not.
+  std::string Folder() const {
+    if (!Into.empty()) {
+      if (IsFolder(Into)) return Into;
+      std::fprintf(stderr, "korundel-chart: %s is not a folder\n", PathText(Into).c_str());
+      return "";
+    }
+    const std::string mine = PlayerSongFolder();
+    std::string error;
+    if (mine.empty()) {
+      std::fputs("korundel-chart: there is no home folder for your song folder; --into names one\n", stderr);
+      return "";
+    }
+    if (!MakePlayerSongFolder(mine, DemoGameFolder(), error)) {
+      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+      return "";
+    }
+    return mine;
+  }
+
+  int Run() const {
+    const std::string folder = Folder();
+    if (folder.empty()) return 1;
+    std::vector<std::string> problems;
+    const std::vector<std::string> files = SongFilesIn(Paths, MostFilesAdded, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "korundel-chart: %s\n", problem.c_str());
+    if (files.empty()) std::fputs("korundel-chart: no song files found\n", stderr);
+    for (int signal : {SIGINT, SIGTERM}) std::signal(signal, StopOnSignal);
+
+    // Every core this process may run on charts a file at a time; this thread says how it goes.
+    cpu_set_t cores;
+    const unsigned coreCount = sched_getaffinity(0, sizeof cores, &cores) == 0
+                                   ? static_cast<unsigned>(CPU_COUNT(&cores))
+                                   : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<AddedSong> results(files.size());
+    std::vector<char> done(files.size(), 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    size_t workersDone = 0;
+    const size_t workerCount = std::min<size_t>(std::max(1u, coreCount), files.size());
+    for (size_t w = 0; w < workerCount; ++w) {
+      workers.emplace_back([&] {
+        for (size_t i; !StopAdding && (i = next++) < files.size();) {
+          AddedSong result = AddSongFile(folder, files[i], &StopAdding);
+          std::lock_guard<std::mutex> hold(lock);
+          results[i] = std::move(result);
+          done[i] = 1;
+          changed.notify_one();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        ++workersDone;
+        changed.notify_one();
+      });
+    }
+
+    const bool terminal = isatty(STDERR_FILENO);
+    int counts[3] = {0, 0, 0};
+    size_t said = 0;  // results are said in the order of the files
+    if (terminal && !files.empty()) ProgressBar(0, files.size(), PathText(files[0]));
+    std::unique_lock<std::mutex> hold(lock);
+    while (said < files.size()) {
+      changed.wait(hold, [&] { return done[said] != 0 || workersDone == workerCount; });
+      if (!done[said]) break;  // stopped
+      const AddedSong& result = results[said];
+      ++counts[static_cast<int>(result.Outcome)];
+      if (terminal) std::fputs("\r\033[K", stderr);
+      if (result.Outcome == AddOutcome::Added) std::fprintf(stderr, "added %s\n", PathText(result.Name).c_str());
+      else std::fprintf(stderr, "%s %s: %s\n", result.Outcome == AddOutcome::Skipped ? "skipped" : "failed",
+                        PathText(files[said]).c_str(), result.Why.c_str());
+      if (++said < files.size() && terminal) ProgressBar(said, files.size(), PathText(files[said]));
+    }
+    hold.unlock();
+    for (std::thread& worker : workers) worker.join();
+    if (terminal) std::fputs("\r\033[K", stderr);
+    const size_t left = files.size() - said;
+    if (left > 0) std::fprintf(stderr, "stopped: %zu %s not added\n", left, left == 1 ? "file" : "files");
+    std::fprintf(stderr, "%d added, %d skipped, %d failed\n", counts[0], counts[1], counts[2]);
+    return counts[2] > 0 || left > 0 || !problems.empty() || files.empty() ? 1 : 0;
+  }
+
+  // One line, redrawn: how far the add is, the file it is on and how many are left.
+  static void ProgressBar(size_t finished, size_t total, const std::string& current) {
+    constexpr int Width = 24;
+    const int filled = static_cast<int>(Width * finished / total);
+    std::string name = current.substr(current.rfind('/') + 1);
+    if (name.size() > 40) name = name.substr(0, 37) + "...";
+    std::fprintf(stderr, "[%s%s] %zu of %zu, %zu left: %s", std::string(filled, '#').c_str(),
+                 std::string(Width - filled, '.').c_str(), finished, total, total - finished, name.c_str());
+  }
+};
+
 struct RecordsCommand {
   CLI::App* Command = nullptr;
   CLI::App* Replay = nullptr;
@@ -400,6 +526,8 @@ int main(int argc, char** argv) {
   importMidi.Add(tool);
   RecordsCommand records;
   records.Add(tool);
+  AddCommand add;
+  add.Add(tool);
 
   try {
     tool.parse(argc, argv);
@@ -410,12 +538,13 @@ int main(int argc, char** argv) {
   }
   if (tool.get_subcommands().empty()) {
     std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay, "
-                 "import-midi, records or replay\n%s", Usage);
+                 "import-midi, add, records or replay\n%s", Usage);
     return 2;
   }
   if (*inspect) return Print(InspectChartJson(chart));
   if (*list.Command) return list.Run();
   if (*autoplay.Command) return autoplay.Run();
   if (*records.Command || *records.Replay) return records.Run();
+  if (*add.Command) return add.Run();
   return importMidi.Run();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "charting/midi_density.h"
@@ -94,4 +95,25 @@ std::string ChartText(const std::string& title, const int levels[3], int delayMs
   chart += std::to_string(delayMs) + "\n";
   chart += "BASIC\n" + sections[0] + "ADVANCED\n" + sections[1] + "EXTREME\n" + sections[2];
   return chart;
+}
+
+void SpreadLanes(std::vector<ChartNote>& notes, int leastFrames) {
+  const int n = static_cast<int>(notes.size());
+  const int most = n > 4 ? n / 4 : n;  // notes a lane may hold
+  int last[LaneCount], held[LaneCount] = {};
+  std::fill(std::begin(last), std::end(last), INT_MIN / 2);
+  for (ChartNote& note : notes) {
+    // The lanes nearest the note's own first; of them the first free one with room, else the
+    // first free one (one always is: a lane is held at most leastFrames - 1 frames).
+    int free = 0, chosen = 0;
+    for (int step = 0; step < 2 * LaneCount && chosen == 0; ++step) {
+      const int lane = note.Lane + (step % 2 ? (step + 1) / 2 : -(step / 2));
+      if (!LaneExists(lane) || note.Frame - last[lane - 1] < leastFrames) continue;
+      if (free == 0) free = lane;
+      if (held[lane - 1] < most) chosen = lane;
+    }
+    note.Lane = chosen ? chosen : free ? free : note.Lane;
+    last[note.Lane - 1] = note.Frame;
+    ++held[note.Lane - 1];
+  }
 }

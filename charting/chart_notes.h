@@ -53,3 +53,8 @@ int LevelOfDensity(double notesPerSecond);
 // delay, and each difficulty's lines of "TIME,LANE".
 std::string ChartText(const std::string& title, const int levels[3], int delayMs,
                       const std::string sections[3]);
+
+// Moves notes (one difficulty's, in frame order, each on the lane it would take) so that no lane
+// gets two notes less than leastFrames apart, and, where more than four notes, no lane holds
+// more than a quarter of them: a note that can't stay goes to the nearest lane that can take it.
+void SpreadLanes(std::vector<ChartNote>& notes, int leastFrames);

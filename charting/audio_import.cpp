@@ -27,6 +27,11 @@ constexpr double SnapSeconds = 0.010;
 // The notes a chart is thinned from: the strongest onsets, this many times the most any
 // difficulty keeps.
 constexpr double StrongestShare = 1.2;
+// An onset under this share of the median onset's strength is a ripple of the onset function.
+constexpr double WeakestOfMedian = 0.1;
+// An onset gains this share of the strength of onsets a beat or two from it, within EchoSeconds.
+constexpr double EchoWeight = 0.5;
+constexpr double EchoSeconds = 0.03;
 // The chart starts within this long of the first sound.
 constexpr double StartsWithinSeconds = 2;
 // At Extreme no lane gets two notes fewer frames apart (the other difficulties are sparser).
@@ -48,6 +53,12 @@ struct BeatGrid {
     const size_t i = std::upper_bound(Beats.begin(), Beats.end(), seconds) - Beats.begin();
     const size_t from = i == 0 ? 0 : std::min(i - 1, n - 2);
     return from + (seconds - Beats[from]) / (Beats[from + 1] - Beats[from]);
+  }
+  double TypicalBeat() const {  // the median beat's length
+    std::vector<double> lengths;
+    for (size_t i = 1; i < Beats.size(); ++i) lengths.push_back(Beats[i] - Beats[i - 1]);
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return lengths[lengths.size() / 2];
   }
   double SecondsAt(double beats) const {
     const size_t n = Beats.size();
@@ -129,7 +140,12 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   double shift = 0;
   const int delayMs = MusicDelayMs(options.LatencyMs, 0, shift);
   std::vector<ChartNote> notes;
+  std::vector<float> strengths;
+  for (const SoundOnset& onset : heard.Onsets) strengths.push_back(onset.Strength);
+  std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
+  const double weakest = WeakestOfMedian * strengths[strengths.size() / 2];
   for (const SoundOnset& onset : heard.Onsets) {
+    if (onset.Strength < weakest) continue;  // a ripple of the onset function, no sound starting
     double at = onset.Seconds, beats = grid.BeatsAt(at);
     const double sixteenth = std::round(beats * 4) / 4, onGrid = grid.SecondsAt(sixteenth);
     if (std::abs(onGrid - at) < SnapSeconds) at = onGrid, beats = sixteenth;
@@ -138,7 +154,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
     note.Beats = beats;
     note.Pitch = onset.Pitch > 0 ? static_cast<int>(onset.Pitch) : BrightnessPitch(onset.Centroid);
     note.Drum = onset.Pitch > 0 ? 0 : onset.Centroid < KickHz ? 1 : onset.Centroid > HatHz ? 3 : 2;
-    note.Importance = static_cast<int>(std::lround(onset.Strength * 100));  // for now, in hundredths
+    note.Importance = static_cast<int>(std::lround(100 * std::log1p(onset.Strength)));  // for now
     notes.push_back(std::move(note));
   }
   KeepOnePerFrame(notes);
@@ -150,6 +166,26 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   TargetCounts(static_cast<int>(notes.size()), notes.back().Seconds - notes.front().Seconds, counts);
   for (int d = 0; d < 3; ++d)
     if (options.Notes[d] > 0) counts[d] = std::min<int>(options.Notes[d], notes.size());
+  // Importance for now: the onset's strength, and half that of the onsets a beat or two either
+  // side, so that the onsets on the song's pulse stand out.
+  const std::vector<int> own = [&] {
+    std::vector<int> strength;
+    for (const ChartNote& note : notes) strength.push_back(note.Importance);
+    return strength;
+  }();
+  const double beat = grid.TypicalBeat();
+  for (size_t i = 0; i < notes.size(); ++i) {
+    double echoes = 0;
+    for (int k : {-2, -1, 1, 2}) {
+      const double t = notes[i].Seconds + k * beat;
+      auto it = std::lower_bound(notes.begin(), notes.end(), t - EchoSeconds,
+                                 [](const ChartNote& n, double x) { return n.Seconds < x; });
+      int strongest = 0;
+      for (; it != notes.end() && it->Seconds <= t + EchoSeconds; ++it) strongest = std::max(strongest, own[it - notes.begin()]);
+      echoes += strongest / 4.0;
+    }
+    notes[i].Importance = static_cast<int>(own[i] + EchoWeight * echoes);
+  }
   const int most3 = *std::max_element(counts, counts + 3);
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), 0);

@@ -16,6 +16,10 @@ constexpr float SilentDb = -65;
 // The pitch of an onset is what is heard this long after it, where yin is this sure of it.
 constexpr double PitchFromSeconds = 0.02, PitchToSeconds = 0.12;
 constexpr float SurePitch = 0.8f;
+// Onsets: a low threshold hears nearly every one (the chart takes the strongest), at most one
+// in this long.
+constexpr float OnsetThreshold = 0.1f;
+constexpr float ShortestGapSeconds = 0.03f;
 }  // namespace
 
 struct SoundAnalysisState {
@@ -43,8 +47,8 @@ SoundAnalysis::SoundAnalysis(int rate, const std::string& method) : State(new So
   s.Spectrum = new_cvec(Window);
   s.Onset = new_aubio_onset(method.c_str(), Window, Hop, rate);
   if (!s.Onset) s.Onset = new_aubio_onset("specflux", Window, Hop, rate);
-  aubio_onset_set_threshold(s.Onset, 0.1f);
-  aubio_onset_set_minioi_s(s.Onset, 0.03f);
+  aubio_onset_set_threshold(s.Onset, OnsetThreshold);
+  aubio_onset_set_minioi_s(s.Onset, ShortestGapSeconds);
   aubio_onset_set_silence(s.Onset, SilentDb);
   s.Tempo = new_aubio_tempo("default", Window, Hop, rate);
   s.Pitch = new_aubio_pitch("yinfast", PitchWindow, Hop, rate);

@@ -101,6 +101,26 @@ std::string TemposOf(const BeatGrid& grid) {
 // A brightness in Hz as the pitch of that frequency.
 int BrightnessPitch(float hz) { return static_cast<int>(std::lround(69 + 12 * std::log2(std::max(20.0f, hz) / 440))); }
 
+// How strongly each note stands out (notes in time order, each Importance its onset's strength):
+// its own strength and half the strength of the notes a beat or two either side, so that the
+// onsets on the song's pulse stand out.
+std::vector<double> Standing(const std::vector<ChartNote>& notes, double beat) {
+  std::vector<double> standing;
+  for (const ChartNote& note : notes) {
+    double echoes = 0;
+    for (int k : {-2, -1, 1, 2}) {
+      const double t = note.Seconds + k * beat;
+      auto it = std::lower_bound(notes.begin(), notes.end(), t - EchoSeconds,
+                                 [](const ChartNote& n, double x) { return n.Seconds < x; });
+      int strongest = 0;
+      for (; it != notes.end() && it->Seconds <= t + EchoSeconds; ++it) strongest = std::max(strongest, it->Importance);
+      echoes += strongest / 4.0;
+    }
+    standing.push_back(note.Importance + EchoWeight * echoes);
+  }
+  return standing;
+}
+
 }  // namespace
 
 std::string ImportAudioChart(const std::string& path, const AudioImportOptions& options,
@@ -154,7 +174,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
     note.Beats = beats;
     note.Pitch = onset.Pitch > 0 ? static_cast<int>(onset.Pitch) : BrightnessPitch(onset.Centroid);
     note.Drum = onset.Pitch > 0 ? 0 : onset.Centroid < KickHz ? 1 : onset.Centroid > HatHz ? 3 : 2;
-    note.Importance = static_cast<int>(std::lround(100 * std::log1p(onset.Strength)));  // for now
+    note.Importance = static_cast<int>(std::lround(100 * std::log1p(onset.Strength)));  // until thinned
     notes.push_back(std::move(note));
   }
   KeepOnePerFrame(notes);
@@ -166,38 +186,19 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   TargetCounts(static_cast<int>(notes.size()), notes.back().Seconds - notes.front().Seconds, counts);
   for (int d = 0; d < 3; ++d)
     if (options.Notes[d] > 0) counts[d] = std::min<int>(options.Notes[d], notes.size());
-  // Importance for now: the onset's strength, and half that of the onsets a beat or two either
-  // side, so that the onsets on the song's pulse stand out.
-  const std::vector<int> own = [&] {
-    std::vector<int> strength;
-    for (const ChartNote& note : notes) strength.push_back(note.Importance);
-    return strength;
-  }();
-  const double beat = grid.TypicalBeat();
-  for (size_t i = 0; i < notes.size(); ++i) {
-    double echoes = 0;
-    for (int k : {-2, -1, 1, 2}) {
-      const double t = notes[i].Seconds + k * beat;
-      auto it = std::lower_bound(notes.begin(), notes.end(), t - EchoSeconds,
-                                 [](const ChartNote& n, double x) { return n.Seconds < x; });
-      int strongest = 0;
-      for (; it != notes.end() && it->Seconds <= t + EchoSeconds; ++it) strongest = std::max(strongest, own[it - notes.begin()]);
-      echoes += strongest / 4.0;
-    }
-    notes[i].Importance = static_cast<int>(own[i] + EchoWeight * echoes);
-  }
+  const std::vector<double> standing = Standing(notes, grid.TypicalBeat());
   const int most3 = *std::max_element(counts, counts + 3);
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return notes[a].Importance > notes[b].Importance; });
+                   [&](size_t a, size_t b) { return standing[a] > standing[b]; });
   const size_t taken = std::min(notes.size(), static_cast<size_t>(std::ceil(most3 * StrongestShare)));
   std::vector<bool> strong(notes.size(), false);
   for (size_t i = 0; i < taken; ++i) strong[order[i]] = true;
-  // Importance: the quarter of the strongest the onset is in, 3 the strongest.
+  // Importance as the chart is thinned: the quarter of the strongest the onset is in, 3 the strongest.
   for (size_t i = 0; i < notes.size(); ++i) notes[order[i]].Importance = 3 - static_cast<int>(4 * i / notes.size());
   const double startBy = heard.FirstSound + shift + StartsWithinSeconds;
-  size_t first = notes.size();
+  size_t first = notes.size();  // the first strong onset there, else the last onset there
   for (size_t i = 0; i < notes.size() && notes[i].Seconds <= startBy && first == notes.size(); ++i)
     if (strong[i] || i + 1 == notes.size() || notes[i + 1].Seconds > startBy) first = i;
   std::vector<ChartNote> pool;

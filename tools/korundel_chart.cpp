@@ -240,6 +240,17 @@ struct AutoplayCommand {
   }
 };
 
+// A chart maker's chart on standard output and its report on standard error, a line each; or,
+// with no chart, its error: exit code 1.
+int PrintImported(const std::string& chart, const std::string& error, const std::vector<std::string>& report) {
+  if (chart.empty()) {
+    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
+  return Print(chart);
+}
+
 // The options of a chart maker: a moment, a time in ms, and three numbers for the difficulties.
 void AddSeconds(CLI::App* Command, const std::string& name, double& seconds, const std::string& help) {
   Takes(Command->add_option_function<std::string>(
@@ -338,13 +349,7 @@ struct ImportMidiCommand {
       report.push_back("titled \"" + options.Title + "\" from the file's " +
                        (fromSequenceName ? "sequence name" : "name") + " (--title gives another)");
     }
-    const std::string chart = ImportMidiChart(midi, options, error, &report);
-    if (chart.empty()) {
-      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
-      return 1;
-    }
-    for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
-    return Print(chart);
+    return PrintImported(ImportMidiChart(midi, options, error, &report), error, report);
   }
 };
 
@@ -389,13 +394,7 @@ struct ImportAudioCommand {
       report.push_back("titled \"" + options.Title + "\" from the file's name (--title gives another)");
     }
     std::string error;
-    const std::string chart = ImportAudioChart(Song, options, error, &report);
-    if (chart.empty()) {
-      std::fprintf(stderr, "korundel-chart: %s: %s\n", Song.c_str(), error.c_str());
-      return 1;
-    }
-    for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
-    return Print(chart);
+    return PrintImported(ImportAudioChart(Song, options, error, &report), error, report);
   }
 };
 

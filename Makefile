@@ -121,6 +121,8 @@ bench: build
 	$(BUILD)/catalogue_bench
 	$(BUILD)/frame_bench
 	$(BUILD)/midi_import_bench
+	$(BUILD)/audio_import_bench --benchmark_filter=FourMinute
+	$(BUILD)/audio_import_bench --benchmark_filter=Hour
 	$(BUILD)/records_bench
 	$(BUILD)/title_search_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"

@@ -14,11 +14,14 @@ struct AudioImportOptions {
   // at those points: the chart's times count from FromSeconds.
   double FromSeconds = 0;
   double ToSeconds = -1;      // below 0: to the end
+  double LatencyMs = 12;      // the audio output's delay, in ms
+  std::string OnsetMethod = "specflux";  // aubio's onset function the notes come from
   const std::atomic<bool>* Stop = nullptr;  // when given and set: give up soon, with an error
 };
 
 // The chart text for the song in the audio file at path (MP3, Ogg Vorbis, Opus, FLAC or WAV), or
-// an empty string with a one-line reason in error. report, when given, gets a few lines for the
+// an empty string with a one-line reason in error. At most the first hour from FromSeconds is
+// charted. report, when given, gets a few lines for the
 // chart author: the tempos, where the first beat and the first sound are, what the lanes follow,
 // and each difficulty's note count.
 std::string ImportAudioChart(const std::string& path, const AudioImportOptions& options,

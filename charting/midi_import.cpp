@@ -17,16 +17,15 @@
 #include <utility>
 #include <set>
 
-#include "platform/cp932.h"
 #include "songs/play_rules.h"
 #include "songs/song_record.h"
 #include "charting/bytes_as_text.h"
+#include "charting/chart_notes.h"
 #include "charting/midi_density.h"
 #include "charting/midi_voices.h"
 
 namespace {
 
-constexpr double HalfFrameMs = 500.0 / FramesPerSecond;
 // The drums are charted unasked when the melody starts this much later than they do.
 constexpr double DrumsLeadSeconds = 1.0;
 // No song lasts longer; a note later than this is a damaged or hostile file's.
@@ -50,40 +49,6 @@ constexpr int MostPartsFillingIn = 3;
 // The longest title taken from a MIDI file, in bytes of UTF-8.
 constexpr size_t LongestTitleBytes = 200;
 
-// Density to level: about one level per notes-a-second, 1 to 10.
-int LevelOfDensity(double notesPerSecond) {
-  return std::clamp(static_cast<int>(std::lround(notesPerSecond * 1.6)), 1, 10);
-}
-
-struct Candidate {
-  double Seconds;  // chart time, as written
-  double Beats;
-  int Frame;       // the frame the game spawns it on
-  int Pitch;
-  DrumKind Kind;   // a drum hit's; NotCharted for a melodic note
-  int Importance;
-  bool Filler;     // filling in where the tune leaves the chart short
-  std::string Time;  // as written
-  int Lane = 0;
-};
-
-std::string Fixed(double value, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", digits, value);
-  const std::string written = text;
-  // A time a hair below zero reads as zero, not "-0.000".
-  return written.find_first_not_of("-0.") == std::string::npos && written[0] == '-' ? written.substr(1) : written;
-}
-
-// text on one line, with no control characters, trimmed.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The notes heard from from to to seconds of the MP3, at times counted from from.
 MidiFile PartOf(const MidiFile& midi, double leadInSeconds, double from, double to) {
   MidiFile part;
@@ -106,14 +71,14 @@ MidiFile PartOf(const MidiFile& midi, double leadInSeconds, double from, double 
 }  // namespace
 
 std::string MidiTitle(const MidiFile& midi, const std::string& path, bool* fromSequenceName) {
-  std::string title = OneLine(FileNameText(midi.SequenceName));
+  std::string title = OneLineText(FileNameText(midi.SequenceName));
   if (fromSequenceName) *fromSequenceName = !title.empty();
-  if (title.empty()) title = OneLine(FileNameText(std::filesystem::path(path).stem().string()));
+  if (title.empty()) title = OneLineText(FileNameText(std::filesystem::path(path).stem().string()));
   // A name is no essay: cut where a character starts.
   if (title.size() > LongestTitleBytes) {
     size_t end = LongestTitleBytes;
     while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
-    title = OneLine(title.substr(0, end));
+    title = OneLineText(title.substr(0, end));
   }
   return title;
 }
@@ -125,7 +90,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   for (const MidiTrack& track : whole.Tracks)
     for (const MidiNote& note : track.Notes) {
       if (!(note.Seconds <= LongestSongSeconds))
-        return error = "a note at " + Fixed(note.Seconds, 0) + " s: no song lasts over two hours", "";
+        return error = "a note at " + FixedText(note.Seconds, 0) + " s: no song lasts over two hours", "";
       firstNote = std::min(firstNote, note.Seconds);
     }
   if (firstNote == 1e300) return error = "the file has no notes", "";
@@ -141,8 +106,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   }
   const MidiFile& midi = cut ? part : whole;
   if (cut && std::all_of(midi.Tracks.begin(), midi.Tracks.end(), [](const MidiTrack& t) { return t.Notes.empty(); }))
-    return error = "no notes from " + Fixed(options.FromSeconds, 3) + " s" +
-                   (options.ToSeconds >= 0 ? " to " + Fixed(options.ToSeconds, 3) + " s" : " on"), "";
+    return error = "no notes from " + FixedText(options.FromSeconds, 3) + " s" +
+                   (options.ToSeconds >= 0 ? " to " + FixedText(options.ToSeconds, 3) + " s" : " on"), "";
 
   // A file of one track is weighed channel by channel, unless the chart author names tracks.
   MidiFile channels;
@@ -162,8 +127,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
   } else if (options.Drums < 0 && !hits.empty() && !melody.empty() &&  // drums alone only when asked
              melody.front().Seconds >= hits.front().Seconds + DrumsLeadSeconds) {
     drums = true;
-    drumsWhy = "the melody starts at " + Fixed(melody.front().Seconds, 1) + " s, the drums at " +
-               Fixed(hits.front().Seconds, 1) + " s";
+    drumsWhy = "the melody starts at " + FixedText(melody.front().Seconds, 1) + " s, the drums at " +
+               FixedText(hits.front().Seconds, 1) + " s";
   }
   if (melody.empty() && !drums) {
     if (!hits.empty() && options.Drums != 0 && options.Tracks.empty())
@@ -173,49 +138,36 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     return error = "no notes in the chosen tracks and pitches", "";
   }
 
-  const double delayMs = std::max(0.0, std::round(PerfectMiddleMs - HalfFrameMs - options.LatencyMs - leadInMs));
   // Whatever the delay could not absorb (a long lead-in) moves the notes instead.
-  const double shiftSeconds = (delayMs + HalfFrameMs + options.LatencyMs + leadInMs - PerfectMiddleMs) / 1000;
+  double shiftSeconds = 0;
+  const int delayMs = MusicDelayMs(options.LatencyMs, leadInMs, shiftSeconds);
 
-  // Every note the chart could hold, at most one a frame, in time order: of the notes on one
-  // frame the most important (a note the chart follows before one filling in), and of those the
-  // first.
-  auto onePerFrame = [](std::vector<Candidate>& notes) {
-    auto rank = [](const Candidate& c) { return std::pair{!c.Filler, c.Importance}; };
-    size_t kept = 0;
-    for (size_t i = 0; i < notes.size(); ++i) {
-      if (kept > 0 && notes[kept - 1].Frame == notes[i].Frame) {
-        if (rank(notes[i]) > rank(notes[kept - 1])) notes[kept - 1] = std::move(notes[i]);
-      } else {
-        if (kept != i) notes[kept] = std::move(notes[i]);
-        ++kept;
-      }
-    }
-    notes.resize(kept);
-  };
+  // Every note the chart could hold, at most one a frame, in time order.
   // Each list in time order, so in frame order.
   auto candidatesOf = [&](const std::vector<MidiNote>& notes, bool drumHits, bool filler) {
-    std::vector<Candidate> list;
+    std::vector<ChartNote> list;
     for (const MidiNote& note : notes) {
-      std::string time = Fixed(note.Seconds + shiftSeconds, 3);
-      const double seconds = std::strtod(time.c_str(), nullptr);
-      const int frame = FrameOfTime(seconds);  // as the game reads the written time
-      if (frame < 0 || frame == INT_MIN) continue;  // before the play could show it, or never
+      ChartNote c;
+      if (!NoteAt(note.Seconds + shiftSeconds, c)) continue;  // before the play could show it, or never
       const DrumKind kind = drumHits ? DrumKindOf(note.Pitch) : NotCharted;
-      const int importance = drumHits ? DrumImportance(kind) : MelodyImportance;
-      list.push_back({seconds, note.Beats, frame, note.Pitch, kind, importance, filler, std::move(time)});
+      c.Beats = note.Beats;
+      c.Pitch = note.Pitch;
+      c.Drum = kind;
+      c.Importance = drumHits ? DrumImportance(kind) : MelodyImportance;
+      c.Filler = filler;
+      list.push_back(std::move(c));
     }
-    onePerFrame(list);
+    KeepOnePerFrame(list);
     return list;
   };
-  std::vector<Candidate> candidates = candidatesOf(melody, false, false);
-  auto mergeIn = [&](std::vector<Candidate> more) {
-    std::vector<Candidate> merged;
+  std::vector<ChartNote> candidates = candidatesOf(melody, false, false);
+  auto mergeIn = [&](std::vector<ChartNote> more) {
+    std::vector<ChartNote> merged;
     merged.reserve(candidates.size() + more.size());
     std::merge(std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()),
                std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()),
-               std::back_inserter(merged), [](const Candidate& a, const Candidate& b) { return a.Frame < b.Frame; });
-    onePerFrame(merged);
+               std::back_inserter(merged), [](const ChartNote& a, const ChartNote& b) { return a.Frame < b.Frame; });
+    KeepOnePerFrame(merged);
     candidates = std::move(merged);
   };
   if (drums) mergeIn(candidatesOf(hits, true, false));
@@ -240,8 +192,8 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     };
     // The notes filling in that are in the chart: a part's may take the frame of a drum hit's.
     auto filling = [&](bool drumHits) {
-      return std::count_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-        return c.Filler && (c.Kind != NotCharted) == drumHits;
+      return std::count_if(candidates.begin(), candidates.end(), [&](const ChartNote& c) {
+        return c.Filler && (c.Drum != NotCharted) == drumHits;
       });
     };
     if (farBelow() && !drums && options.Drums != 0 && !hits.empty()) {
@@ -274,14 +226,7 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     for (const MidiNote& note : *notes) pitches.insert(note.Pitch);
   const std::vector<int> ordered(pitches.begin(), pitches.end());
   const int lanes = drums ? MelodyLanesWithDrums : LaneCount;
-  auto laneOf = [&](int pitch) {
-    const int rank = static_cast<int>(std::lower_bound(ordered.begin(), ordered.end(), pitch) - ordered.begin());
-    const int n = static_cast<int>(ordered.size());
-    if (n == 1) return (lanes + 1) / 2;
-    if (n <= lanes) return 1 + static_cast<int>(std::lround(rank * double(lanes - 1) / (n - 1)));
-    return 1 + static_cast<int>(int64_t(rank) * lanes / n);
-  };
-  for (Candidate& c : candidates) c.Lane = c.Kind != NotCharted ? DrumLane[c.Kind] : laneOf(c.Pitch);
+  for (ChartNote& c : candidates) c.Lane = c.Drum != NotCharted ? DrumLane[c.Drum] : LaneOfPitch(ordered, c.Pitch, lanes);
 
   // Which notes each difficulty keeps.
   std::vector<bool> kept[3];
@@ -297,32 +242,19 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
         }
     }
   } else {
-    std::vector<double> beats;
-    std::vector<int> weights;
-    std::vector<bool> followed;  // with a part filling in: the notes the chart follows, which stay longest
-    for (const Candidate& c : candidates) {
-      beats.push_back(c.Beats);
-      weights.push_back(MetricStrength(c.Beats) * 4 + c.Importance);
-      followed.push_back(!c.Filler);
-    }
-    if (std::all_of(followed.begin(), followed.end(), [](bool f) { return f; })) followed.clear();
-    const std::vector<int> ranks = KeepRanks(beats, weights, followed);
     int counts[3];
     const double span = candidates.back().Seconds - candidates.front().Seconds;
     TargetCounts(static_cast<int>(candidates.size()), span, counts);
-    for (int d = 0; d < 3; ++d) {
-      kept[d].assign(candidates.size(), false);
-      for (size_t i = 0; i < candidates.size(); ++i) kept[d][i] = ranks[i] < counts[d];
-    }
+    ThinToCounts(candidates, counts, kept);
     const char* names[3] = {"Basic", "Advanced", "Extreme"};
     const bool ceiling = counts[2] == MaxChartNotes && static_cast<int>(candidates.size()) > MaxChartNotes;
     for (int d = 0; d < 3 && ceiling; ++d) {
       const double density = counts[d] / std::max(1.0, span);
       if (TargetNotesPerSecond[d] >= LeastDenseNotesPerSecond && density < LeastDenseNotesPerSecond)
-        sparse += (sparse.empty() ? "" : " and ") + std::string(names[d]) + " " + Fixed(density, 1);
+        sparse += (sparse.empty() ? "" : " and ") + std::string(names[d]) + " " + FixedText(density, 1);
     }
     if (!sparse.empty())
-      sparse = "the song's " + Fixed(span / 60, 1) + " minutes leave " + sparse + " notes a second at "
+      sparse = "the song's " + FixedText(span / 60, 1) + " minutes leave " + sparse + " notes a second at "
                "the " + std::to_string(MaxChartNotes) + " notes a chart holds: --from and --to "
                "chart a part of it";
   }
@@ -359,15 +291,11 @@ std::string ImportMidiChart(const MidiFile& whole, const MidiImportOptions& opti
     if (!nextWhy.empty()) report->push_back(nextWhy);
     report->push_back("Basic " + std::to_string(counts[0]) + ", Advanced " + std::to_string(counts[1]) +
                       ", Extreme " + std::to_string(counts[2]) + " notes (" +
-                      Fixed(counts[0] / spans[0], 1) + ", " + Fixed(counts[1] / spans[1], 1) + " and " +
-                      Fixed(counts[2] / spans[2], 1) + " a second)" +
+                      FixedText(counts[0] / spans[0], 1) + ", " + FixedText(counts[1] / spans[1], 1) + " and " +
+                      FixedText(counts[2] / spans[2], 1) + " a second)" +
                       (gapsGiven ? " with the gaps given" : ""));
     if (!sparse.empty()) report->push_back(sparse);
   }
 
-  std::string chart = Utf8ToCp932(OneLine(options.Title)) + "\n";
-  chart += std::to_string(levels[0]) + " " + std::to_string(levels[1]) + " " + std::to_string(levels[2]) + "\n";
-  chart += std::to_string(static_cast<int>(delayMs)) + "\n";
-  chart += "BASIC\n" + sections[0] + "ADVANCED\n" + sections[1] + "EXTREME\n" + sections[2];
-  return chart;
+  return ChartText(options.Title, levels, delayMs, sections);
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@
 #include "songs/song_record.h"
 #include "tools/autoplay.h"
 #include "tools/chart_documents.h"
+#include "charting/audio_import.h"
+#include "charting/bytes_as_text.h"
+#include "charting/chart_notes.h"
 #include "charting/midi_import.h"
 #include "tools/records_documents.h"
 #include "tools/song_list_rule.h"
@@ -50,6 +54,8 @@ constexpr const char* Usage =
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
     "                      [--drums | --no-drums] [--from SECONDS] [--to SECONDS]\n"
+    "       korundel-chart import-audio AUDIO [--title TEXT] [--levels B,A,E] [--from SECONDS]\n"
+    "                      [--to SECONDS] [--notes B,A,E] [--latency MS]\n"
     "       korundel-chart add AUDIO_OR_FOLDER... [--into GAME_FOLDER]   (default: your own song folder)\n"
     "       korundel-chart records [--plays] [--chart KEY] [--backup FILE] [--records FILE]\n"
     "       korundel-chart replay ID [--records FILE]\n"
@@ -247,6 +253,51 @@ struct AutoplayCommand {
   }
 };
 
+// A chart maker's chart on standard output and its report on standard error, a line each; or,
+// with no chart, its error: exit code 1.
+int PrintImported(const std::string& chart, const std::string& error, const std::vector<std::string>& report) {
+  if (chart.empty()) {
+    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
+  return Print(chart);
+}
+
+// The options of a chart maker: a moment, a time in ms, and three numbers for the difficulties.
+void AddSeconds(CLI::App* Command, const std::string& name, double& seconds, const std::string& help) {
+  Takes(Command->add_option_function<std::string>(
+            name, [&seconds](const std::string& text) { ParseSeconds(text, seconds); }, help),
+        "a number of seconds, 0 or more", [](const std::string& text) {
+          double value;
+          return ParseSeconds(text, value);
+        })
+      ->type_name("SECONDS");
+}
+
+void AddMilliseconds(CLI::App* Command, const std::string& name, double& ms, double least, const std::string& help) {
+  Takes(Command->add_option_function<std::string>(
+            name, [&ms](const std::string& text) { ParseMilliseconds(text, ms); }, help),
+        least < 0 ? "a number of milliseconds from -60000 to 60000"
+                  : "a number of milliseconds from 0 to 60000",
+        [least](const std::string& text) {
+          double value;
+          return ParseMilliseconds(text, value) && value >= least;
+        })
+      ->type_name("MS");
+}
+
+template <class Number>
+void AddThree(CLI::App* Command, const std::string& name, Number (&values)[3], const std::string& help) {
+  Takes(Command->add_option_function<std::string>(
+            name, [&values](const std::string& text) { ParseThree(text, values); }, help),
+        "B,A,E, three numbers from 0 to 1000", [](const std::string& text) {
+          Number read[3];
+          return ParseThree(text, read);
+        })
+      ->type_name("B,A,E");
+}
+
 struct ImportMidiCommand {
   CLI::App* Command = nullptr;
   CLI::Option* Title = nullptr;
@@ -271,13 +322,13 @@ struct ImportMidiCommand {
             int lowest, highest;
             return ParsePitches(text, lowest, highest);
           })->type_name("LOW-HIGH");
-    AddMilliseconds("--onset", Options.OnsetMs, 0,
+    AddMilliseconds(Command, "--onset", Options.OnsetMs, 0,
                     "Where the song's first note (of any track) is heard in the MP3");
-    AddMilliseconds("--lead-in", Options.LeadInMs, -60000,
+    AddMilliseconds(Command, "--lead-in", Options.LeadInMs, -60000,
                     "Instead of --onset: where MIDI time 0 falls in the MP3 (default: 0)");
-    AddMilliseconds("--latency", Options.LatencyMs, -60000,
+    AddMilliseconds(Command, "--latency", Options.LatencyMs, -60000,
                     "The delay of the player's audio output (default: 12)");
-    AddThree("--gaps", Options.GapBeats, "The least distance between two notes of Basic, "
+    AddThree(Command, "--gaps", Options.GapBeats, "The least distance between two notes of Basic, "
              "Advanced and Extreme, in beats (default: thinned to about 1.5, 3 and 5 notes a "
              "second, at most 600)");
     Command->add_flag_callback("--drums", [this] { Options.Drums = 1; },
@@ -286,45 +337,12 @@ struct ImportMidiCommand {
                                "to fill in where a melody too sparse for the chart rests)");
     Command->add_flag_callback("--no-drums", [this] { Options.Drums = 0; },
                                "Never chart the drums");
-    AddThree("--levels", Options.Levels, "The levels to show (default: worked out from each "
+    AddThree(Command, "--levels", Options.Levels, "The levels to show (default: worked out from each "
              "difficulty's notes a second)");
-    AddSeconds("--from", Options.FromSeconds, "Charts the song from this moment of its MP3 on, "
+    AddSeconds(Command, "--from", Options.FromSeconds, "Charts the song from this moment of its MP3 on, "
                "for the MP3 cut there: the chart's times count from it (default: 0)");
-    AddSeconds("--to", Options.ToSeconds, "Charts the song up to this moment of its MP3, for "
+    AddSeconds(Command, "--to", Options.ToSeconds, "Charts the song up to this moment of its MP3, for "
                "the MP3 cut there (default: its end)");
-  }
-
-  void AddSeconds(const std::string& name, double& seconds, const std::string& help) {
-    Takes(Command->add_option_function<std::string>(
-              name, [&seconds](const std::string& text) { ParseSeconds(text, seconds); }, help),
-          "a number of seconds, 0 or more", [](const std::string& text) {
-            double value;
-            return ParseSeconds(text, value);
-          })
-        ->type_name("SECONDS");
-  }
-
-  void AddMilliseconds(const std::string& name, double& ms, double least, const std::string& help) {
-    Takes(Command->add_option_function<std::string>(
-              name, [&ms](const std::string& text) { ParseMilliseconds(text, ms); }, help),
-          least < 0 ? "a number of milliseconds from -60000 to 60000"
-                    : "a number of milliseconds from 0 to 60000",
-          [least](const std::string& text) {
-            double value;
-            return ParseMilliseconds(text, value) && value >= least;
-          })
-        ->type_name("MS");
-  }
-
-  template <class Number>
-  void AddThree(const std::string& name, Number (&values)[3], const std::string& help) {
-    Takes(Command->add_option_function<std::string>(
-              name, [&values](const std::string& text) { ParseThree(text, values); }, help),
-          "B,A,E, three numbers from 0 to 1000", [](const std::string& text) {
-            Number read[3];
-            return ParseThree(text, read);
-          })
-        ->type_name("B,A,E");
   }
 
   int Run() const {
@@ -344,13 +362,52 @@ struct ImportMidiCommand {
       report.push_back("titled \"" + options.Title + "\" from the file's " +
                        (fromSequenceName ? "sequence name" : "name") + " (--title gives another)");
     }
-    const std::string chart = ImportMidiChart(midi, options, error, &report);
-    if (chart.empty()) {
-      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
-      return 1;
+    return PrintImported(ImportMidiChart(midi, options, error, &report), error, report);
+  }
+};
+
+struct ImportAudioCommand {
+  CLI::App* Command = nullptr;
+  CLI::Option* Title = nullptr;
+  std::string Song;
+  AudioImportOptions Options;
+
+  void Add(CLI::App& tool) {
+    Command = tool.add_subcommand("import-audio", "Makes a chart from a song's sound (MP3, Ogg "
+                                  "Vorbis, Opus, FLAC or WAV) and prints it");
+    Command->add_option("AUDIO", Song, "The song's sound file")->required();
+    Title = Command->add_option("--title", Options.Title, "The song's title (UTF-8; written in "
+                                "Shift-JIS; default: the file's name)");
+    AddThree(Command, "--levels", Options.Levels, "The levels to show (default: worked out from "
+             "each difficulty's notes a second)");
+    AddSeconds(Command, "--from", Options.FromSeconds, "Charts the song from this moment of its "
+               "file on, for the file cut there: the chart's times count from it (default: 0)");
+    AddSeconds(Command, "--to", Options.ToSeconds, "Charts the song up to this moment of its "
+               "file, for the file cut there (default: its end, at most an hour after --from)");
+    Takes(Command->add_option_function<std::string>(
+              "--notes", [this](const std::string& text) { ParseThree(text, Options.Notes); },
+              "The note counts of Basic, Advanced and Extreme, 0 to work one out (default: about "
+              "1.5, 3 and 5 notes a second, at most 600, never more than the song has)"),
+          "B,A,E, three numbers from 0 to 600", [](const std::string& text) {
+            int read[3];
+            return ParseThree(text, read) && *std::max_element(read, read + 3) <= MaxChartNotes;
+          })
+        ->type_name("B,A,E");
+    AddMilliseconds(Command, "--latency", Options.LatencyMs, -60000,
+                    "The delay of the player's audio output (default: 12)");
+  }
+
+  int Run() const {
+    if (Options.ToSeconds >= 0 && Options.ToSeconds <= Options.FromSeconds)
+      return Refuse("--to comes after --from: it is the moment the part ends");
+    AudioImportOptions options = Options;
+    std::vector<std::string> report;
+    if (!*Title) {
+      options.Title = OneLineText(FileNameText(std::filesystem::path(Song).stem().string()));
+      report.push_back("titled \"" + options.Title + "\" from the file's name (--title gives another)");
     }
-    for (const std::string& line : report) std::fprintf(stderr, "korundel-chart: %s\n", line.c_str());
-    return Print(chart);
+    std::string error;
+    return PrintImported(ImportAudioChart(Song, options, error, &report), error, report);
   }
 };
 
@@ -524,6 +581,8 @@ int main(int argc, char** argv) {
   autoplay.Add(tool);
   ImportMidiCommand importMidi;
   importMidi.Add(tool);
+  ImportAudioCommand importAudio;
+  importAudio.Add(tool);
   RecordsCommand records;
   records.Add(tool);
   AddCommand add;
@@ -538,13 +597,14 @@ int main(int argc, char** argv) {
   }
   if (tool.get_subcommands().empty()) {
     std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay, "
-                 "import-midi, add, records or replay\n%s", Usage);
+                 "import-midi, import-audio, add, records or replay\n%s", Usage);
     return 2;
   }
   if (*inspect) return Print(InspectChartJson(chart));
   if (*list.Command) return list.Run();
   if (*autoplay.Command) return autoplay.Run();
   if (*records.Command || *records.Replay) return records.Run();
+  if (*importAudio.Command) return importAudio.Run();
   if (*add.Command) return add.Run();
   return importMidi.Run();
 }

@@ -12,7 +12,7 @@
 
 #include "charting/chart_notes.h"
 #include "charting/midi_density.h"
-#include "charting/song_sound.h"
+#include "charting/sound_reading.h"
 #include "charting/sound_analysis.h"
 #include "songs/play_rules.h"
 #include "songs/song_record.h"

@@ -18,7 +18,7 @@
 #include <random>
 
 #include "charting/audio_import.h"
-#include "charting/song_sound.h"
+#include "charting/sound_reading.h"
 #include "songs/play_rules.h"
 #include "tests/audio_writer.h"
 #include "tests/chart_import_folder.h"

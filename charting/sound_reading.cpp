@@ -1,6 +1,6 @@
 // A song's sound read with libsndfile, which decodes MP3 with libmpg123 gapless as the game's
 // SDL_mixer does (the same first sample), and Vorbis, Opus and FLAC with the same libraries.
-#include "charting/song_sound.h"
+#include "charting/sound_reading.h"
 
 #include <sndfile.h>
 

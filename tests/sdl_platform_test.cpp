@@ -491,8 +491,14 @@ TEST_P(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast)
 // A song started part way in sounds from there: of a tone that stops at 1.5 s, started at 1.2 s,
 // 0.3 s is heard (SDL_mixer on its own starts a WAV at the whole second before: 0.5 s).
 TEST_P(SdlPlatformAudio, ASongStartedPartWayInSoundsFromThere) {
-  if (std::string(GetParam()) == ".mp3") GTEST_SKIP() << "the tests write no MP3";
-  ASSERT_TRUE(WriteTone(Song, 2, 1.5));
+  if (std::string(GetParam()) == ".mp3") {  // the tone written as WAV, encoded by lame
+    Song = (Dir / "part-way.mp3").string();
+    const std::string wav = (Dir / "part-way.wav").string();
+    ASSERT_TRUE(WriteTone(wav, 2, 1.5));
+    ASSERT_EQ(0, std::system(("lame --quiet -b 192 '" + wav + "' '" + Song + "'").c_str()));
+  } else {
+    ASSERT_TRUE(WriteTone(Song, 2, 1.5));
+  }
   const std::string heard = (Dir / "heard.raw").string();
   setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
   const int sound = ThreeSecondsOnAudioDriver("disk");

@@ -15,6 +15,9 @@ enum class SongListRule {
 // "all" or "30" counts as unset, with one line on standard error.
 SongListRule LibrarySongRule(const Settings& settings);
 
+// Whether gameFolder is the player's own song folder (PlayerSongFolder), their real paths the
+// same however either is named; a folder that doesn't exist is never it.
+bool IsPlayerSongFolder(const std::string& gameFolder);
 // Whether every song of gameFolder is listed: as the rule says where it is set, else where
 // gameFolder is the player's own song folder (PlayerSongFolder), their real paths the same however
 // either is named (a link, "..", a trailing slash, a relative name); a folder that doesn't exist

@@ -34,12 +34,12 @@ std::vector<int> SongsByName() {
   std::vector<int> takenIn(count - atStart);
   std::iota(takenIn.begin(), takenIn.end(), atStart);
   std::sort(takenIn.begin(), takenIn.end(), byName);
-  int top = 0;
-  while (top < atStart && PackOf(top).empty()) ++top;
+  // The top songs come before every pack's.
+  const auto packs = std::partition_point(order.begin(), order.end(), [](int song) { return PackOf(song).empty(); });
   std::vector<int> merged;
   merged.reserve(count);
-  std::merge(order.begin(), order.begin() + top, takenIn.begin(), takenIn.end(), std::back_inserter(merged), byName);
-  merged.insert(merged.end(), order.begin() + top, order.end());
+  std::merge(order.begin(), packs, takenIn.begin(), takenIn.end(), std::back_inserter(merged), byName);
+  merged.insert(merged.end(), packs, order.end());
   return merged;
 }
 
@@ -63,10 +63,14 @@ void MakeSearchKeys() {
   if (static_cast<int>(SongList.SearchKeys.size()) == SongCatalogue.SongCount &&
       SongList.SearchKeysRead == SongCatalogue.ReadCount)
     return;
+  // Where the only songs read since are those taken in since, only theirs are made.
+  const int keys = static_cast<int>(SongList.SearchKeys.size());
+  const bool onlyNew = keys < SongCatalogue.SongCount &&
+                       SongCatalogue.ReadCount - SongList.SearchKeysRead == SongCatalogue.SongCount - keys;
+  if (!onlyNew) SongList.SearchKeys.clear();
   SongList.SearchKeysRead = SongCatalogue.ReadCount;
-  SongList.SearchKeys.clear();
   SongList.SearchKeys.reserve(SongCatalogue.SongCount);
-  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
+  for (int song = static_cast<int>(SongList.SearchKeys.size()); song < SongCatalogue.SongCount; ++song) {
     SongList.SearchKeys.push_back(SearchKeyOfSong(SongCatalogue.Records[song].Title, ChartFileNameOf(song)));
   }
 }

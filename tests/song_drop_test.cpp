@@ -51,11 +51,13 @@ class SongDropTest : public ::testing::Test {
     if (const char* data = getenv("XDG_DATA_HOME")) PreviousData = data;
     Root = fs::temp_directory_path() / ("korundel-drop-" + std::to_string(getpid()));
     fs::remove_all(Root);
-    for (const char* folder : {"data/korundel/txt", "data/korundel/music", "other/txt", "dropped"})
+    for (const char* folder : {"data/korundel/txt/Pack", "data/korundel/music", "other/txt", "dropped"})
       fs::create_directories(Root / folder);
     Mine = Root / "data/korundel";
     setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-    for (const char* name : {"b", "d"}) std::ofstream(Mine / "txt" / (std::string(name) + ".txt")) << name << "\n1 2 3\n0\nBASIC\n1,1\n";
+    // Two songs at the top of txt, one in a pack after them.
+    for (const char* name : {"b", "d", "Pack/p"})
+      std::ofstream(Mine / "txt" / (std::string(name) + ".txt")) << fs::path(name).filename().string() << "\n1 2 3\n0\nBASIC\n1,1\n";
   }
 
   void TearDown() override {
@@ -113,15 +115,15 @@ TEST_F(SongDropTest, ADropShowsItsProgressListsEachNewSongInItsPlaceAndSelectsTh
   ASSERT_EQ("b", Current());
   Gate = false;
   testing::internal::CaptureStderr();
-  Drop({"c.ogg", "fail.mp3", "a.flac"});
+  Drop({"c.ogg", "fail.mp3", "a.flac", "z.opus"});
   Frame();
   WaitUntilEntered(1);
   Frame();
-  EXPECT_NE("", FakeLog("DrawTextWithFont(24,66,charting 1 of 3: c.ogg,"));
+  EXPECT_NE("", FakeLog("DrawTextWithFont(24,66,charting 1 of 4: c.ogg,"));
   Gate = true;
   WaitForSongDrops();
   Frame();
-  EXPECT_EQ("abcd", Listed()) << "in name order among the songs there were";
+  EXPECT_EQ("abcdzp", Listed()) << "in name order among the top songs, before the packs";
   EXPECT_EQ("c", Current()) << "the first song ready, the player not having moved";
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,86,fail.mp3: no audio in it,"));
   EXPECT_EQ("", FakeLog("DrawTextWithFont(24,66")) << "nothing left to add";
@@ -143,8 +145,22 @@ TEST_F(SongDropTest, APlayerWhoMovedSinceTheDropStaysWhereTheyAre) {
   Gate = true;
   WaitForSongDrops();
   Frame();
-  EXPECT_EQ("abd", Listed());
+  EXPECT_EQ("abdp", Listed());
   EXPECT_EQ("d", Current());
+}
+
+TEST_F(SongDropTest, ANewSongTheSearchFindsIsListedAndSelected) {
+  Play(Mine);
+  Frame({KeyF3});
+  FakeType("zz");
+  Frame();
+  ASSERT_EQ("", Listed());
+  Drop({"zz.wav", "b2.wav"});
+  Frame();
+  WaitForSongDrops();
+  Frame();
+  EXPECT_EQ("zz", Listed());
+  EXPECT_EQ("zz", Current());
 }
 
 TEST_F(SongDropTest, InAnotherGameFolderALineSaysWhereSongsGoAndNothingIsWritten) {
@@ -161,7 +177,7 @@ TEST_F(SongDropTest, InAnotherGameFolderALineSaysWhereSongsGoAndNothingIsWritten
   EXPECT_EQ(0, Entered) << "no file added";
   EXPECT_EQ("x", Listed());
   EXPECT_EQ(1, std::distance(fs::directory_iterator(Root / "other/txt"), {}));
-  EXPECT_EQ(2, std::distance(fs::directory_iterator(Mine / "txt"), {}));
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(Mine / "txt"), {}));
 }
 
 TEST_F(SongDropTest, ADropDuringAPlayWaitsUntilSongSelect) {
@@ -176,7 +192,7 @@ TEST_F(SongDropTest, ADropDuringAPlayWaitsUntilSongSelect) {
   Frame();
   WaitForSongDrops();
   Frame();
-  EXPECT_EQ("abd", Listed());
+  EXPECT_EQ("abdp", Listed());
   EXPECT_EQ("a", Current());
 }
 
@@ -204,11 +220,11 @@ TEST_F(SongDropTest, AFileThatCantBeAddedIsSaidAndOverwritesNothing) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, said.find("b.mp3")) << said;
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,86,")) << "the line on screen";
-  EXPECT_EQ("bd", Listed());
+  EXPECT_EQ("bdp", Listed());
   std::stringstream chart;
   chart << std::ifstream(Mine / "txt/b.txt").rdbuf();
   EXPECT_EQ("b\n1 2 3\n0\nBASIC\n1,1\n", chart.str());
-  EXPECT_EQ(2, std::distance(fs::directory_iterator(Mine / "txt"), {}));
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(Mine / "txt"), {}));
   EXPECT_TRUE(fs::is_empty(Mine / "music"));
 }
 

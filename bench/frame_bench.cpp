@@ -32,6 +32,7 @@
 #include "scenes/play_state.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/song_drop.h"
 #include "scenes/title_fit.h"
 #include "scenes/title_scene.h"
 #include "songs/catalogue.h"
@@ -458,6 +459,100 @@ void SelectFramesMovingThroughALibrary(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(SelectFramesMovingThroughALibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A stand-in for charting a dropped file, as dear as the real thing on the disk and a core: the
+// file read whole, 150 ms of work, its chart of 600 notes a difficulty written and the file
+// copied into music/.
+AddedSong ChartLikeAdder(const std::string& folder, const std::string& file, const std::atomic<bool>* stop) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unsigned sum = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  while (std::chrono::steady_clock::now() < until && !*stop)
+    for (size_t i = 0; i < bytes.size(); i += 64) sum = sum * 31 + static_cast<unsigned char>(bytes[i]);
+  const std::string name = fs::path(file).stem().string();
+  std::ofstream chart(folder + "/txt/" + name + ".txt");
+  chart << name << " " << sum % 10 << "\n3 6 10\n0\n";
+  for (const char* section : {"BASIC", "ADVANCED", "EXTREME"}) {
+    chart << section << "\n";
+    for (int i = 0; i < 600; ++i) chart << i * 0.25 << "," << 1 + i % 9 << "\n";
+  }
+  fs::copy_file(file, folder + "/music/" + fs::path(file).filename().string());
+  return {AddOutcome::Added, name, ""};
+}
+
+// Song select in a library of 5,000 songs, the player's own folder, idle for 600 frames, then
+// while 20 files of 4 MB dropped on the window (SDL's own drop events) are added on the adding
+// thread, each new song listed as it comes: each frame's work on the game's own thread, p50, p99
+// and the longest in ms, idle and while adding.
+void SelectFramesWhileDroppedSongsAreAdded(benchmark::State& state) {
+  Game::Get();
+  const fs::path home = fs::current_path();
+  const fs::path base = fs::temp_directory_path() / ("korundel-frame-bench-drop-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  const char* dataHome = getenv("XDG_DATA_HOME");
+  const std::string previousData = dataHome ? dataHome : "";
+  setenv("XDG_DATA_HOME", base.c_str(), 1);  // base/korundel is the player's own folder
+  OpenLibraryOf5000Songs(base / "korundel");
+  fs::create_directories(base / "dropped");
+  std::vector<std::string> dropped;
+  for (int file = 0; file < 20; ++file) {
+    dropped.push_back((base / "dropped" / ("dropped" + std::to_string(file) + ".wav")).string());
+    std::ofstream(dropped.back(), std::ios::binary) << std::string(4 << 20, static_cast<char>(file));
+  }
+  SetSongAdder(ChartLikeAdder);
+  const auto runFrames = [](int frames, std::vector<double>& frameMs) {
+    for (int frame = 0; frame < frames; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      PumpMessages();
+      ClearBackBuffer();
+      RunSelectScene();
+      PresentFrame();
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+  };
+  std::vector<double> idleMs, addingMs;
+  for (auto _ : state) {
+    SongCursor = 0;
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    runFrames(600, idleMs);
+    const int songsBefore = SongCatalogue.SongCount;
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&e);
+    for (const std::string& path : dropped) {
+      e.type = SDL_DROPFILE;
+      e.drop.file = SDL_strdup(path.c_str());
+      SDL_PushEvent(&e);
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    SDL_PushEvent(&e);
+    while (SongCatalogue.SongCount < songsBefore + 20 && addingMs.size() < 3600) runFrames(1, addingMs);
+    state.counters["songs_added"] = SongCatalogue.SongCount - songsBefore;
+  }
+  const auto report = [&](const char* name, std::vector<double>& frameMs) {
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters[std::string(name) + "_p50_ms"] = frameMs[frameMs.size() / 2];
+    state.counters[std::string(name) + "_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
+    state.counters[std::string(name) + "_max_ms"] = frameMs.back();
+  };
+  report("idle", idleMs);
+  report("adding", addingMs);
+  state.counters["adding_frames"] = static_cast<double>(addingMs.size());
+  state.SetLabel(Game::Get().Renderer());
+  StopSongDrops();
+  SetSongAdder(nullptr);
+  if (dataHome) setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  fs::current_path(home);
+  ClearCatalogue();
+  BuildCatalogue(FitTitleFont);
+  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+  fs::remove_all(base);
+}
+BENCHMARK(SelectFramesWhileDroppedSongsAreAdded)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void DrawCachedText(benchmark::State& state) {
   Game::Get();

@@ -417,6 +417,35 @@ void OpenLibraryOf5000Songs(const fs::path& dir) {
   while (!KeepTitlesNear(0)) SleepMilliseconds(1);
 }
 
+// One frame of song select, its work on the game's own thread (the events and finished loads, the
+// screen, the present) timed into frameMs, then the rest of its slot slept, while the loader
+// threads (and any other of the game's) work as they do in the game.
+void TimedSelectFrame(std::vector<double>& frameMs) {
+  const auto start = std::chrono::steady_clock::now();
+  PumpMessages();
+  ClearBackBuffer();
+  RunSelectScene();
+  PresentFrame();
+  frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  std::this_thread::sleep_for(std::chrono::microseconds(16667));
+}
+
+// The frames' p50, p99 and longest as NAME_p50_ms, NAME_p99_ms and NAME_max_ms.
+void CountFrames(benchmark::State& state, const std::string& name, std::vector<double>& frameMs) {
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters[name + "_p50_ms"] = frameMs[frameMs.size() / 2];
+  state.counters[name + "_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
+  state.counters[name + "_max_ms"] = frameMs.back();
+}
+
+// The game's own songs again, for whatever runs next.
+void ReopenGameFolder(const fs::path& home) {
+  fs::current_path(home);
+  ClearCatalogue();
+  BuildCatalogue(FitTitleFont);
+  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+}
+
 // Song select in a library of 5,000 songs with Down pressed every third frame, down through the
 // list and back up, the list in name order and then by level: each frame's work on the game's own
 // thread (the events and finished loads, the screen, the present), its p99 and its maximum in ms.
@@ -436,26 +465,13 @@ void SelectFramesMovingThroughALibrary(benchmark::State& state) {
       const int key = frame == 900 ? KeyF2 : frame % 900 < 450 ? KeyDown : KeyUp;
       KeyHoldTable[key] = frame % 3 == 0 ? 1 : 0;
       if (frame % 3 == 1) KeyHoldTable[KeyDown] = KeyHoldTable[KeyUp] = KeyHoldTable[KeyF2] = 0;
-      const auto start = std::chrono::steady_clock::now();
-      PumpMessages();
-      ClearBackBuffer();
-      RunSelectScene();
-      PresentFrame();
-      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      // The frame's slot: the loader threads fit titles meanwhile, as they do in the game.
-      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      // The titles coming near the cursor are fitted on the loader threads meanwhile.
+      TimedSelectFrame(frameMs);
     }
   }
-  std::sort(frameMs.begin(), frameMs.end());
-  state.counters["frame_p50_ms"] = frameMs[frameMs.size() / 2];
-  state.counters["frame_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
-  state.counters["frame_max_ms"] = frameMs.back();
+  CountFrames(state, "frame", frameMs);
   state.SetLabel(Game::Get().Renderer());
-  // The game's own songs again, for whatever runs next.
-  fs::current_path(home);
-  ClearCatalogue();
-  BuildCatalogue(FitTitleFont);
-  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+  ReopenGameFolder(home);
   fs::remove_all(dir);
 }
 BENCHMARK(SelectFramesMovingThroughALibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -501,22 +517,11 @@ void SelectFramesWhileDroppedSongsAreAdded(benchmark::State& state) {
     std::ofstream(dropped.back(), std::ios::binary) << std::string(4 << 20, static_cast<char>(file));
   }
   SetSongAdder(ChartLikeAdder);
-  const auto runFrames = [](int frames, std::vector<double>& frameMs) {
-    for (int frame = 0; frame < frames; ++frame) {
-      const auto start = std::chrono::steady_clock::now();
-      PumpMessages();
-      ClearBackBuffer();
-      RunSelectScene();
-      PresentFrame();
-      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      std::this_thread::sleep_for(std::chrono::microseconds(16667));
-    }
-  };
   std::vector<double> idleMs, addingMs;
   for (auto _ : state) {
     SongCursor = 0;
     std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-    runFrames(600, idleMs);
+    for (int frame = 0; frame < 600; ++frame) TimedSelectFrame(idleMs);
     const int songsBefore = SongCatalogue.SongCount;
     SDL_Event e{};
     e.type = SDL_DROPBEGIN;
@@ -529,27 +534,18 @@ void SelectFramesWhileDroppedSongsAreAdded(benchmark::State& state) {
     e.type = SDL_DROPCOMPLETE;
     e.drop.file = nullptr;
     SDL_PushEvent(&e);
-    while (SongCatalogue.SongCount < songsBefore + 20 && addingMs.size() < 3600) runFrames(1, addingMs);
+    while (SongCatalogue.SongCount < songsBefore + 20 && addingMs.size() < 3600) TimedSelectFrame(addingMs);
     state.counters["songs_added"] = SongCatalogue.SongCount - songsBefore;
   }
-  const auto report = [&](const char* name, std::vector<double>& frameMs) {
-    std::sort(frameMs.begin(), frameMs.end());
-    state.counters[std::string(name) + "_p50_ms"] = frameMs[frameMs.size() / 2];
-    state.counters[std::string(name) + "_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
-    state.counters[std::string(name) + "_max_ms"] = frameMs.back();
-  };
-  report("idle", idleMs);
-  report("adding", addingMs);
+  CountFrames(state, "idle", idleMs);
+  CountFrames(state, "adding", addingMs);
   state.counters["adding_frames"] = static_cast<double>(addingMs.size());
   state.SetLabel(Game::Get().Renderer());
   StopSongDrops();
   SetSongAdder(nullptr);
   if (dataHome) setenv("XDG_DATA_HOME", previousData.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
-  fs::current_path(home);
-  ClearCatalogue();
-  BuildCatalogue(FitTitleFont);
-  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+  ReopenGameFolder(home);
   fs::remove_all(base);
 }
 BENCHMARK(SelectFramesWhileDroppedSongsAreAdded)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -81,7 +81,8 @@ void Finish(DropWork& work, DropDone done) {
   work.Done.push_back(std::move(done));
 }
 
-void Fail(DropWork& work, AddOutcome outcome, std::string why) {
+// A line for the frame to say: what failed, or why nothing was added.
+void Tell(DropWork& work, AddOutcome outcome, std::string why) {
   Finish(work, {{outcome, "", std::move(why)}, {}});
 }
 
@@ -111,7 +112,7 @@ void AddDroppedSongs(DropWork& work) {
     if (!paths.empty()) {
       if (playsMine < 0) playsMine = IsPlayerSongFolder(".");
       if (!playsMine) {
-        Fail(work, AddOutcome::Skipped, WhereSongsGo());
+        Tell(work, AddOutcome::Skipped, WhereSongsGo());
         continue;
       }
       std::vector<std::string> problems;
@@ -121,7 +122,7 @@ void AddDroppedSongs(DropWork& work) {
         problems.push_back("only the first " + std::to_string(MaxFilesADrop) + " files of a drop are added");
       }
       if (listed.empty() && problems.empty()) problems.push_back("no song files in what was dropped");
-      for (std::string& problem : problems) Fail(work, AddOutcome::Failed, std::move(problem));
+      for (std::string& problem : problems) Tell(work, AddOutcome::Failed, std::move(problem));
       of += listed.size();
       for (std::string& file : listed) files.push_back(std::move(file));
     }

@@ -92,6 +92,12 @@ class SongDropTest : public ::testing::Test {
     RunFrame();
   }
 
+  // Waits for the adding thread to finish what it was handed, then the frame that takes it in.
+  static void FrameOnceAdded() {
+    WaitForSongDrops();
+    Frame();
+  }
+
   // The songs as listed, by title.
   static std::string Listed() {
     std::string titles;
@@ -121,8 +127,7 @@ TEST_F(SongDropTest, ADropShowsItsProgressListsEachNewSongInItsPlaceAndSelectsTh
   Frame();
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,66,charting 1 of 4: c.ogg,"));
   Gate = true;
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   EXPECT_EQ("abcdzp", Listed()) << "in name order among the top songs, before the packs";
   EXPECT_EQ("c", Current()) << "the first song ready, the player not having moved";
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,86,fail.mp3: no audio in it,"));
@@ -143,8 +148,7 @@ TEST_F(SongDropTest, APlayerWhoMovedSinceTheDropStaysWhereTheyAre) {
   Frame();
   ASSERT_EQ("d", Current());
   Gate = true;
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   EXPECT_EQ("abdp", Listed());
   EXPECT_EQ("d", Current());
 }
@@ -157,8 +161,7 @@ TEST_F(SongDropTest, ANewSongTheSearchFindsIsListedAndSelected) {
   ASSERT_EQ("", Listed());
   Drop({"zz.wav", "b2.wav"});
   Frame();
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   EXPECT_EQ("zz", Listed());
   EXPECT_EQ("zz", Current());
 }
@@ -169,8 +172,7 @@ TEST_F(SongDropTest, InAnotherGameFolderALineSaysWhereSongsGoAndNothingIsWritten
   testing::internal::CaptureStderr();
   Drop({"a.wav"});
   Frame();
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   const std::string line = "Songs are added to " + Mine.string() + ": play them with korundel --mine";
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,86," + line + ","));
   EXPECT_EQ("korundel: " + line + "\n", testing::internal::GetCapturedStderr());
@@ -190,8 +192,7 @@ TEST_F(SongDropTest, ADropDuringAPlayWaitsUntilSongSelect) {
   EXPECT_EQ(0, Entered) << "held while the play runs";
   SceneId = SceneSelect;  // as the result screen leaves
   Frame();
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   EXPECT_EQ("abdp", Listed());
   EXPECT_EQ("a", Current());
 }
@@ -215,8 +216,7 @@ TEST_F(SongDropTest, AFileThatCantBeAddedIsSaidAndOverwritesNothing) {
   testing::internal::CaptureStderr();
   Drop({"b.mp3"});
   Frame();
-  WaitForSongDrops();
-  Frame();
+  FrameOnceAdded();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, said.find("b.mp3")) << said;
   EXPECT_NE("", FakeLog("DrawTextWithFont(24,86,")) << "the line on screen";

@@ -81,17 +81,19 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The loader threads, the records keeper and the song adders under ThreadSanitizer: the SDL
-# platform's, the records' and the song adding tests, then the game started and ended with Esc at
-# moments all through its loading, in a real window under Xvfb.
+# The loader threads, the records keeper, the song adders and the songs dropped on the window
+# under ThreadSanitizer: the SDL platform's, the records' and the song adding tests, the drops' on
+# the recording platform, then the game started and ended with Esc at moments all through its
+# loading, in a real window under Xvfb.
 TSAN_BUILD := build-tsan
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizer/tsan.supp
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORUNDEL_TSAN=ON $(if $(CI),-DKORUNDEL_WERROR=ON)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target platform_tests records_tests song_adding_tests korundel game_folder
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target platform_tests records_tests song_adding_tests game_tests korundel game_folder
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ./platform_tests
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ./records_tests
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ./song_adding_tests
+	cd $(TSAN_BUILD) && $(TSAN_ENV) XDG_CONFIG_HOME=$$PWD/no-player-settings ./game_tests --gtest_filter='SongDrop*'
 	$(TSAN_ENV) tests/sanitizer/esc_during_loading.sh $(TSAN_BUILD)/korundel $(TSAN_BUILD)/game
 
 # Fuzzing with libFuzzer: each target FUZZ_SECONDS (60) on its committed seeds (fuzz/corpus);

@@ -16,6 +16,7 @@
 #include "scenes/play_scene.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/song_drop.h"
 #include "scenes/title_fit.h"
 #include "scenes/title_scene.h"
 #include "settings/library_settings.h"
@@ -93,6 +94,8 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
+  // A song being added is given up, nothing of it left, so the game ends at once.
+  StopSongDrops();
   StopReadingLibrary();
   // A play that reached its result is saved before the game ends.
   StopPlayRecords();

@@ -32,6 +32,7 @@
 #include "scenes/play_state.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/song_drop.h"
 #include "scenes/title_fit.h"
 #include "scenes/title_scene.h"
 #include "songs/catalogue.h"
@@ -416,6 +417,35 @@ void OpenLibraryOf5000Songs(const fs::path& dir) {
   while (!KeepTitlesNear(0)) SleepMilliseconds(1);
 }
 
+// One frame of song select, its work on the game's own thread (the events and finished loads, the
+// screen, the present) timed into frameMs, then the rest of its slot slept, while the loader
+// threads (and any other of the game's) work as they do in the game.
+void TimedSelectFrame(std::vector<double>& frameMs) {
+  const auto start = std::chrono::steady_clock::now();
+  PumpMessages();
+  ClearBackBuffer();
+  RunSelectScene();
+  PresentFrame();
+  frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  std::this_thread::sleep_for(std::chrono::microseconds(16667));
+}
+
+// The frames' p50, p99 and longest as NAME_p50_ms, NAME_p99_ms and NAME_max_ms.
+void CountFrames(benchmark::State& state, const std::string& name, std::vector<double>& frameMs) {
+  std::sort(frameMs.begin(), frameMs.end());
+  state.counters[name + "_p50_ms"] = frameMs[frameMs.size() / 2];
+  state.counters[name + "_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
+  state.counters[name + "_max_ms"] = frameMs.back();
+}
+
+// The game's own songs again, for whatever runs next.
+void ReopenGameFolder(const fs::path& home) {
+  fs::current_path(home);
+  ClearCatalogue();
+  BuildCatalogue(FitTitleFont);
+  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+}
+
 // Song select in a library of 5,000 songs with Down pressed every third frame, down through the
 // list and back up, the list in name order and then by level: each frame's work on the game's own
 // thread (the events and finished loads, the screen, the present), its p99 and its maximum in ms.
@@ -435,29 +465,90 @@ void SelectFramesMovingThroughALibrary(benchmark::State& state) {
       const int key = frame == 900 ? KeyF2 : frame % 900 < 450 ? KeyDown : KeyUp;
       KeyHoldTable[key] = frame % 3 == 0 ? 1 : 0;
       if (frame % 3 == 1) KeyHoldTable[KeyDown] = KeyHoldTable[KeyUp] = KeyHoldTable[KeyF2] = 0;
-      const auto start = std::chrono::steady_clock::now();
-      PumpMessages();
-      ClearBackBuffer();
-      RunSelectScene();
-      PresentFrame();
-      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      // The frame's slot: the loader threads fit titles meanwhile, as they do in the game.
-      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      // The titles coming near the cursor are fitted on the loader threads meanwhile.
+      TimedSelectFrame(frameMs);
     }
   }
-  std::sort(frameMs.begin(), frameMs.end());
-  state.counters["frame_p50_ms"] = frameMs[frameMs.size() / 2];
-  state.counters["frame_p99_ms"] = frameMs[frameMs.size() * 99 / 100];
-  state.counters["frame_max_ms"] = frameMs.back();
+  CountFrames(state, "frame", frameMs);
   state.SetLabel(Game::Get().Renderer());
-  // The game's own songs again, for whatever runs next.
-  fs::current_path(home);
-  ClearCatalogue();
-  BuildCatalogue(FitTitleFont);
-  while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
+  ReopenGameFolder(home);
   fs::remove_all(dir);
 }
 BENCHMARK(SelectFramesMovingThroughALibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A stand-in for charting a dropped file, as dear as the real thing on the disk and a core: the
+// file read whole, 150 ms of work, its chart of 600 notes a difficulty written and the file
+// copied into music/.
+AddedSong ChartLikeAdder(const std::string& folder, const std::string& file, const std::atomic<bool>* stop) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unsigned sum = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  while (std::chrono::steady_clock::now() < until && !*stop)
+    for (size_t i = 0; i < bytes.size(); i += 64) sum = sum * 31 + static_cast<unsigned char>(bytes[i]);
+  const std::string name = fs::path(file).stem().string();
+  std::ofstream chart(folder + "/txt/" + name + ".txt");
+  chart << name << " " << sum % 10 << "\n3 6 10\n0\n";
+  for (const char* section : {"BASIC", "ADVANCED", "EXTREME"}) {
+    chart << section << "\n";
+    for (int i = 0; i < 600; ++i) chart << i * 0.25 << "," << 1 + i % 9 << "\n";
+  }
+  fs::copy_file(file, folder + "/music/" + fs::path(file).filename().string());
+  return {AddOutcome::Added, name, ""};
+}
+
+// Song select in a library of 5,000 songs, the player's own folder, idle for 600 frames, then
+// while 20 files of 4 MB dropped on the window (SDL's own drop events) are added on the adding
+// thread, each new song listed as it comes: each frame's work on the game's own thread, p50, p99
+// and the longest in ms, idle and while adding.
+void SelectFramesWhileDroppedSongsAreAdded(benchmark::State& state) {
+  Game::Get();
+  const fs::path home = fs::current_path();
+  const fs::path base = fs::temp_directory_path() / ("korundel-frame-bench-drop-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  const char* dataHome = getenv("XDG_DATA_HOME");
+  const std::string previousData = dataHome ? dataHome : "";
+  setenv("XDG_DATA_HOME", base.c_str(), 1);  // base/korundel is the player's own folder
+  OpenLibraryOf5000Songs(base / "korundel");
+  fs::create_directories(base / "dropped");
+  std::vector<std::string> dropped;
+  for (int file = 0; file < 20; ++file) {
+    dropped.push_back((base / "dropped" / ("dropped" + std::to_string(file) + ".wav")).string());
+    std::ofstream(dropped.back(), std::ios::binary) << std::string(4 << 20, static_cast<char>(file));
+  }
+  SetSongAdder(ChartLikeAdder);
+  std::vector<double> idleMs, addingMs;
+  for (auto _ : state) {
+    SongCursor = 0;
+    std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
+    for (int frame = 0; frame < 600; ++frame) TimedSelectFrame(idleMs);
+    const int songsBefore = SongCatalogue.SongCount;
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&e);
+    for (const std::string& path : dropped) {
+      e.type = SDL_DROPFILE;
+      e.drop.file = SDL_strdup(path.c_str());
+      SDL_PushEvent(&e);
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    SDL_PushEvent(&e);
+    while (SongCatalogue.SongCount < songsBefore + 20 && addingMs.size() < 3600) TimedSelectFrame(addingMs);
+    state.counters["songs_added"] = SongCatalogue.SongCount - songsBefore;
+  }
+  CountFrames(state, "idle", idleMs);
+  CountFrames(state, "adding", addingMs);
+  state.counters["adding_frames"] = static_cast<double>(addingMs.size());
+  state.SetLabel(Game::Get().Renderer());
+  StopSongDrops();
+  SetSongAdder(nullptr);
+  if (dataHome) setenv("XDG_DATA_HOME", previousData.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  ReopenGameFolder(home);
+  fs::remove_all(base);
+}
+BENCHMARK(SelectFramesWhileDroppedSongsAreAdded)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void DrawCachedText(benchmark::State& state) {
   Game::Get();

@@ -50,6 +50,13 @@ int ReadKeyboard(unsigned char keys[256]);  // byte k is 1 while DirectInput key
 int StartTextInput();
 int StopTextInput();
 int ReadTypedText(char* text, int size);
+// Files and folders dropped on the window (text dropped is passed over), a whole drop at a time:
+// a drop's paths can be read once it is complete. ReadDroppedFile moves the oldest path unread
+// into path as UTF-8 with a terminating zero and returns its length in bytes; 0 with none
+// waiting; -1 before PlatformInit or for a size below 1; -2 for a path of size bytes or more,
+// which is passed over. At most MaxDroppedPaths wait unread; those dropped past them are lost.
+int ReadDroppedFile(char* path, int size);
+constexpr int MaxDroppedPaths = 10000;
 int NowMilliseconds();                  // 31-bit wrapping milliseconds; -1 before PlatformInit
 // How many milliseconds before the last ReadKeyboard the key went down, where that read was the
 // first to see it down and the keyboard said when: 0 or more. -1 otherwise (a key not newly

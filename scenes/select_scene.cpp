@@ -12,6 +12,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/song_drop.h"
 #include "scenes/song_list.h"
 #include "scenes/title_fit.h"
 #include "scenes/watch_replay.h"
@@ -236,6 +237,7 @@ void RunSelectScene() {
   DrawImage(0, 0, ImageSet.SelectBackground, 1);
   FillSongsRead();
   KeepSongListRead();
+  RunSongDrops();
   const bool searching = TakeSearchKeys();
   TakeListKeys();
   KeepTitlesNear(SongCursor);

@@ -2,28 +2,57 @@
 #include "scenes/song_list.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 
 #include "platform/platform.h"
 #include "records/records_keeper.h"
 #include "scenes/play_records.h"
 #include "scenes/select_scene.h"
 #include "songs/catalogue.h"
+#include "songs/chart_listing.h"
 #include "songs/title_search.h"
 
 SongListState SongList;
 
 namespace {
 
-// The groups are runs of one pack in the catalogue's order, which lists the top songs first and
-// then each pack's songs together.
-std::vector<int> GroupsOfSongs() {
+const std::string& ChartFileNameOf(int song) {
+  static const std::string none;
+  return song < static_cast<int>(SongCatalogue.ChartFileNames.size()) ? SongCatalogue.ChartFileNames[song] : none;
+}
+
+// Every song in name order: the catalogue's own order (the top songs first, then each pack's
+// together), with the songs taken in since start-up put among the top songs by name.
+std::vector<int> SongsByName() {
+  const int count = SongCatalogue.SongCount;
+  const int atStart = std::min(SongCatalogue.ListedAtStart, count);
+  std::vector<int> order(atStart);
+  std::iota(order.begin(), order.end(), 0);
+  if (atStart == count) return order;
+  const auto byName = [](int a, int b) { return SongOrder(ChartFileNameOf(a), ChartFileNameOf(b)); };
+  std::vector<int> takenIn(count - atStart);
+  std::iota(takenIn.begin(), takenIn.end(), atStart);
+  std::sort(takenIn.begin(), takenIn.end(), byName);
+  // The top songs come before every pack's.
+  const auto packs = std::partition_point(order.begin(), order.end(), [](int song) { return PackOf(song).empty(); });
+  std::vector<int> merged;
+  merged.reserve(count);
+  std::merge(order.begin(), packs, takenIn.begin(), takenIn.end(), std::back_inserter(merged), byName);
+  merged.insert(merged.end(), packs, order.end());
+  return merged;
+}
+
+// The groups are runs of one pack in name order, which lists the top songs first and then each
+// pack's songs together.
+std::vector<int> GroupsOfSongs(const std::vector<int>& byName) {
   std::vector<int> groups(SongCatalogue.SongCount);
   std::string previous;
   int group = 0;
-  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
-    std::string pack = PackOf(song);
-    if (song > 0 && pack != previous) ++group;
-    groups[song] = group;
+  for (size_t at = 0; at < byName.size(); ++at) {
+    std::string pack = PackOf(byName[at]);
+    if (at > 0 && pack != previous) ++group;
+    groups[byName[at]] = group;
     previous = std::move(pack);
   }
   return groups;
@@ -34,20 +63,24 @@ void MakeSearchKeys() {
   if (static_cast<int>(SongList.SearchKeys.size()) == SongCatalogue.SongCount &&
       SongList.SearchKeysRead == SongCatalogue.ReadCount)
     return;
+  // Where the only songs read since are those taken in since, only theirs are made.
+  const int keys = static_cast<int>(SongList.SearchKeys.size());
+  const bool onlyNew = keys < SongCatalogue.SongCount &&
+                       SongCatalogue.ReadCount - SongList.SearchKeysRead == SongCatalogue.SongCount - keys;
+  if (!onlyNew) SongList.SearchKeys.clear();
   SongList.SearchKeysRead = SongCatalogue.ReadCount;
-  SongList.SearchKeys.clear();
   SongList.SearchKeys.reserve(SongCatalogue.SongCount);
-  for (int song = 0; song < SongCatalogue.SongCount; ++song) {
-    const std::string& name = song < static_cast<int>(SongCatalogue.ChartFileNames.size())
-                                  ? SongCatalogue.ChartFileNames[song] : std::string();
-    SongList.SearchKeys.push_back(SearchKeyOfSong(SongCatalogue.Records[song].Title, name));
+  for (int song = static_cast<int>(SongList.SearchKeys.size()); song < SongCatalogue.SongCount; ++song) {
+    SongList.SearchKeys.push_back(SearchKeyOfSong(SongCatalogue.Records[song].Title, ChartFileNameOf(song)));
   }
 }
 
 }  // namespace
 
 void RebuildSongList() {
-  SongList.Arranged = SongList.Order != ListOrder::Name || !SongList.Query.empty();
+  // Songs taken in since start-up are listed in their place by name, not last as the catalogue has them.
+  SongList.Arranged = SongList.Order != ListOrder::Name || !SongList.Query.empty() ||
+                      SongCatalogue.SongCount > SongCatalogue.ListedAtStart;
   SongList.ReadWhenBuilt = SongCatalogue.ReadCount;
   if (!SongList.Arranged) {
     SongList.Shown.clear();
@@ -58,12 +91,13 @@ void RebuildSongList() {
   shown.reserve(SongCatalogue.SongCount);
   const std::string query = FoldForSearch(SongList.Query);
   if (!query.empty()) MakeSearchKeys();
-  for (int song = 0; song < SongCatalogue.SongCount; ++song)
+  const std::vector<int> byName = SongsByName();
+  for (const int song : byName)
     if (query.empty() || MatchesSearch(SongList.SearchKeys[song], query)) shown.push_back(song);
 
   const int d = DifficultyCursor;
   if (SongList.Order != ListOrder::Name) {
-    const std::vector<int> groups = GroupsOfSongs();
+    const std::vector<int> groups = GroupsOfSongs(byName);
     std::vector<long long> key(SongCatalogue.SongCount, 0);
     std::vector<std::string> played(SongList.Order == ListOrder::LastPlayed ? SongCatalogue.SongCount : 0);
     for (const int song : shown) {

@@ -10,7 +10,8 @@ enum class ListOrder { Name, Level, Best, LastPlayed, Count };
 
 struct SongListState {
   // Arranged: the songs are in Shown, catalogue songs in the order listed. Not arranged (the
-  // name order and no search text): the list is the catalogue itself, as it always was.
+  // name order, no search text and no song taken in since start-up): the list is the catalogue
+  // itself, as it always was.
   bool Arranged = false;
   std::vector<int> Shown;
   std::vector<int> PositionOf;  // by catalogue song: its position in Shown, -1 where not listed

@@ -6,6 +6,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/options_scene.h"
 #include "scenes/select_scene.h"
+#include "scenes/song_drop.h"
 #include "scenes/title_fit.h"
 #include "songs/catalogue.h"
 
@@ -17,6 +18,7 @@ void RunTitleScene() {
   // effect once they are, the title showing meanwhile. A library's are those around the cursor,
   // once their charts are read in the background.
   FillSongsRead();
+  RunSongDrops();
   const bool nearTitlesReady = KeepTitlesNear(SongCursor);
   if (KeyHoldTable[KeyEnter] == 1) TitleEnterPressed = true;
   // F1: the options, which the title picture names.

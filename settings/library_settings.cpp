@@ -18,14 +18,14 @@ std::string RealPath(const std::string& path) {
   return realpath(path.c_str(), real) ? real : "";
 }
 
+}  // namespace
+
 bool IsPlayerSongFolder(const std::string& gameFolder) {
   const std::string mine = PlayerSongFolder();
   if (mine.empty()) return false;
   const std::string folder = RealPath(gameFolder);
   return !folder.empty() && folder == RealPath(mine);
 }
-
-}  // namespace
 
 SongListRule LibrarySongRule(const Settings& settings) {
   const IniEntry* last = nullptr;

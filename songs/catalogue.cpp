@@ -56,7 +56,7 @@ void MakeEmptyCatalogue(int count) {
   SongCatalogue.ChartFileNames.clear();
   SongCatalogue.Records.clear();
   SongCatalogue.Records.resize(std::max(count, 1));
-  SongCatalogue.SongCount = std::max(count, 0);
+  SongCatalogue.SongCount = SongCatalogue.ListedAtStart = std::max(count, 0);
   SongCatalogue.ReadCount = 0;
   SongCatalogue.LeftOut = 0;
   SongCatalogue.NotesHeldFor = -1;
@@ -122,6 +122,21 @@ void FillSongsRead() {
     StartReadingLibrary(std::move(baseNames), first);
   }
   for (ReadChartHeader& header : TakeReadCharts()) FillSong(header);
+}
+
+int TakeInSong(const std::string& chartFileName, ReadChartHeader header) {
+  if (!SongCatalogue.ListsAll || SongCatalogue.SongCount >= MaxLibrarySongs) return -1;
+  // The songs listed at start-up are handed to the background reading first, without this one.
+  FillSongsRead();
+  const int song = SongCatalogue.SongCount;
+  if (song >= static_cast<int>(SongCatalogue.Records.size())) SongCatalogue.Records.emplace_back();
+  SongCatalogue.Records[song].BaseName = BaseNameOf(chartFileName);
+  SongCatalogue.ChartFileNames.resize(song);  // an empty catalogue made by hand has no names
+  SongCatalogue.ChartFileNames.push_back(chartFileName);
+  ++SongCatalogue.SongCount;
+  header.Song = song;
+  FillSong(header);
+  return song;
 }
 
 bool CatalogueRead() { return SongCatalogue.ReadCount >= SongCatalogue.SongCount; }

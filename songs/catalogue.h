@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "songs/library_reader.h"
 #include "songs/song_record.h"
 
 constexpr int MaxSongs = 30;               // a game folder lists its first 30 chart names
@@ -16,6 +17,8 @@ struct SongCatalogueState {
   std::vector<std::string> ChartFileNames;  // the listed names, in song order
   std::vector<SongRecord> Records = std::vector<SongRecord>(1);  // record i: name i; 0 always exists
   int SongCount = 0;                        // songs: the listed names
+  int ListedAtStart = 0;                    // of them, those listed at start-up; the rest were
+                                            // taken in since (TakeInSong), at the top of "txt"
   int ReadCount = 0;                        // songs whose chart has been read (all but a library's at first)
   long long LeftOut = 0;                    // chart names past the bound, never listed
   std::vector<int> OpenSounds;              // songs whose MP3 is open, the latest opened last
@@ -55,6 +58,11 @@ void BuildCatalogue(void (*fitTitle)(SongRecord& record), CatalogueRule rule = {
 // title (for a chart that can't be opened, its file name, saying so), levels, chart keys and
 // ChartState; the first call starts the reading. Nothing for a game folder.
 void FillSongsRead();
+// A song added to the folder while the game runs (dropped on the window): its chart file at the
+// top of "txt", chartFileName, read as ReadLibraryChart reads it (off the game's thread), becomes
+// the last song of the catalogue (song select lists it in its place). Only where every song is
+// listed (a library) and while there is room: its index, else -1.
+int TakeInSong(const std::string& chartFileName, ReadChartHeader header);
 // Whether every song's chart has been read and filled (a game folder's always has).
 bool CatalogueRead();
 // Waits until a library's charts are read and fills them (tests and tools).

@@ -163,6 +163,7 @@ TEST(SdlPlatformUpOrDown, CallsThatNeedThePlatformRefuseBeforeItStartsAndAfterIt
       {"StartTextInput", [] { return StartTextInput(); }},
       {"ReadTypedText", [&] { return ReadTypedText(text, sizeof text); }},
       {"StopTextInput", [] { return StopTextInput(); }},
+      {"ReadDroppedFile", [&] { return ReadDroppedFile(text, sizeof text); }},
       {"SelectBackBuffer", [] { return SelectBackBuffer(-2); }},
       {"ClearBackBuffer", [] { return ClearBackBuffer(); }},
       {"DrawBox", [] { return DrawBox(0, 0, 2, 2, 0xFFFFFF); }},
@@ -952,6 +953,35 @@ TEST_F(SdlPlatformTest, TypedTextIsReadInWholeCharactersOnlyWhileAskedFor) {
   EXPECT_EQ(0, StopTextInput());
   EXPECT_FALSE(SDL_IsTextInputActive());
   EXPECT_EQ(-1, ReadTypedText(nullptr, 4));
+}
+
+// SDL's drop events as a file manager's drop makes them: a begin, its files, its end.
+TEST_F(SdlPlatformTest, DroppedFilesAreReadAWholeDropAtATimeAndDroppedTextIsPassedOver) {
+  auto drop = [](Uint32 type, const char* file = nullptr) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = file ? SDL_strdup(file) : nullptr;
+    if (SDL_PushEvent(&e) != 1) SDL_free(e.drop.file);  // an event SDL ignores is not queued
+  };
+  char path[16];
+  drop(SDL_DROPBEGIN);
+  drop(SDL_DROPFILE, "/music/a.ogg");
+  drop(SDL_DROPTEXT, "some text");
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_EQ(0, ReadDroppedFile(path, sizeof path)) << "the drop is still under way";
+  drop(SDL_DROPFILE, "/music/a folder of songs");
+  drop(SDL_DROPCOMPLETE);
+  drop(SDL_DROPFILE, "/music/b.mp3");  // a drop of its own, not yet complete
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_EQ(12, ReadDroppedFile(path, sizeof path));
+  EXPECT_STREQ("/music/a.ogg", path);
+  EXPECT_EQ(-2, ReadDroppedFile(path, sizeof path)) << "too long for the room given: passed over";
+  EXPECT_EQ(0, ReadDroppedFile(path, sizeof path));
+  drop(SDL_DROPCOMPLETE);
+  ASSERT_EQ(0, PumpMessages());
+  EXPECT_EQ(12, ReadDroppedFile(path, sizeof path));
+  EXPECT_STREQ("/music/b.mp3", path);
+  EXPECT_EQ(-1, ReadDroppedFile(path, 0));
 }
 
 TEST(SdlPlatformMessageBox, AMessageThatNoBoxCanShowGoesToStandardError) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "platform/dropped_paths.h"
 #include "platform/platform.h"
 #include "platform/platform_arguments.h"
 
@@ -44,6 +45,7 @@ struct FakeState {
   std::map<int, int> SoundStartHeardAt;  // sound: what SoundStartHeardAt returns
   bool TextWanted = false;   // StartTextInput until StopTextInput
   std::string Typed;         // what FakeType typed, unread
+  DroppedPaths Dropped;      // what FakeDropFiles dropped, unread
   int ServerLatencyStatus = -1;           // what GetSoundServerLatency returns
   int ServerLatency = 0;                  // and writes, where that is 0
   std::set<int> Sounds;
@@ -439,6 +441,18 @@ void FakeType(const std::string& text) {
 }
 
 bool FakeTextInputOn() { return State().TextWanted; }
+
+// Not logged: the title and song select read every frame.
+int ReadDroppedFile(char* path, int size) {
+  FakeState& s = State();
+  if (!s.Initialised) return -1;
+  return ReadDroppedPath(s.Dropped, path, size);
+}
+
+void FakeDropFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) DropPath(State().Dropped, path);
+  CompleteDrop(State().Dropped);
+}
 
 int DeleteSound(int sound) {
   FakeState& s = State();

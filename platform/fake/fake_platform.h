@@ -49,3 +49,5 @@ void FakeSetMeasure(std::function<int(const std::string& text, int size)> measur
 void FakeType(const std::string& text);
 // Whether text input is on (StartTextInput until StopTextInput).
 bool FakeTextInputOn();
+// The player drops these files and folders on the window, in one drop.
+void FakeDropFiles(const std::vector<std::string>& paths);

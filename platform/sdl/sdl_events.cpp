@@ -1,5 +1,6 @@
 // The SDL platform's events: the window's activity (the game stands still while it is inactive),
-// its closing, the fullscreen keys, and keys latched between two reads. Needs SDL2.
+// its closing, the fullscreen keys, keys latched between two reads, and files dropped on the
+// window. Needs SDL2.
 #include "platform/sdl/sdl_events.h"
 
 #include <SDL2/SDL.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dropped_paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/directinput_keys.h"
 #include "platform/sdl/sdl_clock.h"
@@ -36,6 +38,7 @@ struct EventState {
   // Text the player types into a line of the game's, while it asks for it (StartTextInput).
   bool TextWanted = false;
   std::string Typed;  // typed since the last ReadTypedText, UTF-8
+  DroppedPaths Dropped;
 };
 
 constexpr size_t MaxTypedBytes = 1024;  // what waits unread; more typed before a read is dropped
@@ -111,6 +114,16 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
     case SDL_TEXTINPUT:
       if (s.TextWanted && s.Typed.size() + std::strlen(e.text.text) <= MaxTypedBytes) s.Typed += e.text.text;
       break;
+    case SDL_DROPFILE:
+      if (e.drop.file) DropPath(s.Dropped, e.drop.file);
+      SDL_free(e.drop.file);
+      break;
+    case SDL_DROPCOMPLETE:
+      CompleteDrop(s.Dropped);
+      // Dropped from another window, the game may still be standing still: it asks for the
+      // focus, so the player sees the songs come in.
+      if (SdlWindow().Window) SDL_RaiseWindow(SdlWindow().Window);
+      break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
     case SDL_JOYBUTTONDOWN:
@@ -132,11 +145,17 @@ void HandleEvent(EventState& s, const SDL_Event& e) {
 void InitEvents() {
   // SDL starts with text input on; the game takes no text (see FOCUS_GAINED).
   SDL_StopTextInput();
+  // Files and folders dropped on the window come a drop at a time; dropped text is passed over.
+  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
   EventState& s = State();
   s.Up = true;
   s.Closed = false;
   s.TextWanted = false;
   s.Typed.clear();
+  s.Dropped = DroppedPaths();
   // A new start has no key down, whatever was down at the last end.
   std::memset(s.KeyDown, 0, sizeof s.KeyDown);
   std::memset(s.KeyTapped, 0, sizeof s.KeyTapped);
@@ -238,4 +257,10 @@ int ReadTypedText(char* text, int size) {
   text[bytes] = '\0';
   s.Typed.erase(0, bytes);
   return static_cast<int>(bytes);
+}
+
+int ReadDroppedFile(char* path, int size) {
+  EventState& s = State();
+  if (!s.Up) return -1;
+  return ReadDroppedPath(s.Dropped, path, size);
 }

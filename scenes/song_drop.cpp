@@ -119,7 +119,7 @@ void AddDroppedSongs(DropWork& work) {
       std::vector<std::string> listed = SongFilesIn(paths, MaxFilesADrop + 1, problems);
       if (listed.size() > MaxFilesADrop) {
         listed.resize(MaxFilesADrop);
-        problems.push_back("only the first " + std::to_string(MaxFilesADrop) + " files of a drop are added");
+        problems.push_back("only the first " + std::to_string(MaxFilesADrop) + " files of a drop are added: drop the rest apart");
       }
       if (listed.empty() && problems.empty()) problems.push_back("no song files in what was dropped");
       for (std::string& problem : problems) Tell(work, AddOutcome::Failed, std::move(problem));
@@ -135,15 +135,21 @@ void AddDroppedSongs(DropWork& work) {
     }
     DropDone done{work.Adder(".", file, &work.Stop), {}};
     if (done.Added.Outcome == AddOutcome::Added) done.Chart = ReadLibraryChart(0, done.Added.Name);
+    else done.Added.Why = FileNameOf(file) + ": " + done.Added.Why;  // the adder's line names no file
     Finish(work, std::move(done));
   }
+}
+
+// The game's own adder: a song's chart made from its sound as the chart tool makes it.
+AddedSong AddWithItsChart(const std::string& gameFolder, const std::string& file, const std::atomic<bool>* stop) {
+  return AddSongFile(gameFolder, file, stop);
 }
 
 // Paths handed to the adding thread, started where it isn't running; false where none can be had.
 bool HandOn(std::vector<std::string> paths) {
   DropWork& work = Work();
   if (!work.Thread.joinable()) {
-    work.Adder = View.Adder ? View.Adder : AddSongFile;
+    work.Adder = View.Adder ? View.Adder : AddWithItsChart;
     work.Stop = false;
     try {
       work.Thread = std::thread(AddDroppedSongs, std::ref(work));

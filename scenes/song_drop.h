@@ -8,7 +8,7 @@
 
 #include "charting/song_adding.h"
 
-constexpr size_t MaxFilesADrop = 1000;  // a drop's files past these are not added
+constexpr size_t MaxFilesADrop = MostFilesAdded;  // a drop's files past these are not added, as add's
 
 // Adds the song of one file to a game folder, as AddSongFile does.
 using SongAdder = AddedSong (*)(const std::string& gameFolder, const std::string& file,

@@ -32,9 +32,9 @@ std::atomic<int> Entered{0};
 AddedSong FakeAdd(const std::string& folder, const std::string& file, const std::atomic<bool>* stop) {
   ++Entered;
   while (!Gate && !*stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (*stop) return {AddOutcome::Failed, "", file + ": given up"};
+  if (*stop) return {AddOutcome::Failed, "", "given up"};
   const std::string name = fs::path(file).stem().string();
-  if (name == "fail") return {AddOutcome::Failed, "", fs::path(file).filename().string() + ": no audio in it"};
+  if (name == "fail") return {AddOutcome::Failed, "", "no audio in it"};
   std::ofstream(folder + "/txt/" + name + ".txt") << name << "\n1 2 3\n0\nBASIC\n1,1\n";
   std::ofstream(folder + "/music/" + name + ".wav") << "RIFF";
   return {AddOutcome::Added, name, ""};
@@ -81,7 +81,10 @@ class SongDropTest : public ::testing::Test {
 
   void Drop(std::initializer_list<const char*> names) {
     std::vector<std::string> paths;
-    for (const char* name : names) paths.push_back((Root / "dropped" / name).string());
+    for (const char* name : names) {
+      paths.push_back((Root / "dropped" / name).string());
+      if (!fs::exists(paths.back())) std::ofstream(paths.back()) << "RIFF";
+    }
     FakeDropFiles(paths);
   }
 

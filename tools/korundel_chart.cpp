@@ -1,6 +1,6 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_documents, autoplay, charting/ (midi_import, song_adding), the game's songs/
-// code on the recording platform (no window), and CLI11 for the command line.
+// Needs tools/chart_documents, autoplay, charting/ (midi_import, audio_import, song_adding), the
+// game's songs/ code on the recording platform (no window), and CLI11 for the command line.
 #include <CLI/CLI.hpp>
 #include <sched.h>
 #include <unistd.h>
@@ -22,20 +22,20 @@
 #include <vector>
 
 #include "app/game_folders.h"
-#include "charting/bytes_as_text.h"
-#include "charting/song_adding.h"
-#include "platform/file_writing.h"
-#include "records/records_db.h"
-#include "settings/user_folders.h"
-#include "settings/control_settings.h"
-#include "songs/catalogue.h"
-#include "songs/song_record.h"
-#include "tools/autoplay.h"
-#include "tools/chart_documents.h"
 #include "charting/audio_import.h"
 #include "charting/bytes_as_text.h"
 #include "charting/chart_notes.h"
 #include "charting/midi_import.h"
+#include "charting/song_adding.h"
+#include "charting/song_tags.h"
+#include "platform/file_writing.h"
+#include "records/records_db.h"
+#include "settings/control_settings.h"
+#include "settings/user_folders.h"
+#include "songs/catalogue.h"
+#include "songs/song_record.h"
+#include "tools/autoplay.h"
+#include "tools/chart_documents.h"
 #include "tools/records_documents.h"
 #include "tools/song_list_rule.h"
 
@@ -377,7 +377,7 @@ struct ImportAudioCommand {
                                   "Vorbis, Opus, FLAC or WAV) and prints it");
     Command->add_option("AUDIO", Song, "The song's sound file")->required();
     Title = Command->add_option("--title", Options.Title, "The song's title (UTF-8; written in "
-                                "Shift-JIS; default: the file's name)");
+                                "Shift-JIS; default: \"Artist - Title\" from its tags, else the file's name)");
     AddThree(Command, "--levels", Options.Levels, "The levels to show (default: worked out from "
              "each difficulty's notes a second)");
     AddSeconds(Command, "--from", Options.FromSeconds, "Charts the song from this moment of its "
@@ -402,9 +402,12 @@ struct ImportAudioCommand {
       return Refuse("--to comes after --from: it is the moment the part ends");
     AudioImportOptions options = Options;
     std::vector<std::string> report;
-    if (!*Title) {
-      options.Title = OneLineText(FileNameText(std::filesystem::path(Song).stem().string()));
-      report.push_back("titled \"" + options.Title + "\" from the file's name (--title gives another)");
+    if (!*Title) {  // as add titles a song
+      options.Title = TitleFromTags(Song);
+      const bool fromTags = !options.Title.empty();
+      if (!fromTags) options.Title = OneLineText(FileNameText(std::filesystem::path(Song).stem().string()));
+      report.push_back("titled \"" + options.Title + "\" from the file's " + (fromTags ? "tags" : "name") +
+                       " (--title gives another)");
     }
     std::string error;
     return PrintImported(ImportAudioChart(Song, options, error, &report), error, report);

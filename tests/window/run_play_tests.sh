@@ -58,6 +58,23 @@ song_seconds() {
   python3 -c "print($bytes / 88200)"
 }
 
+# The length of a WAV or FLAC file in seconds: its frames over its rate, as its header says.
+sound_seconds() {
+  python3 - "$1" <<'PY'
+import sys, wave
+path = sys.argv[1]
+if path.endswith(".wav"):
+    with wave.open(path) as w:
+        print(w.getnframes() / w.getframerate())
+else:  # FLAC: STREAMINFO, the first metadata block, holds the rate and the frames
+    info = open(path, "rb").read(42)[8:]
+    assert open(path, "rb").read(4) == b"fLaC"
+    rate = int.from_bytes(info[10:13], "big") >> 4
+    frames = int.from_bytes(info[13:18], "big") & ((1 << 36) - 1)
+    print(frames / rate)
+PY
+}
+
 # Plays with the driver, its options after the logs, the window and autoplay's numbers in
 # $CASE_DIR/autoplay.json; sets REASON and NOTES. $1: the most seconds the play may take.
 drive() {
@@ -245,6 +262,62 @@ case_records_survive_a_kill() {
   quit_game 10
 }
 
+# An added song played with every key timed for PERFECT: $1 the file `korundel-chart add` adds
+# to a game folder of no other song, $2 its sound's extension there. The result must read what
+# autoplay scores for the sound's real length.
+play_added_song() {
+  local game="$CASE_DIR/game" found index name level length
+  rm -rf "$game/txt" "$game/music"
+  mkdir -p "$game/txt" "$game/music" || return 1
+  "$CHART_BIN" add "$1" --into "$game" >"$CASE_DIR/add.out" 2>&1 ||
+    { REASON="add failed: $(tail -n 2 "$CASE_DIR/add.out")"; return 1; }
+  found=$("$CHART_BIN" list "$game" | python3 -c '
+import json, sys
+song = json.load(sys.stdin)[0]
+print(song["index"], song["base_name"], song["levels"][2], song["title"], sep="\t")' 2>/dev/null)
+  IFS=$'\t' read -r index name level title <<<"$found"
+  [ -f "$game/music/$name.$2" ] || { REASON="add wrote no music/$name.$2"; return 1; }
+  length=$(sound_seconds "$game/music/$name.$2") || { REASON="no length of music/$name.$2"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay "txt/$name.txt" extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/$name.txt failed"; return 1; }
+  start_logged_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${length%.*}" --song-index "$index" --difficulty extreme --title "$title" --level "$level"
+}
+
+# Eight seconds of a melody of decaying tones, a note each half second from the first second.
+case_added_wav() {
+  python3 - "$CASE_DIR/Eight Seconds.wav" <<'PY' || return 1
+import math, struct, sys, wave
+rate = 44100
+samples = []
+for i in range(rate * 8):
+    t = i / rate
+    beat, into = divmod(t - 1, 0.5)
+    pitch = 440 * 2 ** ((int(beat) * 5 % 12) / 12)
+    samples.append(int(12000 * math.sin(2 * math.pi * pitch * into) * math.exp(-8 * into)) if t >= 1 else 0)
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+    w.writeframes(struct.pack("<%dh" % len(samples), *samples))
+PY
+  play_added_song "$CASE_DIR/Eight Seconds.wav" wav
+}
+
+# A MIDI file of one track: a note each half second for six seconds, rising and falling.
+case_added_midi() {
+  python3 - "$CASE_DIR/tune.mid" <<'PY' || return 1
+import struct, sys
+events = b"\x00\xff\x51\x03\x07\xa1\x20"  # 120 beats a minute, 480 ticks a beat
+for n in range(12):
+    pitch = 60 + (0, 2, 4, 5, 7, 9, 11, 12, 11, 9, 7, 5)[n]
+    events += b"\x00" + bytes([0x90, pitch, 100]) + b"\x83\x60" + bytes([0x80, pitch, 0])
+events += b"\x00\xff\x2f\x00"
+with open(sys.argv[1], "wb") as f:
+    f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(events)) + events)
+PY
+  play_added_song "$CASE_DIR/tune.mid" flac
+}
+
 # ---- running ------------------------------------------------------------------------------------
 
 # run_play_case NAME FUNCTION: FUNCTION run in a case folder of its own, without a settings file
@@ -288,6 +361,10 @@ run_play_case "F11 four times in a play, under a window manager: every tap in it
   case_fullscreen_in_play
 run_play_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
   case_rebound_lane
+run_play_case "a song added from a WAV file, its sound the WAV itself, played with every key timed for PERFECT scores what autoplay scores" \
+  case_added_wav
+run_play_case "a song added from a MIDI file, its sound rendered as FLAC, played with every key timed for PERFECT scores what autoplay scores" \
+  case_added_midi
 run_play_case "the game killed a second after a play's result showed: the play is in the records, intact, and song select shows it after a restart" \
   case_records_survive_a_kill
 

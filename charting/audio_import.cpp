@@ -10,6 +10,7 @@
 #include <numeric>
 #include <set>
 
+#include "charting/beat_grid.h"
 #include "charting/chart_notes.h"
 #include "charting/midi_density.h"
 #include "charting/sound_reading.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr double LongestSeconds = 60 * 60;
 constexpr size_t BlockFrames = 8192;
 // An onset this near the beat grid's sixteenth is put on it.
-constexpr double SnapSeconds = 0.010;
+constexpr double SnapSeconds = 0.035;
 // The notes a chart is thinned from: the strongest onsets, this many times the most any
 // difficulty keeps.
 constexpr double StrongestShare = 1.2;
@@ -32,6 +33,8 @@ constexpr double WeakestOfMedian = 0.1;
 // An onset gains this share of the strength of onsets a beat or two from it, within EchoSeconds.
 constexpr double EchoWeight = 0.5;
 constexpr double EchoSeconds = 0.03;
+// How much an onset counts on the grid: off it, on a sixteenth, an eighth, a beat.
+constexpr double OnGridShare[4] = {0.15, 0.3, 0.6, 1};
 // The chart starts within this long of the first sound.
 constexpr double StartsWithinSeconds = 2;
 // At Extreme no lane gets two notes fewer frames apart (the other difficulties are sparser).
@@ -42,42 +45,6 @@ constexpr double SharedShare = 0.2;
 constexpr int MelodyLanesWithDrums = 6;
 // A drum hit's kind by its brightness: a kick below KickHz, a hi-hat above HatHz.
 constexpr float KickHz = 1500, HatHz = 7000;
-
-// The beat grid: a moment in seconds as beats from the first beat found, and back. Before the
-// first beat and after the last, the nearest beat's length goes on; with too few beats found,
-// 120 a minute from the first sound.
-struct BeatGrid {
-  std::vector<double> Beats;
-  double BeatsAt(double seconds) const {
-    const size_t n = Beats.size();
-    const size_t i = std::upper_bound(Beats.begin(), Beats.end(), seconds) - Beats.begin();
-    const size_t from = i == 0 ? 0 : std::min(i - 1, n - 2);
-    return from + (seconds - Beats[from]) / (Beats[from + 1] - Beats[from]);
-  }
-  double TypicalBeat() const {  // the median beat's length
-    std::vector<double> lengths;
-    for (size_t i = 1; i < Beats.size(); ++i) lengths.push_back(Beats[i] - Beats[i - 1]);
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    return lengths[lengths.size() / 2];
-  }
-  double SecondsAt(double beats) const {
-    const size_t n = Beats.size();
-    const size_t from = static_cast<size_t>(std::clamp(std::floor(beats), 0.0, double(n - 2)));
-    return Beats[from] + (beats - from) * (Beats[from + 1] - Beats[from]);
-  }
-};
-
-BeatGrid GridOf(const SoundHeard& heard) {
-  BeatGrid grid;
-  for (double beat : heard.Beats)  // strictly rising, at most 300 a minute
-    if (grid.Beats.empty() || beat > grid.Beats.back() + 0.2) grid.Beats.push_back(beat);
-  if (grid.Beats.size() < 4) {
-    grid.Beats.clear();
-    for (double t = std::max(0.0, heard.FirstSound); t <= heard.Seconds + 1; t += 0.5) grid.Beats.push_back(t);
-    if (grid.Beats.size() < 2) grid.Beats = {0, 0.5};
-  }
-  return grid;
-}
 
 // The tempos, each held eight beats or more: "120 BPM" or "120 BPM from 0.5 s, 90 BPM from 31.0 s".
 std::string TemposOf(const BeatGrid& grid) {
@@ -156,14 +123,17 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   if (heard.Onsets.empty()) return error = "no onset heard in the sound: nothing to chart", "";
 
   // The onsets as notes, on the grid where they are near it.
-  const BeatGrid grid = GridOf(heard);
-  double shift = 0;
-  const int delayMs = MusicDelayMs(options.LatencyMs, 0, shift);
-  std::vector<ChartNote> notes;
   std::vector<float> strengths;
   for (const SoundOnset& onset : heard.Onsets) strengths.push_back(onset.Strength);
   std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
   const double weakest = WeakestOfMedian * strengths[strengths.size() / 2];
+  std::vector<GridOnset> fitted;
+  for (const SoundOnset& onset : heard.Onsets)
+    if (onset.Strength >= weakest) fitted.push_back({onset.Seconds, std::log1p(onset.Strength)});
+  const BeatGrid grid = FitBeatGrid(heard.Beats, fitted, heard.FirstSound, heard.LastSound);
+  double shift = 0;
+  const int delayMs = MusicDelayMs(options.LatencyMs, 0, shift);
+  std::vector<ChartNote> notes;
   for (const SoundOnset& onset : heard.Onsets) {
     if (onset.Strength < weakest) continue;  // a ripple of the onset function, no sound starting
     double at = onset.Seconds, beats = grid.BeatsAt(at);
@@ -186,7 +156,8 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   TargetCounts(static_cast<int>(notes.size()), notes.back().Seconds - notes.front().Seconds, counts);
   for (int d = 0; d < 3; ++d)
     if (options.Notes[d] > 0) counts[d] = std::min<int>(options.Notes[d], notes.size());
-  const std::vector<double> standing = Standing(notes, grid.TypicalBeat());
+  std::vector<double> standing = Standing(notes, grid.TypicalBeat());
+  for (size_t i = 0; i < notes.size(); ++i) standing[i] *= OnGridShare[std::min(3, MetricStrength(notes[i].Beats))];
   const int most3 = *std::max_element(counts, counts + 3);
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), 0);

@@ -129,7 +129,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   const double weakest = WeakestOfMedian * strengths[strengths.size() / 2];
   std::vector<GridOnset> fitted;
   for (const SoundOnset& onset : heard.Onsets)
-    if (onset.Strength >= weakest) fitted.push_back({onset.Seconds, std::log1p(onset.Strength)});
+    if (onset.Strength >= weakest) fitted.push_back({onset.Seconds, std::log1p(onset.Strength), std::log1p(onset.Low)});
   const BeatGrid grid = FitBeatGrid(heard.Beats, fitted, heard.FirstSound, heard.LastSound);
   double shift = 0;
   const int delayMs = MusicDelayMs(options.LatencyMs, 0, shift);

@@ -132,9 +132,6 @@ SoundHeard FinishSound(SoundAnalysis& analysis) {
   std::vector<float> flux(s.Flux);
   std::nth_element(flux.begin(), flux.begin() + hops * 9 / 10, flux.end());
   const float typical = std::max(1e-6f, flux[hops * 9 / 10]);
-  std::vector<float> rises(s.LowRise);
-  std::nth_element(rises.begin(), rises.begin() + hops * 9 / 10, rises.end());
-  const float typicalRise = std::max(1e-6f, rises[hops * 9 / 10]);
   for (double seconds : s.OnsetSeconds) {
     const long long at = hopOf(std::max(0.0, seconds));
     // The onset's own hops: heard, somewhere in its first hops, or no note.
@@ -149,7 +146,7 @@ SoundHeard FinishSound(SoundAnalysis& analysis) {
     onset.Strength = peak / typical;
     float rise = 0;
     for (long long h = std::max(0LL, at - 1); h < std::min(hops, at + 3); ++h) rise = std::max(rise, s.LowRise[h]);
-    onset.Low = rise / typicalRise;
+    onset.Low = rise;
     onset.Centroid = bright;
     std::vector<float> pitches;
     for (long long h = hopOf(seconds + PitchFromSeconds); h <= hopOf(seconds + PitchToSeconds) && h < hops; ++h)
@@ -160,6 +157,12 @@ SoundHeard FinishSound(SoundAnalysis& analysis) {
     }
     heard.Onsets.push_back(onset);
   }
+  // The low band's rise, against the median onset's.
+  std::vector<float> rises;
+  for (const SoundOnset& onset : heard.Onsets) rises.push_back(onset.Low);
+  std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
+  const float typicalRise = rises.empty() ? 1 : std::max(1e-6f, rises[rises.size() / 2]);
+  for (SoundOnset& onset : heard.Onsets) onset.Low /= typicalRise;
   heard.Beats = s.Beats;
   return heard;
 }

@@ -88,6 +88,22 @@ std::vector<double> Standing(const std::vector<ChartNote>& notes, double beat) {
   return standing;
 }
 
+// Which beat of four (0 to 3) starts the bar: the one most onsets fall on, half as much the one
+// a half bar on, so that the bars' first beats and half bars, kept longest, are where the song
+// hits.
+int BarStart(const std::vector<ChartNote>& notes) {
+  int on[4] = {};
+  for (const ChartNote& note : notes) {
+    const double beat = std::round(note.Beats);
+    if (std::abs(note.Beats - beat) < 0.01) ++on[(static_cast<long long>(beat) % 4 + 4) % 4];
+  }
+  auto weight = [&](int k) { return 2 * on[k] + on[(k + 2) % 4]; };
+  int best = 0;
+  for (int k = 1; k < 4; ++k)
+    if (weight(k) > weight(best)) best = k;
+  return best;
+}
+
 }  // namespace
 
 std::string ImportAudioChart(const std::string& path, const AudioImportOptions& options,
@@ -149,6 +165,8 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   }
   KeepOnePerFrame(notes);
   if (notes.empty()) return error = "every onset comes before the play could show it", "";
+  const int barStart = BarStart(notes);
+  for (ChartNote& note : notes) note.Beats -= barStart;
 
   // How many notes each difficulty gets, and the strongest onsets they are thinned from, with the
   // first onset of the song's first seconds kept at every difficulty.

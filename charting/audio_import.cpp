@@ -33,8 +33,9 @@ constexpr double WeakestOfMedian = 0.1;
 // An onset gains this share of the strength of onsets a beat or two from it, within EchoSeconds.
 constexpr double EchoWeight = 0.5;
 constexpr double EchoSeconds = 0.03;
-// How much an onset counts on the grid: off it, on a sixteenth, an eighth, a beat.
-constexpr double OnGridShare[4] = {0.15, 0.3, 0.6, 1};
+// How much an onset counts on the grid: off it, on a sixteenth, an eighth, a beat, a half bar,
+// a bar (where sparse charts put their notes).
+constexpr double OnGridShare[6] = {0.15, 0.3, 0.6, 1, 1.5, 1.5};
 // The chart starts within this long of the first sound.
 constexpr double StartsWithinSeconds = 2;
 // At Extreme no lane gets two notes fewer frames apart (the other difficulties are sparser).
@@ -175,7 +176,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   for (int d = 0; d < 3; ++d)
     if (options.Notes[d] > 0) counts[d] = std::min<int>(options.Notes[d], notes.size());
   std::vector<double> standing = Standing(notes, grid.TypicalBeat());
-  for (size_t i = 0; i < notes.size(); ++i) standing[i] *= OnGridShare[std::min(3, MetricStrength(notes[i].Beats))];
+  for (size_t i = 0; i < notes.size(); ++i) standing[i] *= OnGridShare[MetricStrength(notes[i].Beats)];
   const int most3 = *std::max_element(counts, counts + 3);
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), 0);

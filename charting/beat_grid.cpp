@@ -66,8 +66,8 @@ Fit FitStretch(const std::vector<GridOnset>& onsets, double guess) {
     if (std::abs(off) < NearBeat) sum += off * onset.Weight, weights += onset.Weight;
   }
   if (weights > 0) best.Phase += sum / weights;
-  // The beat, not the off-beat: where the low band (kick, bass) rises more, unless the onsets
-  // pile that much more at the phase found.
+  // The beat, not the off-beat: half a beat on where the low band (kick, bass) rises more than
+  // here, by more than the onsets pile here more than there.
   double onLow = 0, offLow = 0, on = 0, off = 0;
   for (const GridOnset& onset : onsets) {
     const double from = std::abs(std::remainder(onset.Seconds - best.Phase, best.Period));

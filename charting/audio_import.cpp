@@ -33,8 +33,9 @@ constexpr double WeakestOfMedian = 0.1;
 // An onset gains this share of the strength of onsets a beat or two from it, within EchoSeconds.
 constexpr double EchoWeight = 0.5;
 constexpr double EchoSeconds = 0.03;
-// How much an onset counts on the grid: off it, on a sixteenth, an eighth, a beat.
-constexpr double OnGridShare[4] = {0.15, 0.3, 0.6, 1};
+// How much an onset counts on the grid: off it, on a sixteenth, an eighth, a beat, a half bar,
+// a bar (where sparse charts put their notes).
+constexpr double OnGridShare[6] = {0.15, 0.3, 0.6, 1, 1.5, 1.5};
 // The chart starts within this long of the first sound.
 constexpr double StartsWithinSeconds = 2;
 // At Extreme no lane gets two notes fewer frames apart (the other difficulties are sparser).
@@ -88,6 +89,22 @@ std::vector<double> Standing(const std::vector<ChartNote>& notes, double beat) {
   return standing;
 }
 
+// Which beat of four (0 to 3) starts the bar: the one most onsets fall on, half as much the one
+// a half bar on, so that the bars' first beats and half bars, kept longest, are where the song
+// hits.
+int BarStart(const std::vector<ChartNote>& notes) {
+  int on[4] = {};
+  for (const ChartNote& note : notes) {
+    const double beat = std::round(note.Beats);
+    if (std::abs(note.Beats - beat) < 0.01) ++on[(static_cast<long long>(beat) % 4 + 4) % 4];
+  }
+  auto weight = [&](int k) { return 2 * on[k] + on[(k + 2) % 4]; };
+  int best = 0;
+  for (int k = 1; k < 4; ++k)
+    if (weight(k) > weight(best)) best = k;
+  return best;
+}
+
 }  // namespace
 
 std::string ImportAudioChart(const std::string& path, const AudioImportOptions& options,
@@ -129,7 +146,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   const double weakest = WeakestOfMedian * strengths[strengths.size() / 2];
   std::vector<GridOnset> fitted;
   for (const SoundOnset& onset : heard.Onsets)
-    if (onset.Strength >= weakest) fitted.push_back({onset.Seconds, std::log1p(onset.Strength)});
+    if (onset.Strength >= weakest) fitted.push_back({onset.Seconds, std::log1p(onset.Strength), std::log1p(onset.Low)});
   const BeatGrid grid = FitBeatGrid(heard.Beats, fitted, heard.FirstSound, heard.LastSound);
   double shift = 0;
   const int delayMs = MusicDelayMs(options.LatencyMs, 0, shift);
@@ -149,6 +166,8 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   }
   KeepOnePerFrame(notes);
   if (notes.empty()) return error = "every onset comes before the play could show it", "";
+  const int barStart = BarStart(notes);
+  for (ChartNote& note : notes) note.Beats -= barStart;
 
   // How many notes each difficulty gets, and the strongest onsets they are thinned from, with the
   // first onset of the song's first seconds kept at every difficulty.
@@ -157,7 +176,7 @@ std::string ImportAudioChart(const std::string& path, const AudioImportOptions& 
   for (int d = 0; d < 3; ++d)
     if (options.Notes[d] > 0) counts[d] = std::min<int>(options.Notes[d], notes.size());
   std::vector<double> standing = Standing(notes, grid.TypicalBeat());
-  for (size_t i = 0; i < notes.size(); ++i) standing[i] *= OnGridShare[std::min(3, MetricStrength(notes[i].Beats))];
+  for (size_t i = 0; i < notes.size(); ++i) standing[i] *= OnGridShare[MetricStrength(notes[i].Beats)];
   const int most3 = *std::max_element(counts, counts + 3);
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), 0);

@@ -16,6 +16,10 @@ constexpr double PhaseBin = 0.002;
 constexpr int SpreadBins = 8;
 // The onsets that set the phase finely: those this near a beat.
 constexpr double NearBeat = 0.02;
+// The beat is told from the off-beat by the onsets this near each; the off-beat is taken where
+// its low band and its onsets, multiplied, come to this many times the beat's.
+constexpr double LowNearBeat = 0.025;
+constexpr double OffBeatShare = 1.1;
 // A new tempo: eight beats this much faster or slower than the stretch's, and the next eight too.
 constexpr double TempoChange = 0.04;
 constexpr int TempoBeats = 8;
@@ -62,6 +66,15 @@ Fit FitStretch(const std::vector<GridOnset>& onsets, double guess) {
     if (std::abs(off) < NearBeat) sum += off * onset.Weight, weights += onset.Weight;
   }
   if (weights > 0) best.Phase += sum / weights;
+  // The beat, not the off-beat: half a beat on where the low band (kick, bass) rises more than
+  // here, by more than the onsets pile here more than there.
+  double onLow = 0, offLow = 0, on = 0, off = 0;
+  for (const GridOnset& onset : onsets) {
+    const double from = std::abs(std::remainder(onset.Seconds - best.Phase, best.Period));
+    if (from < LowNearBeat) onLow += onset.Low, on += onset.Weight;
+    else if (std::abs(from - best.Period / 2) < LowNearBeat) offLow += onset.Low, off += onset.Weight;
+  }
+  if (offLow * off > OffBeatShare * onLow * on) best.Phase += best.Period / 2;
   return best;
 }
 

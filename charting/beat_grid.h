@@ -1,5 +1,6 @@
 // A song's beat grid, fitted to its onsets: each stretch of one tempo (as the beat tracker hears
-// it held) gets the steady beat length and phase that put the most onset strength on its beats.
+// it held) gets the steady beat length and phase that put the most onset strength on its beats,
+// or half a beat on where the low band says that is the beat.
 // Needs nothing else.
 #pragma once
 #include <vector>
@@ -17,6 +18,7 @@ struct BeatGrid {
 struct GridOnset {
   double Seconds = 0;
   double Weight = 0;
+  double Low = 0;  // how much it counts in choosing the beat from the off-beat: its low band's rise
 };
 
 // The grid fitted to onsets (time order) from the beats a tracker found (time order, rough in

@@ -20,6 +20,8 @@ constexpr float SurePitch = 0.8f;
 // in this long.
 constexpr float OnsetThreshold = 0.1f;
 constexpr float ShortestGapSeconds = 0.03f;
+// The low band, where a kick drum and a bass are: the spectrum's bins up to this frequency.
+constexpr float LowBandHz = 150;
 }  // namespace
 
 struct SoundAnalysisState {
@@ -35,7 +37,8 @@ struct SoundAnalysisState {
   size_t Filled = 0;     // samples of the hop in In
   long long Hops = 0;
   // A few numbers a hop.
-  std::vector<float> Level, Flux, Pitches, Bright;
+  std::vector<float> Level, Flux, Pitches, Bright, LowRise;
+  float Low = 0;  // the last hop's low band
   std::vector<double> OnsetSeconds, Beats;
 };
 
@@ -83,6 +86,11 @@ void AnalyseHop(SoundAnalysisState& s) {
   aubio_pvoc_do(s.Pvoc, s.In, s.Spectrum);
   aubio_specdesc_do(s.Centroid, s.Spectrum, s.Out);
   s.Bright.push_back(s.Out->data[0] * s.Rate / Window);
+  float low = 0;
+  const unsigned lowBins = std::max(1u, static_cast<unsigned>(LowBandHz * Window / s.Rate));
+  for (unsigned b = 1; b <= lowBins && b < s.Spectrum->length; ++b) low += s.Spectrum->norm[b];
+  s.LowRise.push_back(std::max(0.0f, low - s.Low));
+  s.Low = low;
   ++s.Hops;
 }
 }  // namespace
@@ -136,6 +144,9 @@ SoundHeard FinishSound(SoundAnalysis& analysis) {
     for (long long h = std::max(0LL, at - 1); h < std::min(hops, at + 6); ++h)
       if (s.Flux[h] > peak) peak = s.Flux[h], bright = s.Bright[h];
     onset.Strength = peak / typical;
+    float rise = 0;
+    for (long long h = std::max(0LL, at - 1); h < std::min(hops, at + 3); ++h) rise = std::max(rise, s.LowRise[h]);
+    onset.Low = rise;
     onset.Centroid = bright;
     std::vector<float> pitches;
     for (long long h = hopOf(seconds + PitchFromSeconds); h <= hopOf(seconds + PitchToSeconds) && h < hops; ++h)
@@ -146,6 +157,12 @@ SoundHeard FinishSound(SoundAnalysis& analysis) {
     }
     heard.Onsets.push_back(onset);
   }
+  // The low band's rise, against the median onset's.
+  std::vector<float> rises;
+  for (const SoundOnset& onset : heard.Onsets) rises.push_back(onset.Low);
+  std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
+  const float typicalRise = rises.empty() ? 1 : std::max(1e-6f, rises[rises.size() / 2]);
+  for (SoundOnset& onset : heard.Onsets) onset.Low /= typicalRise;
   heard.Beats = s.Beats;
   return heard;
 }

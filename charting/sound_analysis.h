@@ -12,6 +12,7 @@ struct SoundOnset {
   float Strength = 0;   // how sudden and loud, against the song's other onsets
   float Pitch = 0;      // the MIDI pitch that follows it, to a semitone; 0 where none is clear
   float Centroid = 0;   // the brightness of its sound, in Hz: low for a kick, high for a hi-hat
+  float Low = 0;        // how much the low band (kick, bass) rises at it, against the median onset's
 };
 
 struct SoundHeard {

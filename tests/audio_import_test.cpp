@@ -224,6 +224,25 @@ TEST_F(AudioImportTest, NoteCountsAndAPartOfTheSongAreTheChartAuthors) {
   EXPECT_LT(record->ChartTimes[Extreme][record->ChartCounts[Extreme] - 1], 4);
 }
 
+TEST_F(AudioImportTest, SparseNotesFallOnTheDrumBeatsNotOnLouderOffBeats) {
+  Song song(18);  // 100 BPM: kick and snare on the beats, a louder click and a hi-hat between
+  for (double t = 1; t < 17; t += 0.6) {
+    song.Drum(t, std::lround((t - 1) / 0.6) % 2 ? 2 : 1);
+    song.Click(t + 0.3);
+    song.Drum(t + 0.3, 3);
+  }
+  AudioImportOptions options;
+  options.Notes[0] = 12;
+  std::string error;
+  std::vector<std::string> warnings;
+  const auto record = ReadBack(Import(WriteWav("drums.wav", song), error, options), warnings);
+  ASSERT_EQ(12, record->ChartCounts[Basic]) << error;
+  for (int i = 0; i < 12; ++i) {
+    const double beats = (record->ChartTimes[Basic][i] - 1) / 0.6;
+    EXPECT_NEAR(std::round(beats), beats, 0.1) << "a note at " << record->ChartTimes[Basic][i] << " s, off the drums' beats";
+  }
+}
+
 // ---- hostile files ----
 
 TEST_F(AudioImportTest, HostileFilesGetOneLineOrASaneChart) {

@@ -92,6 +92,17 @@ drive() {
   return 1
 }
 
+# play_extreme_perfectly NAME SECONDS INDEX TITLE LEVEL: the song txt/NAME.txt of the case's game
+# folder, its sound SECONDS long, at Extreme with every key timed for PERFECT; the result must
+# read what autoplay scores.
+play_extreme_perfectly() {
+  (cd "$CASE_DIR/game" && "$CHART_BIN" autoplay "txt/$1.txt" extreme --length "$2") >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/$1.txt failed"; return 1; }
+  start_logged_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${2%.*}" --song-index "$3" --difficulty extreme --title "$4" --level "$5"
+}
+
 # ---- cases --------------------------------------------------------------------------------------
 
 # The demo's "Circuit Drive" at Extreme: its last notes come a few seconds before its sound ends,
@@ -106,11 +117,7 @@ for song in json.load(sys.stdin):
   read -r index name level <<<"$found"
   [ -n "${level:-}" ] || { REASON="no song titled Circuit Drive in the demo game folder"; return 1; }
   length=$(song_seconds "$game/music/$name.mp3") || { REASON="mpg123 decoded nothing of music/$name.mp3"; return 1; }
-  (cd "$game" && "$CHART_BIN" autoplay "txt/$name.txt" extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
-    { REASON="autoplay of txt/$name.txt failed"; return 1; }
-  start_logged_game
-  wait_for_window && focus "$GAME_WIN" || return 1
-  drive "${length%.*}" --song-index "$index" --difficulty extreme --title "Circuit Drive" --level "$level"
+  play_extreme_perfectly "$name" "$length" "$index" "Circuit Drive" "$level"
 }
 
 # A 24 s song of one tone. Its chart (music delay 1567 ms, so a note's time is the moment it is
@@ -278,11 +285,7 @@ print(song["index"], song["base_name"], song["levels"][2], song["title"], sep="\
   IFS=$'\t' read -r index name level title <<<"$found"
   [ -f "$game/music/$name.$2" ] || { REASON="add wrote no music/$name.$2"; return 1; }
   length=$(sound_seconds "$game/music/$name.$2") || { REASON="no length of music/$name.$2"; return 1; }
-  (cd "$game" && "$CHART_BIN" autoplay "txt/$name.txt" extreme --length "$length") >"$CASE_DIR/autoplay.json" ||
-    { REASON="autoplay of txt/$name.txt failed"; return 1; }
-  start_logged_game
-  wait_for_window && focus "$GAME_WIN" || return 1
-  drive "${length%.*}" --song-index "$index" --difficulty extreme --title "$title" --level "$level"
+  play_extreme_perfectly "$name" "$length" "$index" "$title" "$level"
 }
 
 # Eight seconds of a melody of decaying tones, a note each half second from the first second.

@@ -284,6 +284,9 @@ int KeepSoundInStep(int sound, double songMs) {
     target = SoundInStepTarget(s.Clock, now, now - songMs, SoundInStepMs);
     if (target < 0) return 0;
   }
+  // A song about to end is not moved past its end (a decoder may refuse that); it just ends.
+  const long long lengthMs = LengthMs(*slot);
+  if (lengthMs > 0 && target >= lengthMs) return 0;
   RunSoundClock(false);
   PutWavAt(slot->Wav, target / 1000.0);
   if (Mix_SetMusicPosition(target / 1000.0) != 0) {

@@ -26,6 +26,7 @@
 #include "charting/song_tags.h"
 #include "platform/file_writing.h"
 #include "platform/regular_file.h"
+#include "songs/song_sound.h"
 
 namespace {
 
@@ -52,8 +53,6 @@ constexpr KindOfExtension Kinds[] = {
     {".flac", Kind::Flac, "a FLAC"}, {".wav", Kind::Wav, "a WAV"},      {".mid", Kind::Midi, "a MIDI"},
     {".midi", Kind::Midi, "a MIDI"},
 };
-// The sound files a song's music may be, as the game looks them up.
-constexpr const char* MusicExtensions[] = {".mp3", ".ogg", ".opus", ".flac", ".wav"};
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -207,7 +206,7 @@ bool Exists(const std::string& path) {
 // Whether a song of folder has name: its chart or a sound file of it, letter case aside.
 bool NameTaken(const std::string& folder, const std::string& name) {
   if (Exists(FindFile(folder + "/txt/" + name + ".txt"))) return true;
-  for (const char* extension : MusicExtensions)
+  for (const char* extension : SongSoundExtensions)  // the sound files the game looks up
     if (Exists(FindFile(folder + "/music/" + name + extension))) return true;
   return false;
 }

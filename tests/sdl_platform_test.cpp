@@ -480,8 +480,14 @@ TEST_P(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast)
   char driver[32];
   int rate = 0, buffer = 0;
   ASSERT_EQ(0, GetSoundDevice(driver, sizeof driver, &rate, &buffer));
-  // Heard at most a mix and a buffer after the call, and some scheduling.
-  const int mixAndBuffer = 2 * buffer * 1000 / rate + 10;
+  // Heard at most a mix and a buffer after the call, and some scheduling: more under a sanitizer,
+  // whose audio thread runs several times slower and may be scheduled late on a busy machine.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  const int scheduling = 150;
+#else
+  const int scheduling = 10;
+#endif
+  const int mixAndBuffer = 2 * buffer * 1000 / rate + scheduling;
   EXPECT_GE(heardAt - started, 0) << "heard after the call that started it";
   EXPECT_LT(heardAt - started, mixAndBuffer);
   // The mixing ends a buffer and a mix before the last of it is heard.

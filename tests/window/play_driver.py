@@ -448,7 +448,13 @@ def play(args, x, game, gate, report):
     # The title, song select, the song and its difficulty, and Enter: the play's first frame
     # is the one after the frame that took Enter.
     game.wait_for("nothing drawn", lambda: game.drawn_once, 30 * args.slow)
-    tap(x, game, RETURN, 5 * args.slow)
+    title_enter = tap(x, game, RETURN, 5 * args.slow)
+    # The title keeps an Enter until the song titles are fitted in the background, so song select
+    # (the first screen with a text on it) may come some frames later on a busy machine.
+    game.wait_for("no song select after Enter on the title",
+                  lambda: any(f >= title_enter for f, _, _, _ in game.texts), 30 * args.slow)
+    select_frame = min(f for f, _, _, _ in game.texts if f >= title_enter)
+    game.wait_for("no frames after song select showed", lambda: game.last >= select_frame + 5, 5 * args.slow)
     for _ in range(args.song_index):
         tap(x, game, DOWN, 5 * args.slow)
     for _ in range(DIFFICULTY_STEPS[args.difficulty]):

@@ -15,6 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int MostKeys = 64;  // the widest keyboard-Nk layout read
+constexpr size_t MostBytes = 16 << 20;  // parsed whole, a JSON file takes some ten times its size
 
 const Json* Member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -48,6 +49,10 @@ bool BoolOf(const Json& object, const char* key) {
 }  // namespace
 
 std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std::string>& problems) {
+  if (bytes.size() > MostBytes) {
+    problems.push_back("a bmson file over 16 MB, more than a chart needs");
+    return {};
+  }
   const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
     problems.push_back("a bmson file that isn't a JSON object");

@@ -85,7 +85,7 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
       else if (key == "TitleUnicode") titleUnicode = SourceText(value);
       else if (key == "Artist") artist = SourceText(value);
       else if (key == "ArtistUnicode") artistUnicode = SourceText(value);
-      else if (key == "Version") chart.DifficultyName = SourceText(value);
+      else if (key == "Version") chart.DifficultyName = "[" + SourceText(value) + "]";  // as osu! shows it
       else if (key == "CircleSize") keysText = value;
     } else if (section == "Events") {
       // Sample,time,layer,"file",volume (or 5 for Sample)

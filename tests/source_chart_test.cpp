@@ -74,7 +74,7 @@ TEST(SourceChartTest, OsuManiaNotesColumnsKeysoundsAndNames) {
   EXPECT_EQ(-1, chart.ScratchColumn);
   EXPECT_EQ("\xE6\x9B\xB2", chart.Title);
   EXPECT_EQ("Someone", chart.Artist);
-  EXPECT_EQ("Hard", chart.DifficultyName);
+  EXPECT_EQ("[Hard]", chart.DifficultyName);
   EXPECT_EQ("song.mp3", chart.SoundFile);
   EXPECT_EQ("", Joined(chart.Report));
 }
@@ -181,15 +181,20 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
       "#NOTEDATA:;\n#STEPSTYPE:dance-double;\n#DIFFICULTY:Hard;\n#METER:8;\n#BPMS:0=60;\n#OFFSET:-1;\n"
       "#NOTES:\n10000001\n00000000\n;\n"
       "#NOTEDATA:;\n#STEPSTYPE:pump-double;\n#NOTES:\n1000000000\n;\n"
-      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#WARPS:4=2;\n#NOTES:\n1000\n;\n";
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#BPMS:0=60;\n#WARPS:1=2;\n"
+      "#NOTES:\n1000\n0100\n0010\n0001\n;\n"
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=-60;\n#NOTES:\n1000\n;\n";
   const Read read = ReadChart("a.ssc", text);
-  ASSERT_EQ(2u, read.Charts.size()) << Joined(read.Problems);
+  ASSERT_EQ(3u, read.Charts.size()) << Joined(read.Problems);
   EXPECT_EQ("0.000/0 1000.000/1", Notes(read.Charts[0]));
   EXPECT_EQ("Easy 2", read.Charts[0].DifficultyName);
   EXPECT_EQ("1000.000/0 1000.000/7", Notes(read.Charts[1]));
   EXPECT_EQ(8, read.Charts[1].Keys);
   EXPECT_EQ("Song", read.Charts[1].Title);
-  EXPECT_EQ("the dance-single chart Challenge has warps (#WARPS), which aren't read | "
+  // Beats 1 and 2 are warped over: beat 3 is played where beat 1 would be.
+  EXPECT_EQ("0.000/0 1000.000/3", Notes(read.Charts[2]));
+  EXPECT_EQ("2 notes warped over (#WARPS) left out", Joined(read.Charts[2].Report));
+  EXPECT_EQ("the dance-single chart Edit has a tempo of -60 BPM (a tempo must be above 0) | "
             "1 chart of steps type \"pump-double\", which has no keyboard layout here, left out",
             Joined(read.Problems));
 }

@@ -67,7 +67,7 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
   chart.Artist = SourceText(TextOf(info, "artist"));
   std::string name = SourceText(TextOf(info, "chart_name"));
   const double level = NumberOf(info, "level", NAN);
-  if (!std::isnan(level)) name += (name.empty() ? "" : " ") + std::to_string(static_cast<long long>(level));
+  if (std::fabs(level) < 1e9) name += (name.empty() ? "" : " ") + std::to_string(static_cast<long long>(level));
   const std::string subtitle = SourceText(TextOf(info, "subtitle"));
   if (!subtitle.empty()) name += (name.empty() ? "" : " ") + subtitle;
   chart.DifficultyName = name;

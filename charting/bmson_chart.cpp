@@ -9,6 +9,8 @@
 
 #include "charting/source_text.h"
 #include "charting/source_timing.h"
+#include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -53,7 +55,9 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
     problems.push_back("a bmson file over 16 MB, more than a chart needs");
     return {};
   }
-  const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  // JSON is UTF-8; a file written in Shift-JIS is read as that.
+  const std::string text = IsValidUtf8(bytes) ? std::string(bytes) : Cp932ToUtf8(bytes);
+  const Json root = Json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
     problems.push_back("a bmson file that isn't a JSON object");
     return {};

@@ -110,11 +110,14 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
         ++broken;
         continue;
       }
-      const bool hold = (type & 128) != 0;
+      // A hold (128), and in a chart made for mania a slider (2) or spinner (8) too, is a hold
+      // from its head; only taps and holds carry their keysound last.
+      const bool hold = (type & (128 | 2 | 8)) != 0;
       int sample = -1;
-      if (fields.size() == 6) {
-        const auto extras = SplitAt(fields[5], ':', hold ? 6 : 5);
-        if (extras.size() == (hold ? 6u : 5u)) sample = samples.Of(extras.back());
+      if (fields.size() == 6 && (type & (1 | 128)) != 0) {
+        const size_t parts = (type & 128) != 0 ? 6 : 5;  // a hold's end time first
+        const auto extras = SplitAt(fields[5], ':', parts);
+        if (extras.size() == parts) sample = samples.Of(extras.back());
       }
       if (RoomForOneMore(objects, leftOut)) objects.push_back({x, ms, hold, sample});
     }

@@ -63,11 +63,12 @@ std::string Osu(int version, const std::string& extra = "") {
 }
 
 TEST(SourceChartTest, OsuManiaNotesColumnsKeysoundsAndNames) {
-  const Read read = ReadChart("a.osu", Osu(14));
+  // A slider in a chart made for mania is a hold, as osu! plays it.
+  const Read read = ReadChart("a.osu", Osu(14) + "448,192,2500,2,0,B|448:100|0:0:0:0:x.wav,1,130\n");
   ASSERT_EQ(1u, read.Charts.size()) << Joined(read.Problems);
   const SourceChart& chart = read.Charts[0];
   // The lead-in is silence before the audio: it moves nothing.
-  EXPECT_EQ("1000.000/0 1000.000/1:1 1500.500/2h:2 2000.000/3:1", Notes(chart));
+  EXPECT_EQ("1000.000/0 1000.000/1:1 1500.500/2h:2 2000.000/3:1 2500.000/3h", Notes(chart));
   EXPECT_EQ("250.000:0", Sounds(chart));
   EXPECT_EQ((std::vector<std::string>{"fx/boom.wav", "kick.wav", "snare.wav"}), chart.Samples);
   EXPECT_EQ(4, chart.Keys);

@@ -311,6 +311,24 @@ TEST(SourceChartTest, BmsonTemposStopsLanesAndContinuingSounds) {
   EXPECT_EQ("1 notes on no lane of beat-7k left out", Joined(chart.Report));
 }
 
+TEST(SourceChartTest, TitlesInShiftJisOrUtf8AreReadAsUtf8) {
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67", utf8 = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";  // テスト
+  const struct {
+    const char* File;
+    std::string Before, After;
+  } formats[] = {
+      {"a.bms", "#TITLE ", "\n#BPM 60\n#00011:01\n"},
+      {"a.sm", "#TITLE:", ";#BPMS:0=60;#NOTES:dance-single::Hard:1::1000\n;"},
+      {"a.bmson", R"({"info":{"init_bpm":60,"title":")", R"("},"sound_channels":[{"name":"a","notes":[{"x":1,"y":0}]}]})"},
+  };
+  for (const auto& format : formats)
+    for (const std::string& title : {sjis, utf8}) {
+      const Read read = ReadChart(format.File, format.Before + title + format.After);
+      ASSERT_EQ(1u, read.Charts.size()) << format.File << ": " << Joined(read.Problems);
+      EXPECT_EQ(utf8, read.Charts[0].Title) << format.File;
+    }
+}
+
 std::string Repeated(const std::string& text, size_t times) {
   std::string out;
   out.reserve(text.size() * times);

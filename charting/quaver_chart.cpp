@@ -9,7 +9,7 @@ namespace {
 constexpr int MostKeys = 10;  // Quaver's largest key mode
 
 // A YAML scalar's text: quotes taken off ('' in single quotes is one ', \" and \\ in double
-// quotes one character), a comment after an unquoted value left out.
+// quotes one character), a comment after an unquoted value left out, ~ and null as "".
 std::string Scalar(std::string_view value) {
   value = TrimSpace(value);
   std::string text;
@@ -28,6 +28,7 @@ std::string Scalar(std::string_view value) {
   } else {
     const size_t comment = value.find(" #");
     text = std::string(TrimSpace(value.substr(0, comment)));
+    if (text == "~" || LowerAscii(text) == "null") text.clear();  // YAML's nothing
   }
   return text;
 }

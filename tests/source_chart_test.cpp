@@ -129,12 +129,13 @@ TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
 }
 
 TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeft) {
-  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nHitObjects:\n"
+  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nHitObjects:\n"
                                        "- StartTime: 10\n  Lane: 8\n- StartTime: 20\n  Lane: 1\n- StartTime: 30\n  Lane: 7\n");
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("10.000/0 20.000/1 30.000/7", Notes(read.Charts[0]));
+  EXPECT_EQ("", read.Charts[0].Title) << "YAML's ~ is nothing";
 }
 
 // Beats 0 1 2 3 of measure 0, 4 and 6 of measure 1; 120 BPM, then 240 from beat 4; a stop of

@@ -95,8 +95,8 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
 
   const double resolution = NumberOf(info, "resolution", 240);
   const double initBpm = NumberOf(info, "init_bpm", NAN);
-  if (!(resolution > 0)) {
-    problems.push_back("a bmson chart whose resolution isn't above 0");
+  if (!(resolution >= 1)) {
+    problems.push_back("a bmson chart whose resolution is below 1 pulse a beat");
     return {};
   }
   if (std::isnan(initBpm)) {
@@ -178,12 +178,5 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
   }
   if (offLanes > 0) chart.Report.push_back(std::to_string(offLanes) + " notes on no lane of " + mode + " left out");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " notes or events without their numbers left out");
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("a bmson chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "a bmson chart", problems);
 }

@@ -152,12 +152,5 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
     chart.Report.push_back("an osu! file of format v" + std::to_string(version) +
                            ": its times played 24 ms later than written, as osu! plays them");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " notes or samples whose numbers can't be read left out");
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("an osu!mania chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "an osu!mania chart", problems);
 }

@@ -40,8 +40,7 @@ std::vector<Tag> Tags(std::string_view text) {
       ++i;
       continue;
     }
-    std::string key(TrimSpace(text.substr(i + 1, colon - i - 1)));
-    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string key = UpperAscii(TrimSpace(text.substr(i + 1, colon - i - 1)));
     size_t end = colon + 1;
     for (; end < text.size() && text[end] != ';'; ++end) {
       if (text[end] != '\n') continue;

@@ -24,26 +24,29 @@ Read ReadChart(const std::string& name, const std::string& text) {
   return read;
 }
 
-// Notes as "ms/column", a hold head marked h, a keysound as :sample.
+// A moment to the microsecond.
+std::string Ms(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms);
+  return text;
+}
+
+// Notes as "ms/column", a hold head marked h, a keysound as :sample, and +ms into it.
 std::string Notes(const SourceChart& chart) {
   std::string text;
   for (const SourceNote& note : chart.Notes) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", note.Ms);
-    text += (text.empty() ? "" : " ") + std::string(ms) + "/" + std::to_string(note.Column) + (note.HoldHead ? "h" : "") +
+    text += (text.empty() ? "" : " ") + Ms(note.Ms) + "/" + std::to_string(note.Column) + (note.HoldHead ? "h" : "") +
             (note.Sample >= 0 ? ":" + std::to_string(note.Sample) : "");
     if (note.SampleFromMs != 0) text += "+" + std::to_string(static_cast<int>(note.SampleFromMs));
   }
   return text;
 }
 
+// Background sounds as "ms:sample".
 std::string Sounds(const SourceChart& chart) {
   std::string text;
-  for (const SourceSound& sound : chart.Background) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", sound.Ms);
-    text += (text.empty() ? "" : " ") + std::string(ms) + ":" + std::to_string(sound.Sample);
-  }
+  for (const SourceSound& sound : chart.Background)
+    text += (text.empty() ? "" : " ") + Ms(sound.Ms) + ":" + std::to_string(sound.Sample);
   return text;
 }
 

@@ -157,10 +157,10 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
   Branches branches;
   branches.Seed = Fnv1a(bytes);
   std::string title, subtitle, level;
-  int difficulty = 0, lnObject = -1, lnType = 1, base = 36;
+  int difficulty = 0, lnType = 1, base = 36;
   std::string_view bpmText = "130";  // what BMS players take without a #BPM
   std::vector<std::pair<std::string, std::string_view>> tables;  // #BPMxx #STOPxx #WAVxx, read once #BASE is known
-  std::string_view lnObjectText;
+  std::vector<std::string_view> lnObjectTexts;  // #LNOBJ, of which a file may give several
   std::vector<ChannelLine> channelLines;
   size_t leftOut = 0, linesLeftOut = 0, broken = 0;
 
@@ -203,7 +203,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     else if (word == "PLAYLEVEL") level = SourceText(value);
     else if (word == "DIFFICULTY") difficulty = whole ? number : 0;
     else if (word == "BPM") bpmText = value;
-    else if (word == "LNOBJ") lnObjectText = value;
+    else if (word == "LNOBJ" && lnObjectTexts.size() < Objects) lnObjectTexts.push_back(value);
     else if (word == "LNTYPE") lnType = whole && number == 2 ? 2 : 1;
     else if (word == "BASE") base = whole && number == 62 ? 62 : 36;
     else if (word.size() == 5 && (word.starts_with("BPM") || word.starts_with("WAV")))
@@ -233,7 +233,9 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     problems.push_back("a #BPM that can't be read (" + SourceText(bpmText) + ")");
     return {};
   }
-  lnObject = lnObjectText.empty() ? -1 : Pair(lnObjectText, base);
+  std::vector<bool> endsLong(Objects, false);
+  for (std::string_view text : lnObjectTexts)
+    if (const int index = Pair(text, base); index > 0) endsLong[index] = true;
 
   // Where each measure starts, in beats: 4 a measure, times its length (channel 02).
   std::vector<double> length(Measures, 1.0), start(Measures + 1, 0.0);
@@ -347,7 +349,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
       const Object& object = objects[k];
       const int sample = object.Value > 0 ? wavs[object.Value] : -1;
       if (!object.Long) {
-        if (object.Value == lnObject && object.Value > 0) {
+        if (endsLong[object.Value]) {
           if (notes.size() > firstNote) notes.back().Hold = true;
           continue;
         }

@@ -209,7 +209,7 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
 // hex BPM 78 (120) from measure 2.
 const char* const KeysoundedBms =
     "#PLAYER 1\n#TITLE Keys\n#ARTIST Someone\n#BPM 120\n#PLAYLEVEL 7\n#DIFFICULTY 3\n"
-    "#WAV01 kick.wav\n#WAV02 snare.wav\n#WAV0Z hat.ogg\n#BPM01 240\n#STOP01 48\n#LNOBJ 0Z\n"
+    "#WAV01 kick.wav\n#WAV02 snare.wav\n#WAV0Z hat.ogg\n#BPM01 240\n#STOP01 48\n#LNOBJ 0Y\n#LNOBJ 0Z\n"
     "#00002:0.5\n#00011:01\n#00016:0002\n#00001:0Z0Z\n"
     "#00108:01\n#00109:0001\n#00112:0100000000000002\n#00119:0000000100000Z00\n"
     "#00203:78\n#00251:0102\n#00215:01\n";

@@ -292,6 +292,23 @@ TEST(SourceChartTest, BmsRandomTakesOneBranchForEachFileAndNamesIt) {
   EXPECT_TRUE(taken[0] && taken[1]);
 }
 
+TEST(SourceChartTest, BmsSwitchFallsThroughItsCasesToItsSkip) {
+  const struct {
+    int Branch;
+    const char* Notes;
+  } cases[] = {{1, "0.000/0"}, {2, "0.000/1 0.000/2"}, {3, "0.000/2"}, {9, "0.000/3"}};
+  for (const auto& c : cases) {
+    const std::string text = "#BPM 60\n#SETSWITCH " + std::to_string(c.Branch) +
+                             "\n#CASE 1\n#00011:01\n#SKIP\n#CASE 2\n#00012:01\n#CASE 3\n#00013:01\n#SKIP\n"
+                             "#DEF\n#00014:01\n#ENDSW\n#00115:01\n";
+    const Read read = ReadChart("a.bms", text);
+    ASSERT_EQ(1u, read.Charts.size()) << c.Branch;
+    EXPECT_EQ(c.Notes + std::string(" 4000.000/4"), Notes(read.Charts[0])) << c.Branch;
+    EXPECT_EQ("#SETSWITCH " + std::to_string(c.Branch) + " at line 2: branch " + std::to_string(c.Branch) + " taken",
+              Joined(read.Charts[0].Report));
+  }
+}
+
 TEST(SourceChartTest, BmsonTemposStopsLanesAndContinuingSounds) {
   // 240 pulses a beat at 120 BPM (500 ms a beat), 240 BPM from beat 4, a stop of a beat at beat 2
   // (at 120 BPM: 500 ms).

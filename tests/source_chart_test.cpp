@@ -179,6 +179,26 @@ TEST(SourceChartTest, StepManiaDelaysHoldTheirOwnBeatAndStopsTheOnesAfter) {
   EXPECT_EQ("0.000/0 1000.000/0 2750.000/0 3750.000/0", Notes(read.Charts[0]));
 }
 
+TEST(SourceChartTest, StepManiaTemposAndStopsBelowZeroWarpAsStepManiaPlaysThem) {
+  // At 60 BPM, a beat a row: from the beat where time runs back until it is where it was there,
+  // notes are skipped, the first beat's too.
+  const struct {
+    const char* Timing;
+    const char* Notes;
+  } cases[] = {
+      {"#BPMS:0=60,2=-60,3=60;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0"},
+      {"#BPMS:0=60;#STOPS:1=-1;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0 6000.000/0"},
+      {"#BPMS:0=60;#DELAYS:1=-1;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0 6000.000/0"},
+  };
+  for (const auto& c : cases) {
+    const Read read = ReadChart("a.sm", std::string("#OFFSET:0;") + c.Timing +
+                                            "#NOTES:dance-single::Hard:5::1000\n1000\n1000\n1000\n,1000\n1000\n1000\n1000\n;");
+    ASSERT_EQ(1u, read.Charts.size()) << c.Timing << Joined(read.Problems);
+    EXPECT_EQ(c.Notes, Notes(read.Charts[0])) << c.Timing;
+    EXPECT_NE(std::string::npos, Joined(read.Charts[0].Report).find("notes warped over")) << c.Timing;
+  }
+}
+
 TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
   const std::string text =
       "#VERSION:0.83;\n#TITLE:Song;\n#OFFSET:0;\n#BPMS:0=120;\n"
@@ -188,7 +208,7 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
       "#NOTEDATA:;\n#STEPSTYPE:pump-double;\n#NOTES:\n1000000000\n;\n"
       "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#BPMS:0=60;\n#WARPS:1=2;\n"
       "#NOTES:\n1000\n0100\n0010\n0001\n;\n"
-      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=-60;\n#NOTES:\n1000\n;\n";
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=0;\n#NOTES:\n1000\n;\n";
   const Read read = ReadChart("a.ssc", text);
   ASSERT_EQ(3u, read.Charts.size()) << Joined(read.Problems);
   EXPECT_EQ("0.000/0 1000.000/1", Notes(read.Charts[0]));
@@ -198,8 +218,8 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
   EXPECT_EQ("Song", read.Charts[1].Title);
   // Beats 1 and 2 are warped over: beat 3 is played where beat 1 would be.
   EXPECT_EQ("0.000/0 1000.000/3", Notes(read.Charts[2]));
-  EXPECT_EQ("2 notes warped over (#WARPS) left out", Joined(read.Charts[2].Report));
-  EXPECT_EQ("the dance-single chart Edit has a tempo of -60 BPM (a tempo must be above 0) | "
+  EXPECT_EQ("2 notes warped over (#WARPS, or tempos or stops below 0) left out", Joined(read.Charts[2].Report));
+  EXPECT_EQ("the dance-single chart Edit has a tempo of 0 BPM (a tempo must be above 0) | "
             "1 chart of steps type \"pump-double\", which has no keyboard layout here, left out",
             Joined(read.Problems));
 }
@@ -374,11 +394,11 @@ TEST(SourceChartTest, BadInputIsReadWithinBoundsIntoOneLine) {
       {"a BPM of 0", "a.bms", "#BPM 0\n#00011:01\n", "a tempo of 0 BPM"},
       {"a negative BPM", "a.bms", "#BPM 120\n#BPM01 -60\n#00008:01\n#00011:01\n", "a tempo of -60 BPM"},
       {"a BPM of NaN", "a.bms", "#BPM nan\n#00011:01\n", "a #BPM that can't be read (nan)"},
-      {"a negative StepMania BPM", "a.sm", "#BPMS:0=120,4=-120;#NOTES:dance-single::Hard:5::1000\n;", "a tempo of -120"},
+      {"a StepMania BPM of 0", "a.sm", "#BPMS:0=120,4=0;#NOTES:dance-single::Hard:5::1000\n;", "a tempo of 0 BPM"},
       {"a bmson BPM of 0", "a.bmson", R"({"info":{"init_bpm":0},"sound_channels":[{"name":"a","notes":[{"x":1,"y":0}]}]})",
        "a tempo of 0 BPM"},
       {"a stop of a year", "a.bms", "#BPM 120\n#STOP01 1e12\n#00009:01\n#00011:01\n#00111:01\n", "more than 6 hours"},
-      {"a negative stop", "a.sm", "#BPMS:0=120;#STOPS:1=-1;#NOTES:dance-single::Hard:5::1000\n;", "a stop of -1000 ms"},
+      {"a negative stop", "a.bms", "#BPM 120\n#STOP01 -48\n#00009:01\n#00011:01\n", "a stop of -1 beats"},
       {"#RANDOM nested 1,000 deep", "a.bms",
        "#BPM 120\n" + Repeated("#RANDOM 1\n#IF 1\n", 1000) + "#00011:01\n" + Repeated("#ENDIF\n#ENDRANDOM\n", 1000) +
            "#00111:01\n",

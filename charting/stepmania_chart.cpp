@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t MostCharts = 64;  // read of one file, each timed on its own
+
 struct Tag {
   std::string Key;  // upper case
   std::string_view Value;
@@ -369,10 +371,15 @@ std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, s
   };
   std::vector<SourceChart> charts;
   std::map<std::string, int> refused;
+  size_t tried = 0;
   for (const Found& entry : found) {
     if (KeysOfStepsType(entry.Type) == 0) {
-      ++refused[entry.Type];
+      if (refused.size() < MostCharts || refused.count(entry.Type)) ++refused[entry.Type];
       continue;
+    }
+    if (++tried > MostCharts) {
+      problems.push_back("charts past the most a file is read for (" + std::to_string(MostCharts) + ") left out");
+      break;
     }
     SourceChart chart;
     chart.Title = songText("TITLE", "TITLETRANSLIT");

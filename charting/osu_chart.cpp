@@ -142,7 +142,8 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
   for (const Object& object : objects) {
     SourceNote note;
     note.Ms = object.Ms + shift;
-    note.Column = static_cast<int>(std::clamp(std::floor(object.X * chart.Keys / 512.0), 0.0, chart.Keys - 1.0));
+    // As osu! works it out, rounding and all: x over the width of a column.
+    note.Column = static_cast<int>(std::clamp(std::floor(object.X / (512.0 / chart.Keys)), 0.0, chart.Keys - 1.0));
     note.Sample = object.Sample;
     note.HoldHead = object.Hold;
     chart.Notes.push_back(note);

@@ -97,6 +97,18 @@ TEST(SourceChartTest, OsuFilesBeforeVersion5Play24MsLater) {
   }
 }
 
+TEST(SourceChartTest, OsuColumnsAreWorkedOutAsOsuWorksThemOut) {
+  const struct {
+    int Keys, X, Column;
+  } cases[] = {{4, 64, 0}, {4, 448, 3}, {7, 0, 0}, {7, 511, 6}, {10, 256, 5}, {18, 600, 17}, {1, 300, 0}};
+  for (const auto& c : cases) {
+    const Read read = ReadChart("a.osu", "[General]\nMode: 3\n[Difficulty]\nCircleSize:" + std::to_string(c.Keys) +
+                                             "\n[HitObjects]\n" + std::to_string(c.X) + ",0,0,1,0\n");
+    ASSERT_EQ(1u, read.Charts.size());
+    EXPECT_EQ(c.Column, read.Charts[0].Notes[0].Column) << c.Keys << " keys, x " << c.X;
+  }
+}
+
 TEST(SourceChartTest, OsuEightKeysOfSpecialStyleHaveTheirScratchOnTheLeft) {
   std::string text = Osu(14, "SpecialStyle: 1\n");
   text.replace(text.find("CircleSize:4"), 12, "CircleSize:8");

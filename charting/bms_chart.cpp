@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int Measures = 1000;            // #000 to #999
-constexpr int Objects = 62 * 62;          // two base-62 digits
+constexpr int ObjectIds = 62 * 62;        // two base-62 digits
 constexpr size_t MostChannelLines = 1000000;
 constexpr size_t MostDepth = 64;          // #RANDOM and #IF nested at most
 constexpr size_t MostBranchLines = 16;    // branches named one a line, the rest counted
@@ -226,7 +226,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     else if (word == "PLAYLEVEL") level = SourceText(value);
     else if (word == "DIFFICULTY") difficulty = whole ? number : 0;
     else if (word == "BPM") bpmText = value;
-    else if (word == "LNOBJ" && lnObjectTexts.size() < Objects) lnObjectTexts.push_back(value);
+    else if (word == "LNOBJ" && lnObjectTexts.size() < ObjectIds) lnObjectTexts.push_back(value);
     else if (word == "LNTYPE") lnType = whole && number == 2 ? 2 : 1;
     else if (word == "BASE") base = whole && number == 62 ? 62 : 36;
     else if (word.size() == 5 && (word.starts_with("BPM") || word.starts_with("WAV")))
@@ -235,8 +235,8 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     else if (word.size() == 7 && word.starts_with("EXBPM")) tables.push_back({word.substr(2), value});
   }
   // The tables, in the base the file counts in.
-  std::vector<double> bpms(Objects, NAN), stops(Objects, NAN);
-  std::vector<int> wavs(Objects, -1);
+  std::vector<double> bpms(ObjectIds, NAN), stops(ObjectIds, NAN);
+  std::vector<int> wavs(ObjectIds, -1);
   for (const auto& [word, value] : tables) {
     const int index = Pair(std::string_view(word).substr(word.size() - 2), base);
     if (index < 0) continue;
@@ -256,7 +256,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     problems.push_back("a #BPM that can't be read (" + SourceText(bpmText) + ")");
     return {};
   }
-  std::vector<bool> endsLong(Objects, false);
+  std::vector<bool> endsLong(ObjectIds, false);
   for (std::string_view text : lnObjectTexts)
     if (const int index = Pair(text, base); index > 0) endsLong[index] = true;
 

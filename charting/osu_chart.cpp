@@ -78,7 +78,7 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
       if (colon == std::string_view::npos) continue;
       const std::string_view key = TrimSpace(text.substr(0, colon));
       const std::string_view value = TrimSpace(text.substr(colon + 1));
-      if (key == "AudioFilename") chart.SoundFile = SourceFileName(value);
+      if (key == "AudioFilename") chart.SoundFile = value == "virtual" ? "" : SourceFileName(value);
       else if (key == "Mode") mode = value;
       else if (key == "SpecialStyle") special = value;
       else if (key == "Title") title = SourceText(value);

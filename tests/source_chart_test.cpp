@@ -109,14 +109,16 @@ TEST(SourceChartTest, OsuColumnsAreWorkedOutAsOsuWorksThemOut) {
   }
 }
 
-TEST(SourceChartTest, OsuEightKeysOfSpecialStyleHaveTheirScratchOnTheLeft) {
+TEST(SourceChartTest, OsuSpecialStyleHasItsScratchOnTheLeftAndVirtualAudioIsNone) {
   std::string text = Osu(14, "SpecialStyle: 1\n");
+  text.replace(text.find("song.mp3"), 8, "virtual");
   text.replace(text.find("CircleSize:4"), 12, "CircleSize:8");
   const Read read = ReadChart("a.osu", text);
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("1000.000/1 1000.000/3:1 1500.500/5h:2 2000.000/7:1", Notes(read.Charts[0]));
+  EXPECT_EQ("", read.Charts[0].SoundFile) << "a keysounded chart's virtual audio is none";
 }
 
 TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
@@ -143,14 +145,15 @@ TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
   EXPECT_EQ("1 notes on no lane of the key mode left out", Joined(chart.Report));
 }
 
-TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeft) {
-  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nHitObjects:\n"
+TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeftAndVirtualAudioIsNone) {
+  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nAudioFile: virtual\nHitObjects:\n"
                                        "- StartTime: 10\n  Lane: 8\n- StartTime: 20\n  Lane: 1\n- StartTime: 30\n  Lane: 7\n");
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("10.000/0 20.000/1 30.000/7", Notes(read.Charts[0]));
   EXPECT_EQ("", read.Charts[0].Title) << "YAML's ~ is nothing";
+  EXPECT_EQ("", read.Charts[0].SoundFile) << "a keysounded chart's virtual audio is none";
 }
 
 // Beats 0 1 2 3 of measure 0, 4 and 6 of measure 1; 120 BPM, then 240 from beat 4; a stop of

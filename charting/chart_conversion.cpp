@@ -243,12 +243,12 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
     Making& diff = ds[d];
     const SourceChart& chart = *diff.From->Chart;
     // Thinned as the chart tools thin: the most crowded notes leave first.
-    std::vector<double> beats;
-    for (const ChartNote& c : diff.Notes) beats.push_back(c.Beats);
     std::vector<ChartNote> kept;
     if (diff.Count >= static_cast<int>(diff.Notes.size())) {
       kept = diff.Notes;
     } else {
+      std::vector<double> beats;
+      for (const ChartNote& c : diff.Notes) beats.push_back(c.Beats);
       const std::vector<int> ranks = KeepRanks(beats, std::vector<int>(beats.size(), 0));
       for (size_t i = 0; i < diff.Notes.size(); ++i)
         if (ranks[i] < diff.Count) kept.push_back(diff.Notes[i]);

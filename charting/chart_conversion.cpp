@@ -282,7 +282,7 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
     notesArea += std::string(DifficultyNames[d]) + ": " + what + "\n";
     std::string line = std::string(DifficultyNames[d]) + ": " + std::to_string(written) + " notes of " + what;
     std::vector<std::string> changes;
-    if (diff.Merged) changes.push_back(std::to_string(diff.Merged) + " doubled on their lane merged");
+    if (diff.Merged) changes.push_back(std::to_string(diff.Merged) + " sharing their lane's frame merged into one");
     if (diff.ChordCut) changes.push_back(std::to_string(diff.ChordCut) + " of chords over three notes left out");
     if (diff.Unshown) changes.push_back(std::to_string(diff.Unshown) + " the play can't show left out");
     if (thinnedOut) changes.push_back(std::to_string(thinnedOut) + " thinned out");

@@ -206,10 +206,17 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
   delayMs += longer;
   shift += longer / 1000.0;
 
-  for (int d = 0; d < 3; ++d) {
+  // A chart none of whose notes the play can show is thinned from the hardest instead.
+  for (int d = 2; d >= 0; --d) {
     ds[d].From = &usable[source[d] >= 0 ? source[d] : hardest];
     ds[d].Thinned = source[d] < 0;
     CandidatesOf(*ds[d].From->Chart, shift, ds[d]);
+    if (ds[d].Notes.empty() && d < 2 && !ds[d].Thinned) {
+      ds[d] = {};
+      ds[d].From = &usable[hardest];
+      ds[d].Thinned = true;
+      CandidatesOf(*ds[d].From->Chart, shift, ds[d]);
+    }
   }
   if (ds[2].Notes.empty()) {
     error = "no note falls where the play could show it";

@@ -196,17 +196,19 @@ TEST_F(KeysoundMixTest, WhatCantBeMixedLeavesNoFile) {
   struct Case {
     const char* Name;
     std::vector<std::string> Samples;
+    double Ms;
     bool Stopped;
     std::string Out, Error;
   } cases[] = {
-      {"no sample read", {"missing.wav"}, false, "song.flac", "none of its keysounds can be read"},
-      {"stopped", {"good.wav"}, true, "song.flac", "stopped"},
-      {"a file there already", {"good.wav"}, false, "taken.flac", (Dir / "taken.flac").string() + " is there already"},
+      {"no sample read", {"missing.wav"}, 100, false, "song.flac", "none of its keysounds can be read"},
+      {"only after an hour", {"good.wav"}, 3600001, false, "song.flac", "no keysounds to mix"},
+      {"stopped", {"good.wav"}, 100, true, "song.flac", "stopped"},
+      {"a file there already", {"good.wav"}, 100, false, "taken.flac", (Dir / "taken.flac").string() + " is there already"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SourceChart chart = Keysounded(c.Samples);
-    chart.Notes = {{100, 0, 0}};
+    chart.Notes = {{c.Ms, 0, 0}};
     const std::atomic<bool> stop{c.Stopped};
     std::string error;
     EXPECT_FALSE(MixKeysounds(chart, (Dir / "chart").string(), (Dir / c.Out).string(), &stop, error, nullptr));

@@ -80,6 +80,7 @@ struct ChartFile {
 // A source made ready: its chart files' bytes and the folder their names (and the names of the
 // sounds they name) are relative to.
 struct ReadSource {
+  bool Opened = false;  // the archive could be opened (a folder always can)
   std::string Root;
   std::vector<ChartFile> Charts;
   std::vector<ImportedSong> Failures;
@@ -114,6 +115,7 @@ void ReadArchive(const std::string& path, const std::string& folder, const std::
   const bool opened = OpenZipArchive(path, archive, problems, error);
   for (const std::string& problem : problems) fail(problem);
   if (!opened) return fail(error);
+  read.Opened = true;
   read.Root = folder;
   for (const ZipEntry& entry : archive.Entries) {
     if (stop && stop->load()) return;
@@ -146,6 +148,7 @@ void ReadArchive(const std::string& path, const std::string& folder, const std::
 
 // A folder's chart files read into memory.
 void ReadFolder(const ImportSource& source, ReadSource& read) {
+  read.Opened = true;
   read.Root = source.Path;
   for (const std::string& name : source.Charts) {
     const std::string path = source.Path + "/" + name;
@@ -410,13 +413,13 @@ std::vector<ImportedSong> ImportSongs(const std::string& gameFolder, const Impor
     ReadFolder(source, read);
   }
   std::vector<ImportedSong> results = std::move(read.Failures);
+  if (read.Opened && read.Charts.empty())
+    results.push_back({AddOutcome::Failed, "", PathText(source.Path), "it holds no charts", {}});
   std::vector<SongCharts> songs = GroupSongs(read, source.Path, results, stop);
   read.Charts.clear();
   for (SongCharts& song : songs) {
     if (stop && stop->load()) break;
     results.push_back(ImportSong(gameFolder, source.Pack, read.Root, source.Path, song, stop));
   }
-  if (results.empty())
-    results.push_back({AddOutcome::Failed, "", PathText(source.Path), "it holds no charts", {}});
   return results;
 }

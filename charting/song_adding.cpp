@@ -544,18 +544,23 @@ std::vector<std::string> SongsWithChart(const SongFolders& folders, const std::s
   return names;
 }
 
-// Of names, the song whose sound (as the game finds it) has size bytes and this digest; "" where none.
+// Of names, the song whose sound (the file the game plays) has size bytes and this digest; "" where none.
 std::string SongWithSound(const SongFolders& folders, const std::vector<std::string>& names, long long size,
                           const std::string& digest) {
   for (const std::string& name : names) {
-    const std::string path = FindSongSound(folders.Music + "/" + name);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) continue;
-    const int fd = OpenRegularFile(path.c_str());
-    if (fd < 0) continue;
-    const bool same = DigestOf(fd) == digest;
-    close(fd);
-    if (same) return name;
+    // The first sound file the game would find (songs/song_sound, which this floor can't link).
+    for (const char* extension : SongSoundExtensions) {
+      const std::string path = FindFile(folders.Music + "/" + name + extension);
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (st.st_size != size) break;
+      const int fd = OpenRegularFile(path.c_str());
+      if (fd < 0) break;
+      const bool same = DigestOf(fd) == digest;
+      close(fd);
+      if (same) return name;
+      break;
+    }
   }
   return "";
 }

@@ -222,6 +222,32 @@ std::string CommonTitle(const std::string& title) {
 
 namespace {
 
+// The song's title of charts grouped by their common title: the start all their titles share,
+// less what opens a difficulty at its end ("Keys" of "Keys [NORMAL]" and "Keys [HYPER]"); a lone
+// chart's whole title.
+std::string SharedTitle(const std::vector<SourceChart>& charts) {
+  std::string shared = Trimmed(charts.front().Title);
+  for (const SourceChart& chart : charts) {
+    const std::string title = Trimmed(chart.Title);
+    size_t same = 0;
+    while (same < shared.size() && same < title.size() && shared[same] == title[same]) ++same;
+    while (same > 0 && same < shared.size() && (static_cast<unsigned char>(shared[same]) & 0xC0) == 0x80) --same;
+    shared.resize(same);  // where a character starts
+  }
+  if (shared.size() == Trimmed(charts.front().Title).size()) return shared;
+  static const char* const openers[] = {" ", "\t", "-", "[", "(", "<", "~", "\xE3\x80\x90", "\xEF\xBC\x88", "\xEF\xBD\x9E"};
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (const char* opener : openers) {
+      if (EndsWith(shared, opener) || shared == opener) {
+        shared.resize(shared.size() - std::strlen(opener));
+        trimmed = true;
+      }
+    }
+  }
+  return shared.empty() ? CommonTitle(charts.front().Title) : shared;
+}
+
 // The charts read, grouped into songs in the order of their first chart: .osu and .qua files
 // of one folder by their sound file, a .sm or .ssc file's charts by theirs (a .ssc taken over a
 // .sm of the same sound), BMS and bmson files of one folder by their common title.
@@ -246,7 +272,9 @@ std::vector<SongCharts> GroupSongs(const ReadSource& read, const std::string& sh
           shared = chart.SoundFile.empty() ? Lower(fs::path(file.Name).stem().string()) : Lower(chart.SoundFile);
           break;
         case SourceFormat::Bms:
-        case SourceFormat::Bmson: kind = "bms", shared = CommonTitle(chart.Title); break;
+        case SourceFormat::Bmson:
+          kind = "bms", shared = CommonTitle(chart.Title);
+          break;
       }
       const std::string key = folder + '\0' + kind + '\0' + shared;
       const auto [at, added] = songOfKey.emplace(key, songs.size());
@@ -255,8 +283,16 @@ std::vector<SongCharts> GroupSongs(const ReadSource& read, const std::string& sh
       songs[at->second].Files.push_back(file.Name);
     }
   }
-  // A song whose charts come from a .ssc and a .sm keeps the .ssc's, StepMania's newer file.
   for (SongCharts& song : songs) {
+    // A BMS chart named by its title alone ("Song [HYPER]") keeps that name.
+    const std::string title = SharedTitle(song.Charts);
+    for (SourceChart& chart : song.Charts) {
+      const bool bms = chart.Format == SourceFormat::Bms || chart.Format == SourceFormat::Bmson;
+      const std::string own = Trimmed(chart.Title);
+      if (bms && chart.DifficultyName.empty() && own.compare(0, title.size(), title) == 0)
+        chart.DifficultyName = Trimmed(own.substr(title.size()));
+    }
+    // A song whose charts come from a .ssc and a .sm keeps the .ssc's, StepMania's newer file.
     const auto isSm = [](const std::string& name) { return EndsWith(Lower(name), ".sm"); };
     if (std::all_of(song.Files.begin(), song.Files.end(), isSm) || std::none_of(song.Files.begin(), song.Files.end(), isSm))
       continue;
@@ -292,8 +328,8 @@ bool HasKeysounds(const SourceChart& chart) {
 // where the charts give no title.
 std::string TitleOf(const SongCharts& song) {
   const SourceChart& first = song.Charts.front();
-  std::string title = first.Format == SourceFormat::Bms || first.Format == SourceFormat::Bmson ? CommonTitle(first.Title) : first.Title;
-  title = SafeTitle(title);
+  std::string title = SafeTitle(first.Format == SourceFormat::Bms || first.Format == SourceFormat::Bmson
+                                    ? SharedTitle(song.Charts) : first.Title);
   if (title.empty()) title = SafeTitle(FileNameText(fs::path(NamePart(song.Files.front())).stem().string()));
   const std::string artist = SafeTitle(first.Artist);
   return artist.empty() ? title : SafeTitle(artist + " - " + title);

@@ -5,9 +5,11 @@
 #include "charting/chart_import.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +60,24 @@ class ChartImport : public ::testing::Test {
     return text;
   }
 
+  // The text of a file under the test's folder.
+  std::string Read(const std::string& relative) const {
+    std::stringstream text;
+    text << std::ifstream(Root / relative, std::ios::binary).rdbuf();
+    return text.str();
+  }
+
+  // Imports every source paths name (each given from from/) into the game folder.
+  std::vector<ImportedSong> Import(const std::vector<std::string>& paths) {
+    std::vector<std::string> given, problems;
+    for (const std::string& path : paths) given.push_back((Root / "from" / path).string());
+    std::vector<ImportedSong> songs;
+    for (const ImportSource& source : ImportSourcesIn(given, "", 1000, problems))
+      for (ImportedSong& song : ImportSongs(Game, source)) songs.push_back(std::move(song));
+    for (const std::string& problem : problems) ADD_FAILURE() << problem;
+    return songs;
+  }
+
   static std::string Lines(const std::vector<ImportedSong>& songs) {
     std::string text;
     for (const ImportedSong& song : songs) {
@@ -73,6 +93,59 @@ class ChartImport : public ::testing::Test {
 
 // An Ogg file's first bytes: enough for the import, which copies a song's sound as it is.
 const std::string OggSound = std::string("OggS\0\x02", 6) + std::string(200, 'o');
+
+// An osu!mania chart of 4 keys, its notes every 250 ms from 1 s, a column after another.
+std::string Osu(const std::string& version, int notes, const std::string& audio = "audio.ogg") {
+  std::string text = "osu file format v14\n[General]\nAudioFilename: " + audio +
+                     "\nMode: 3\n[Metadata]\nTitle:Song\nArtist:Art\nVersion:" + version +
+                     "\n[Difficulty]\nCircleSize:4\n[TimingPoints]\n1000,250,4,2,0,50,1,0\n[HitObjects]\n";
+  for (int i = 0; i < notes; ++i)
+    text += std::to_string(64 + 128 * (i % 4)) + ",192," + std::to_string(1000 + 250 * i) + ",1,0,0:0:0:0:\n";
+  return text;
+}
+
+// A Quaver chart of 4 keys, notes every 500 ms from 1 s.
+std::string Qua(const std::string& difficulty, int notes, const std::string& audio) {
+  std::string text = "AudioFile: " + audio + "\nMode: Keys4\nTitle: Tune\nArtist: Band\nDifficultyName: " + difficulty +
+                     "\nTimingPoints:\n- StartTime: 0\n  Bpm: 120\nHitObjects:\n";
+  for (int i = 0; i < notes; ++i)
+    text += "- StartTime: " + std::to_string(1000 + 500 * i) + "\n  Lane: " + std::to_string(1 + i % 4) + "\n";
+  return text;
+}
+
+// The song's notes area: the lines between line 3 and BASIC.
+std::string NotesArea(const std::string& chart) {
+  size_t start = 0;
+  for (int line = 0; line < 3; ++line) start = chart.find('\n', start) + 1;
+  return chart.substr(start, chart.find("BASIC\n") - start);
+}
+
+// Writes a click of 20 ms at 44.1 kHz as a 16-bit WAV file.
+void WriteClick(const std::string& path) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(nullptr, file);
+  std::vector<float> click(882);
+  for (size_t i = 0; i < click.size(); ++i) click[i] = 0.5f * std::sin(i * 0.3f);
+  sf_write_float(file, click.data(), static_cast<sf_count_t>(click.size()));
+  sf_close(file);
+}
+
+// The moment, in ms, of the first sample of the sound file at path louder than a whisper; -1 where none.
+double FirstSoundMs(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return -1;
+  std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (std::fabs(frames[i]) > 0.01f) return (i / info.channels) * 1000.0 / info.samplerate;
+  return -1;
+}
 
 TEST_F(ChartImport, ArchiveEntriesThatWouldClimbOutAreRefusedOneLineEach) {
   const std::string osz = Zip("bad.osz", {{"../x.ogg", OggSound},
@@ -224,6 +297,63 @@ TEST_F(ChartImport, MadeSongsLandInTheirPackNamedAndSkippedTheSecondTime) {
   std::stringstream kept;
   kept << std::ifstream(Root / "game/txt/P/Artist - Song.txt").rdbuf();
   EXPECT_EQ(chart, kept.str());
+}
+
+TEST_F(ChartImport, AnOszsDifficultiesMakeOneSongWithItsSoundAsItIs) {
+  Zip("Some Set.osz", {{"audio.ogg", OggSound}, {"bg.jpg", "\xFF\xD8\xFF"}, {"a [Easy].osu", Osu("Easy", 40)},
+                       {"a [Hard].osu", Osu("Hard", 160)}, {"b [Other].osu", Osu("Other", 10, "other.ogg")}});
+  EXPECT_EQ("added Some Set/Art - Song\nfailed its sound other.ogg is missing\n", Lines(Import({"Some Set.osz"})))
+      << "the charts of one sound are one song";
+  EXPECT_EQ("game/music/Some Set/Art - Song.ogg game/txt/Some Set/Art - Song.txt", Written());
+  EXPECT_EQ(OggSound, Read("game/music/Some Set/Art - Song.ogg"));
+  const std::string chart = Read("game/txt/Some Set/Art - Song.txt");
+  EXPECT_EQ(0u, chart.find("Art - Song\n"));
+  const std::string names = NotesArea(chart);
+  EXPECT_NE(std::string::npos, names.find("Easy")) << names;
+  EXPECT_NE(std::string::npos, names.find("Hard")) << names;
+  EXPECT_EQ("skipped same as Some Set/Art - Song\nfailed its sound other.ogg is missing\n", Lines(Import({"Some Set.osz"})));
+  EXPECT_EQ("game/music/Some Set/Art - Song.ogg game/txt/Some Set/Art - Song.txt", Written()) << "nothing more";
+}
+
+TEST_F(ChartImport, AQpsChartsOfEachSoundMakeASong) {
+  Zip("Band.qp", {{"a.qua", Qua("Easy", 20, "tune.ogg")}, {"b.qua", Qua("Hard", 80, "tune.ogg")},
+                  {"c.qua", Qua("Remix", 30, "remix.ogg")}, {"tune.ogg", OggSound}, {"remix.ogg", OggSound + "r"}});
+  EXPECT_EQ("added Band/Band - Tune\nadded Band/Band - Tune-2\n", Lines(Import({"Band.qp"})));
+  EXPECT_EQ(OggSound + "r", Read("game/music/Band/Band - Tune-2.ogg"));
+  EXPECT_NE(std::string::npos, NotesArea(Read("game/txt/Band/Band - Tune-2.txt")).find("Remix"));
+}
+
+TEST_F(ChartImport, AStepManiaFolderTakesItsSscOverItsSm) {
+  const std::string head = "#TITLE:Steps;\n#ARTIST:Who;\n#MUSIC:song.ogg;\n#OFFSET:0;\n#BPMS:0=120;\n";
+  const std::string measures = "1000\n0100\n0010\n0001\n,\n1000\n0100\n0010\n0001\n";
+  Write("sm/Steps/song.ogg", OggSound);
+  Write("sm/Steps/steps.sm", head + "#NOTES:\n dance-single:\n :\n Easy:\n 2:\n 0,0,0,0,0:\n" + measures + ";\n");
+  Write("sm/Steps/steps.ssc", "#VERSION:0.83;\n" + head + "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n"
+                              "#METER:9;\n#NOTES:\n" + measures + ";\n");
+  EXPECT_EQ("added sm/Who - Steps\n", Lines(Import({"sm"})));
+  const std::string names = NotesArea(Read("game/txt/sm/Who - Steps.txt"));
+  EXPECT_NE(std::string::npos, names.find("Challenge")) << names;
+  EXPECT_EQ(std::string::npos, names.find("Easy")) << names;
+}
+
+TEST_F(ChartImport, ABmsFolderIsOneSongByItsCommonTitleWithItsKeysoundsMixed) {
+  WriteClick(Write("Pack/bms/kick.wav", ""));
+  const std::string head = "#PLAYER 1\n#ARTIST Someone\n#BPM 120\n#WAV01 kick.wav\n";
+  // At 120 BPM a measure lasts 2 s: the first note at 3 s, the next measure's notes after it.
+  // The difficulty named by the title alone.
+  Write("Pack/bms/normal.bms", head + "#TITLE Keys [NORMAL]\n#00111:0001\n#00212:01\n");
+  Write("Pack/bms/hyper.bme", head + "#TITLE Keys [HYPER]\n#00111:0001\n#00212:0101\n#00213:00010001\n");
+  Write("Pack/bms/other.bms", head + "#TITLE Another Song (feat. X)\n#00111:01\n");
+  const std::vector<ImportedSong> songs = Import({"Pack"});
+  EXPECT_EQ("added Pack/Someone - Keys\nadded Pack/Someone - Another Song (feat. X)\n", Lines(songs));
+  const std::string names = NotesArea(Read("game/txt/Pack/Someone - Keys.txt"));
+  EXPECT_NE(std::string::npos, names.find("HYPER")) << names;
+  EXPECT_NE(std::string::npos, names.find("NORMAL")) << names;
+  EXPECT_NEAR(3000, FirstSoundMs((Root / "game/music/Pack/Someone - Keys.flac").string()), 1)
+      << "the mix's time 0 is the chart's";
+  EXPECT_NEAR(2000, FirstSoundMs((Root / "game/music/Pack/Someone - Another Song (feat. X).flac").string()), 1);
+  EXPECT_EQ("skipped same as Pack/Someone - Keys\nskipped same as Pack/Someone - Another Song (feat. X)\n", Lines(Import({"Pack"})))
+      << "mixed again, and the same";
 }
 
 }  // namespace

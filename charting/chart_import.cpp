@@ -259,8 +259,15 @@ std::vector<SongCharts> GroupSongs(const ReadSource& read, const std::string& sh
     if (stop && stop->load()) break;
     std::vector<std::string> problems;
     std::vector<SourceChart> charts = ReadSourceCharts(NamePart(file.Name), file.Bytes, problems);
-    const std::string shown = Shown(shownRoot, file.Name);
-    for (const std::string& problem : problems) failures.push_back({AddOutcome::Failed, "", shown, problem, {}});
+    // A file of no chart fails in one line; one whose other charts are read says what was left
+    // out with its song.
+    if (charts.empty() && !problems.empty()) {
+      std::string why;
+      for (const std::string& problem : problems) why += (why.empty() ? "" : "; ") + problem;
+      failures.push_back({AddOutcome::Failed, "", Shown(shownRoot, file.Name), why, {}});
+    } else if (!charts.empty()) {
+      for (std::string& problem : problems) charts.front().Report.push_back("left out: " + std::move(problem));
+    }
     const std::string folder = FolderPart(file.Name);
     for (SourceChart& chart : charts) {
       std::string kind, shared;  // what a song's charts have alike

@@ -8,8 +8,11 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -354,6 +357,32 @@ TEST_F(ChartImport, ABmsFolderIsOneSongByItsCommonTitleWithItsKeysoundsMixed) {
   EXPECT_NEAR(2000, FirstSoundMs((Root / "game/music/Pack/Someone - Another Song (feat. X).flac").string()), 1);
   EXPECT_EQ("skipped same as Pack/Someone - Keys\nskipped same as Pack/Someone - Another Song (feat. X)\n", Lines(Import({"Pack"})))
       << "mixed again, and the same";
+}
+
+// korundel-chart import as a player runs it: its lines on standard error and its exit code.
+TEST_F(ChartImport, ToolSaysEachSongAndEachFailureAndEnds) {
+  const std::string osz = Zip("Some Set.osz", {{"audio.ogg", OggSound}, {"a [Easy].osu", Osu("Easy", 40)}});
+  const std::string bad = Write("bad.osz", "no archive");
+  const std::string text = Write("notes.txt", "");
+  const std::string err = (Root / "err").string();
+  const auto run = [&](const std::string& arguments, std::string& said) {
+    const int status = std::system(("'" KORUNDEL_CHART_TOOL "' import " + arguments + " --into '" + Game + "' 2>'" + err + "' >/dev/null").c_str());
+    std::stringstream read;
+    read << std::ifstream(err).rdbuf();
+    said = read.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string said;
+  EXPECT_EQ(1, run("'" + osz + "' '" + bad + "' '" + text + "'", said));
+  EXPECT_EQ(0u, said.find("korundel-chart: " + text + ": not a chart file or an archive")) << said;
+  EXPECT_NE(std::string::npos, said.find("\nadded Some Set/Art - Song\n  ")) << "what changed, beneath: " << said;
+  EXPECT_NE(std::string::npos, said.find("\nfailed " + bad + ": not a zip archive that can be read")) << said;
+  EXPECT_NE(std::string::npos, said.find("\n1 added, 0 skipped, 1 failed\n")) << said;
+
+  EXPECT_EQ(0, run("'" + osz + "'", said));
+  EXPECT_EQ("skipped " + osz + "/a [Easy].osu: same as Some Set/Art - Song\n0 added, 1 skipped, 0 failed\n", said);
+  EXPECT_EQ(0, run("'" + osz + "' --pack 'My: Pack'", said));
+  EXPECT_EQ(0u, said.find("added My_ Pack/Art - Song\n")) << said;
 }
 
 }  // namespace

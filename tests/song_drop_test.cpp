@@ -18,6 +18,7 @@
 #include "scenes/title_fit.h"
 #include "settings/library_settings.h"
 #include "tests/game_state_reset.h"
+#include "tests/zip_writer.h"
 
 namespace {
 
@@ -251,6 +252,28 @@ TEST_F(SongDropTest, ChartsArchivesAndFoldersOfThemAreImportedIntoPacks) {
   EXPECT_EQ("korundel: Song Folder/easy: 1 note moved\nkorundel: Song Folder/hard: 1 note moved\n"
             "korundel: set/set: 1 note moved\n",
             testing::internal::GetCapturedStderr());
+}
+
+// The real importer: an osu! archive dropped becomes a song of its own pack, listed there.
+TEST_F(SongDropTest, AnOszDroppedIsImportedIntoItsPackAndListed) {
+  SetSongImporter(nullptr);
+  std::string chart = "osu file format v14\n[General]\nAudioFilename: audio.ogg\nMode: 3\n[Metadata]\nTitle:Song\n"
+                      "Artist:Art\nVersion:Hard\n[Difficulty]\nCircleSize:4\n[HitObjects]\n";
+  for (int i = 0; i < 20; ++i) chart += std::to_string(64 + 128 * (i % 4)) + ",192," + std::to_string(1000 + 300 * i) + ",1,0\n";
+  ASSERT_TRUE(WriteZip((Root / "dropped/Set.osz").string(), {{"audio.ogg", "OggS\x01 a stand-in"}, {"a [Hard].osu", chart}}));
+  Play(Mine);
+  Frame();
+  testing::internal::CaptureStderr();
+  Drop({"Set.osz"});
+  Frame();
+  FrameOnceAdded();
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("korundel: Set/Art - Song: Extreme: "))
+      << "what the import changed";
+  EXPECT_EQ("bdpArt - Song", Listed());
+  EXPECT_EQ("Art - Song", Current());
+  EXPECT_TRUE(fs::exists(Mine / "music/Set/Art - Song.ogg"));
+  ASSERT_TRUE(ReadSongNotes(SongCursor));
+  EXPECT_EQ(20, SongCatalogue.Records[SongCursor].ChartCounts[Extreme]) << "its chart read as the game reads it";
 }
 
 // The real adder: a file it can't take is said, and what the folder holds stays as it was.

@@ -101,7 +101,7 @@ test-tsan: deps
 # Fuzzing with libFuzzer: each target FUZZ_SECONDS (60) on its committed seeds (fuzz/corpus);
 # what it finds new is kept in build-fuzz/corpus, crashes in build-fuzz/crashes.
 FUZZ_BUILD := build-fuzz
-FUZZ_TARGETS := chart_reader cp932 catalogue text midi_import
+FUZZ_TARGETS := chart_reader cp932 catalogue text midi_import source_charts
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@$(MAKE) --no-print-directory install-packages LIST="clang libfuzzer-14-dev libclang-rt-14-dev"

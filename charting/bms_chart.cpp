@@ -18,6 +18,7 @@ constexpr int Objects = 62 * 62;          // two base-62 digits
 constexpr size_t MostChannelLines = 1000000;
 constexpr size_t MostDepth = 64;          // #RANDOM and #IF nested at most
 constexpr size_t MostBranchLines = 16;    // branches named one a line, the rest counted
+constexpr double MostMeasureLength = 1e6; // in 4/4 measures: past it, a length is broken
 
 int Digit(char c, int base) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -140,9 +141,7 @@ struct Object {
 // A header command's name: what follows "#" up to a space (upper case).
 std::string CommandWord(std::string_view line) {
   const size_t end = line.find_first_of(" \t", 1);
-  std::string word(line.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
-  for (char& c : word) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return word;
+  return UpperAscii(line.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
 }
 
 const char* DifficultyWord(int difficulty) {
@@ -159,8 +158,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
   branches.Seed = Fnv1a(bytes);
   std::string title, subtitle, level;
   int difficulty = 0, lnObject = -1, lnType = 1, base = 36;
-  double bpm = 130;  // what BMS players take without a #BPM
-  std::string_view bpmText = "130";
+  std::string_view bpmText = "130";  // what BMS players take without a #BPM
   std::vector<std::pair<std::string, std::string_view>> tables;  // #BPMxx #STOPxx #WAVxx, read once #BASE is known
   std::string_view lnObjectText;
   std::vector<ChannelLine> channelLines;
@@ -230,6 +228,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
       (word.starts_with("BPM") ? bpms : stops)[index] = number;
     }
   }
+  double bpm = 0;
   if (!ParseNumber(bpmText, bpm)) {
     problems.push_back("a #BPM that can't be read (" + SourceText(bpmText) + ")");
     return {};
@@ -241,7 +240,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
   for (const ChannelLine& channel : channelLines)
     if (channel.Channel == 2) {
       double ratio = 0;
-      if (ParseNumber(channel.Objects, ratio) && ratio > 0) length[channel.Measure] = ratio;
+      if (ParseNumber(channel.Objects, ratio) && ratio > 0 && ratio <= MostMeasureLength) length[channel.Measure] = ratio;
       else ++broken;
     }
   for (int m = 0; m < Measures; ++m) start[m + 1] = start[m] + 4 * length[m];
@@ -391,12 +390,5 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
   if (!level.empty()) name += (name.empty() ? "" : " ") + level;
   if (!subtitle.empty()) name += (name.empty() ? "" : " ") + subtitle;
   chart.DifficultyName = name;
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("a BMS chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "a BMS chart", problems);
 }

@@ -9,12 +9,15 @@
 
 #include "charting/source_text.h"
 #include "charting/source_timing.h"
+#include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
 constexpr int MostKeys = 64;  // the widest keyboard-Nk layout read
+constexpr size_t MostBytes = 16 << 20;  // parsed whole, a JSON file takes some ten times its size
 
 const Json* Member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -48,7 +51,13 @@ bool BoolOf(const Json& object, const char* key) {
 }  // namespace
 
 std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std::string>& problems) {
-  const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (bytes.size() > MostBytes) {
+    problems.push_back("a bmson file over 16 MB, more than a chart needs");
+    return {};
+  }
+  // JSON is UTF-8; a file written in Shift-JIS is read as that.
+  const std::string text = IsValidUtf8(bytes) ? std::string(bytes) : Cp932ToUtf8(bytes);
+  const Json root = Json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
     problems.push_back("a bmson file that isn't a JSON object");
     return {};
@@ -62,7 +71,7 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
   chart.Artist = SourceText(TextOf(info, "artist"));
   std::string name = SourceText(TextOf(info, "chart_name"));
   const double level = NumberOf(info, "level", NAN);
-  if (!std::isnan(level)) name += (name.empty() ? "" : " ") + std::to_string(static_cast<long long>(level));
+  if (std::fabs(level) < 1e9) name += (name.empty() ? "" : " ") + std::to_string(static_cast<long long>(level));
   const std::string subtitle = SourceText(TextOf(info, "subtitle"));
   if (!subtitle.empty()) name += (name.empty() ? "" : " ") + subtitle;
   chart.DifficultyName = name;
@@ -86,8 +95,8 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
 
   const double resolution = NumberOf(info, "resolution", 240);
   const double initBpm = NumberOf(info, "init_bpm", NAN);
-  if (!(resolution > 0)) {
-    problems.push_back("a bmson chart whose resolution isn't above 0");
+  if (!(resolution >= 1)) {
+    problems.push_back("a bmson chart whose resolution is below 1 pulse a beat");
     return {};
   }
   if (std::isnan(initBpm)) {
@@ -169,12 +178,5 @@ std::vector<SourceChart> ReadBmsonCharts(std::string_view bytes, std::vector<std
   }
   if (offLanes > 0) chart.Report.push_back(std::to_string(offLanes) + " notes on no lane of " + mode + " left out");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " notes or events without their numbers left out");
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("a bmson chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "a bmson chart", problems);
 }

@@ -85,7 +85,7 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
       else if (key == "TitleUnicode") titleUnicode = SourceText(value);
       else if (key == "Artist") artist = SourceText(value);
       else if (key == "ArtistUnicode") artistUnicode = SourceText(value);
-      else if (key == "Version") chart.DifficultyName = SourceText(value);
+      else if (key == "Version") chart.DifficultyName = "[" + SourceText(value) + "]";  // as osu! shows it
       else if (key == "CircleSize") keysText = value;
     } else if (section == "Events") {
       // Sample,time,layer,"file",volume (or 5 for Sample)
@@ -110,11 +110,14 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
         ++broken;
         continue;
       }
-      const bool hold = (type & 128) != 0;
+      // A hold (128), and in a chart made for mania a slider (2) or spinner (8) too, is a hold
+      // from its head; only taps and holds carry their keysound last.
+      const bool hold = (type & (128 | 2 | 8)) != 0;
       int sample = -1;
-      if (fields.size() == 6) {
-        const auto extras = SplitAt(fields[5], ':', hold ? 6 : 5);
-        if (extras.size() == (hold ? 6u : 5u)) sample = samples.Of(extras.back());
+      if (fields.size() == 6 && (type & (1 | 128)) != 0) {
+        const size_t parts = (type & 128) != 0 ? 6 : 5;  // a hold's end time first
+        const auto extras = SplitAt(fields[5], ':', parts);
+        if (extras.size() == parts) sample = samples.Of(extras.back());
       }
       if (RoomForOneMore(objects, leftOut)) objects.push_back({x, ms, hold, sample});
     }
@@ -149,12 +152,5 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
     chart.Report.push_back("an osu! file of format v" + std::to_string(version) +
                            ": its times played 24 ms later than written, as osu! plays them");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " notes or samples whose numbers can't be read left out");
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("an osu!mania chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "an osu!mania chart", problems);
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr int MostKeys = 10;  // Quaver's largest key mode
 
 // A YAML scalar's text: quotes taken off ('' in single quotes is one ', \" and \\ in double
-// quotes one character), a comment after an unquoted value left out.
+// quotes one character), a comment after an unquoted value left out, ~ and null as "".
 std::string Scalar(std::string_view value) {
   value = TrimSpace(value);
   std::string text;
@@ -28,6 +28,7 @@ std::string Scalar(std::string_view value) {
   } else {
     const size_t comment = value.find(" #");
     text = std::string(TrimSpace(value.substr(0, comment)));
+    if (text == "~" || LowerAscii(text) == "null") text.clear();  // YAML's nothing
   }
   return text;
 }
@@ -79,21 +80,23 @@ std::vector<SourceChart> ReadQuaverCharts(std::string_view bytes, std::vector<st
     else if (list == List::SoundEffects && RoomForOneMore(soundEffects, leftOut)) soundEffects.push_back(item);
     else if (list == List::Samples && RoomForOneMore(chart.Samples, leftOut)) chart.Samples.push_back(SourceFileName(item.Path));
   };
+  // One "Key: value" of the item being read (of its KeySounds list where keySound).
   const auto take = [&](const Field& field, bool keySound) {
     double number = 0;
     const bool numeric = ParseNumber(Scalar(field.Value), number);
-    if (keySound) {
-      // The first keysound of a note is the one it plays.
-      if (field.Key == "Sample" && item.Sample == 0 && numeric && number >= 1 && number <= MostSourceNotes)
-        item.Sample = static_cast<int>(number);
+    const bool sampleIndex = numeric && number >= 1 && number <= MostSourceNotes;  // 1-based
+    if (field.Key == "Sample" && sampleIndex && (!keySound || item.Sample == 0)) {
+      item.Sample = static_cast<int>(number);  // a note plays the first of its keysounds
+    } else if (keySound) {
       return;
-    }
-    if (field.Key == "StartTime") item.StartTime = number, item.Broken |= !numeric;
-    else if (field.Key == "EndTime") item.EndTime = number, item.Broken |= !numeric;
-    else if (field.Key == "Lane") item.Lane = numeric && number >= 1 && number <= MostKeys + 1 ? int(number) : -1;
-    else if (field.Key == "Sample" && numeric && number >= 1 && number <= MostSourceNotes) item.Sample = int(number);
-    else if (field.Key == "Path") item.Path = Scalar(field.Value);
-    else if (field.Key == "KeySounds") {
+    } else if (field.Key == "StartTime" || field.Key == "EndTime") {
+      (field.Key == "StartTime" ? item.StartTime : item.EndTime) = number;
+      item.Broken = item.Broken || !numeric;
+    } else if (field.Key == "Lane") {
+      item.Lane = numeric && number >= 1 && number <= MostKeys + 1 ? static_cast<int>(number) : -1;
+    } else if (field.Key == "Path") {
+      item.Path = Scalar(field.Value);
+    } else if (field.Key == "KeySounds") {
       inKeySounds = true;
     }
   };
@@ -177,12 +180,5 @@ std::vector<SourceChart> ReadQuaverCharts(std::string_view bytes, std::vector<st
     if (sampleOf(effect.Sample) >= 0) chart.Background.push_back({effect.StartTime, sampleOf(effect.Sample), 0});
   if (offLanes > 0) chart.Report.push_back(std::to_string(offLanes) + " notes on no lane of the key mode left out");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " notes or sounds whose numbers can't be read left out");
-  FinishSourceChart(chart, leftOut);
-  if (chart.Notes.empty()) {
-    problems.push_back("a Quaver chart with no notes");
-    return {};
-  }
-  std::vector<SourceChart> charts;
-  charts.push_back(std::move(chart));
-  return charts;
+  return OnlySourceChart(std::move(chart), leftOut, "a Quaver chart", problems);
 }

@@ -49,6 +49,12 @@ std::string LowerAscii(std::string_view text) {
   return lower;
 }
 
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper;
+}
+
 bool ParseNumber(std::string_view text, double& value) {
   text = TrimSpace(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -126,6 +132,18 @@ void FinishSourceChart(SourceChart& chart, size_t leftOut) {
     chart.Report.push_back(std::to_string(late) + " notes or sounds more than 6 hours from the start left out");
   if (twins > 0)
     chart.Report.push_back(std::to_string(twins) + " notes on the column and moment of another left out");
+}
+
+std::vector<SourceChart> OnlySourceChart(SourceChart chart, size_t leftOut, const std::string& what,
+                                         std::vector<std::string>& problems) {
+  FinishSourceChart(chart, leftOut);
+  if (chart.Notes.empty()) {
+    problems.push_back(what + " with no notes");
+    return {};
+  }
+  std::vector<SourceChart> charts;
+  charts.push_back(std::move(chart));
+  return charts;
 }
 
 std::string SourceChartFault(const SourceChart& chart) {

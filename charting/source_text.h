@@ -16,9 +16,10 @@ struct SourceLines {
   std::string_view Rest;
 };
 
-std::string_view TrimSpace(std::string_view text);  // spaces, tabs and CRs off both ends
+std::string_view TrimSpace(std::string_view text);  // spaces, tabs, CRs and LFs off both ends
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);  // ASCII letter case aside
 std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
 
 // A finite number written whole (spaces around it aside; a leading + or -); false for anything
 // else: "", "1x", "nan", "1e999".
@@ -48,6 +49,10 @@ bool RoomForOneMore(const std::vector<T>& items, size_t& leftOut) {
 // that are not finite or further than LatestSourceMs from 0 left out; a line in Report for each
 // kind left out, leftOut (notes past MostSourceNotes) among them.
 void FinishSourceChart(SourceChart& chart, size_t leftOut);
+// The end of a reader of one chart a file: chart finished as above, the file's one chart; or none,
+// with "<what> with no notes" in problems, where it has no note left.
+std::vector<SourceChart> OnlySourceChart(SourceChart chart, size_t leftOut, const std::string& what,
+                                         std::vector<std::string>& problems);
 
 // What is wrong with a chart a reader gave, "" where nothing is: notes out of order, a column
 // outside 0 to Keys - 1, a sample outside Samples, a time not finite or past LatestSourceMs, more

@@ -23,14 +23,20 @@ bool BeatsToMs(std::vector<TempoChange> tempos, std::vector<BeatPause> pauses, d
     error = "no tempo";
     return false;
   }
+  const auto finite = [](double beat) { return std::isfinite(beat); };
+  if (!std::all_of(beats.begin(), beats.end(), finite) ||
+      !std::all_of(tempos.begin(), tempos.end(), [&](const TempoChange& t) { return finite(t.Beat); }) ||
+      !std::all_of(pauses.begin(), pauses.end(), [&](const BeatPause& p) { return finite(p.Beat); })) {
+    error = "a beat past counting";
+    return false;
+  }
   for (const TempoChange& tempo : tempos)
-    if (!(tempo.Bpm > 0) || !std::isfinite(tempo.Bpm) || !std::isfinite(tempo.Beat)) {
+    if (!(tempo.Bpm > 0) || !std::isfinite(tempo.Bpm)) {
       error = "a tempo of " + Number(tempo.Bpm) + " BPM (a tempo must be above 0)";
       return false;
     }
   for (const BeatPause& pause : pauses)
-    if (!(pause.Ms >= 0) || !(pause.Beats >= 0) || !std::isfinite(pause.Ms + pause.Beats) ||
-        !std::isfinite(pause.Beat)) {
+    if (!(pause.Ms >= 0) || !(pause.Beats >= 0) || !std::isfinite(pause.Ms + pause.Beats)) {
       error = "a stop of " + Number(pause.Ms + pause.Beats) + (pause.Ms != 0 ? " ms" : " beats") +
               " (a stop can't be below 0)";
       return false;

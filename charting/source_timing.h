@@ -21,6 +21,7 @@ struct BeatPause {
 
 // Each beat of beats as ms, beat 0 at zeroMs: tempos (any order; the first in beat order holds
 // before its beat too) and pauses (any order; at one beat a tempo change comes first). False
-// with one line in error where there is no tempo, a tempo is not above 0, or a pause is below 0.
+// with one line in error where there is no tempo, a tempo is not above 0, a pause is below 0, or
+// a beat is not finite.
 bool BeatsToMs(std::vector<TempoChange> tempos, std::vector<BeatPause> pauses, double zeroMs,
                const std::vector<double>& beats, std::vector<double>& ms, std::string& error);

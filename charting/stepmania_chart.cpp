@@ -4,6 +4,7 @@
 #include "charting/stepmania_chart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "charting/source_text.h"
@@ -39,8 +40,7 @@ std::vector<Tag> Tags(std::string_view text) {
       ++i;
       continue;
     }
-    std::string key(TrimSpace(text.substr(i + 1, colon - i - 1)));
-    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string key = UpperAscii(TrimSpace(text.substr(i + 1, colon - i - 1)));
     size_t end = colon + 1;
     for (; end < text.size() && text[end] != ';'; ++end) {
       if (text[end] != '\n') continue;
@@ -82,15 +82,65 @@ int KeysOfStepsType(const std::string& type) {
   return it == keys.end() ? 0 : it->second;
 }
 
-// One chart's tags as read: its own, else the song's.
+// One chart's tags: its own, else the song's. An .ssc chart with timing tags of its own times
+// its notes by those alone (the song's #OFFSET where it has none), as StepMania does.
 struct ChartTags {
-  const std::map<std::string, std::string_view>& Song;
+  const std::map<std::string, std::string_view>* Song = nullptr;
   std::map<std::string, std::string_view> Own;
+  bool OwnTiming = false;
   std::string_view Get(const std::string& key) const {
     const auto own = Own.find(key);
     if (own != Own.end() && !TrimSpace(own->second).empty()) return own->second;
-    const auto song = Song.find(key);
-    return song == Song.end() ? std::string_view() : song->second;
+    const auto song = Song->find(key);
+    return song == Song->end() ? std::string_view() : song->second;
+  }
+  std::string_view Timing(const std::string& key) const {
+    // Without tempos of its own, the song's (StepMania would take 60 BPM).
+    if (!OwnTiming || key == "OFFSET" || (key == "BPMS" && !Own.count(key))) return Get(key);
+    const auto own = Own.find(key);
+    return own == Own.end() ? std::string_view() : own->second;
+  }
+};
+
+bool IsTimingTag(const std::string& key) {
+  static const char* const keys[] = {"BPMS",     "STOPS",  "DELAYS", "WARPS",  "OFFSET",     "FAKES",
+                                     "TIMESIGNATURES", "TICKCOUNTS", "COMBOS", "SPEEDS", "SCROLLS", "LABELS"};
+  return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
+}
+
+// Warps: stretches of beats that take no time, their notes not played. Each beat is moved back
+// by the warped beats before it.
+struct Warps {
+  std::vector<std::pair<double, double>> Ranges;  // [from, to), in order, apart
+  std::vector<double> Before;                     // warped beats before each range
+  explicit Warps(std::vector<std::pair<double, double>> lengths) {
+    for (auto& [beat, length] : lengths) length = beat + std::max(0.0, length);
+    std::sort(lengths.begin(), lengths.end());
+    for (const auto& [from, to] : lengths) {
+      if (to <= from) continue;
+      if (!Ranges.empty() && from <= Ranges.back().second) Ranges.back().second = std::max(Ranges.back().second, to);
+      else Ranges.push_back({from, to});
+    }
+    double sum = 0;
+    for (const auto& [from, to] : Ranges) Before.push_back(sum), sum += to - from;
+  }
+  // The range holding beat, or -1.
+  long Holding(double beat) const {
+    const auto after = std::upper_bound(Ranges.begin(), Ranges.end(), std::make_pair(beat, HUGE_VAL));
+    if (after == Ranges.begin()) return -1;
+    const long i = after - Ranges.begin() - 1;
+    return beat < Ranges[i].second ? i : -1;
+  }
+  bool Inside(double beat) const { return Holding(beat) >= 0; }
+  bool StrictlyInside(double beat) const {
+    const long i = Holding(beat);
+    return i >= 0 && beat > Ranges[i].first;
+  }
+  double Moved(double beat) const {
+    const auto after = std::upper_bound(Ranges.begin(), Ranges.end(), std::make_pair(beat, HUGE_VAL));
+    if (after == Ranges.begin()) return beat;
+    const size_t i = after - Ranges.begin() - 1;
+    return beat - Before[i] - (std::min(beat, Ranges[i].second) - Ranges[i].first);
   }
 };
 
@@ -139,38 +189,37 @@ bool ReadChart(const ChartTags& tags, const std::string& type, std::string_view 
   chart.Keys = KeysOfStepsType(type);
   chart.DifficultyName = SourceText(std::string(TrimSpace(difficulty)) + " " + std::string(TrimSpace(meter)));
   const std::string name = "the " + type + " chart " + (chart.DifficultyName.empty() ? "" : chart.DifficultyName + " ");
-  std::vector<std::pair<double, double>> bpms, stops, delays, warps, fakes;
-  if (!Pairs(tags.Get("BPMS"), bpms) || !Pairs(tags.Get("STOPS"), stops) || !Pairs(tags.Get("FREEZES"), stops) ||
-      !Pairs(tags.Get("DELAYS"), delays) || !Pairs(tags.Get("WARPS"), warps) || !Pairs(tags.Get("FAKES"), fakes)) {
+  std::vector<std::pair<double, double>> bpms, stops, delays, warpLengths, fakes;
+  if (!Pairs(tags.Timing("BPMS"), bpms) || !Pairs(tags.Timing("STOPS"), stops) ||
+      !Pairs(tags.Timing("FREEZES"), stops) || !Pairs(tags.Timing("DELAYS"), delays) ||
+      !Pairs(tags.Timing("WARPS"), warpLengths) || !Pairs(tags.Timing("FAKES"), fakes)) {
     problem = name + "has tempos, stops, delays, warps or fakes that can't be read";
     return false;
   }
-  for (const auto& [beat, length] : warps)
-    if (length != 0) {
-      problem = name + "has warps (#WARPS), which aren't read";
-      return false;
-    }
   double offset = 0;
-  const std::string_view offsetText = tags.Get("OFFSET");
+  const std::string_view offsetText = tags.Timing("OFFSET");
   if (!TrimSpace(offsetText).empty() && !ParseNumber(offsetText, offset))
     chart.Report.push_back("an #OFFSET that can't be read (" + SourceText(offsetText) + ") taken as 0");
+  const Warps warps(warpLengths);
   std::vector<TempoChange> tempos;
-  for (const auto& [beat, bpm] : bpms) tempos.push_back({beat, bpm});
+  for (const auto& [beat, bpm] : bpms) tempos.push_back({warps.Moved(beat), bpm});
   std::vector<BeatPause> pauses;
-  for (const auto& [beat, seconds] : stops) pauses.push_back({beat, seconds * 1000, 0, false});
-  for (const auto& [beat, seconds] : delays) pauses.push_back({beat, seconds * 1000, 0, true});
+  for (const auto& [beat, seconds] : stops)
+    if (!warps.StrictlyInside(beat)) pauses.push_back({warps.Moved(beat), seconds * 1000, 0, false});
+  for (const auto& [beat, seconds] : delays)
+    if (!warps.StrictlyInside(beat)) pauses.push_back({warps.Moved(beat), seconds * 1000, 0, true});
 
   std::vector<Row> rows;
   size_t leftOut = 0;
   NoteRows(notes, chart.Keys, rows, leftOut);
-  size_t faked = 0;
+  size_t faked = 0, warped = 0;
   std::erase_if(rows, [&](const Row& row) {
     for (const auto& [beat, length] : fakes)
       if (row.Beat >= beat && row.Beat < beat + length) return ++faked, true;
-    return false;
+    return warps.Inside(row.Beat) && ++warped;
   });
   std::vector<double> beats, ms;
-  for (const Row& row : rows) beats.push_back(row.Beat);
+  for (const Row& row : rows) beats.push_back(warps.Moved(row.Beat));
   std::string error;
   if (!BeatsToMs(tempos, pauses, -offset * 1000, beats, ms, error)) {
     problem = name + "has " + error;
@@ -184,6 +233,7 @@ bool ReadChart(const ChartTags& tags, const std::string& type, std::string_view 
     chart.Notes.push_back(note);
   }
   if (faked > 0) chart.Report.push_back(std::to_string(faked) + " notes in fake stretches (#FAKES) left out");
+  if (warped > 0) chart.Report.push_back(std::to_string(warped) + " notes warped over (#WARPS) left out");
   FinishSourceChart(chart, leftOut);
   if (chart.Notes.empty()) {
     problem = name + "has no notes";
@@ -204,12 +254,22 @@ std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, s
     std::string_view Difficulty, Meter, Notes;
   };
   std::vector<Found> found;
+  bool inChart = false;
   const bool blocks = ssc || std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.Key == "NOTEDATA"; });
   for (const Tag& tag : tags) {
     if (blocks) {
-      if (tag.Key == "NOTEDATA") found.push_back({{song, {}}, "", {}, {}, {}});
-      else if (found.empty()) song[tag.Key] = tag.Value;
-      else if (!found.back().Tags.Own.count(tag.Key)) found.back().Tags.Own[tag.Key] = tag.Value;
+      // A chart's tags run from its #NOTEDATA to its #NOTES; the song's are all the others.
+      if (tag.Key == "NOTEDATA") {
+        found.emplace_back().Tags.Song = &song;
+        inChart = true;
+      } else if (!inChart) {
+        song[tag.Key] = tag.Value;
+      } else {
+        ChartTags& chart = found.back().Tags;
+        if (!chart.Own.count(tag.Key)) chart.Own[tag.Key] = tag.Value;
+        chart.OwnTiming = chart.OwnTiming || IsTimingTag(tag.Key);
+        inChart = tag.Key != "NOTES" && tag.Key != "NOTES2";
+      }
     } else if (tag.Key == "NOTES") {
       std::vector<std::string_view> fields;
       std::string_view rest = tag.Value;
@@ -223,7 +283,12 @@ std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, s
         problems.push_back("a #NOTES tag without its six fields (steps type, description, difficulty, meter, radar, notes)");
         continue;
       }
-      found.push_back({{song, {}}, std::string(TrimSpace(fields[0])), fields[2], fields[3], rest});
+      Found& chart = found.emplace_back();
+      chart.Tags.Song = &song;
+      chart.Type = std::string(TrimSpace(fields[0]));
+      chart.Difficulty = fields[2];
+      chart.Meter = fields[3];
+      chart.Notes = rest;
     } else {
       song[tag.Key] = tag.Value;
     }
@@ -233,7 +298,7 @@ std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, s
       chart.Type = std::string(TrimSpace(chart.Tags.Get("STEPSTYPE")));
       chart.Difficulty = chart.Tags.Get("DIFFICULTY");
       chart.Meter = chart.Tags.Get("METER");
-      chart.Notes = chart.Tags.Own.count("NOTES") ? chart.Tags.Own["NOTES"] : chart.Tags.Get("NOTES2");
+      chart.Notes = chart.Tags.Own.count("NOTES") ? chart.Tags.Own["NOTES"] : chart.Tags.Own["NOTES2"];
     }
 
   const auto songText = [&](const char* key, const char* instead) {

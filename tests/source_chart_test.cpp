@@ -24,26 +24,29 @@ Read ReadChart(const std::string& name, const std::string& text) {
   return read;
 }
 
-// Notes as "ms/column", a hold head marked h, a keysound as :sample.
+// A moment to the microsecond.
+std::string Ms(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms);
+  return text;
+}
+
+// Notes as "ms/column", a hold head marked h, a keysound as :sample, and +ms into it.
 std::string Notes(const SourceChart& chart) {
   std::string text;
   for (const SourceNote& note : chart.Notes) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", note.Ms);
-    text += (text.empty() ? "" : " ") + std::string(ms) + "/" + std::to_string(note.Column) + (note.HoldHead ? "h" : "") +
+    text += (text.empty() ? "" : " ") + Ms(note.Ms) + "/" + std::to_string(note.Column) + (note.HoldHead ? "h" : "") +
             (note.Sample >= 0 ? ":" + std::to_string(note.Sample) : "");
     if (note.SampleFromMs != 0) text += "+" + std::to_string(static_cast<int>(note.SampleFromMs));
   }
   return text;
 }
 
+// Background sounds as "ms:sample".
 std::string Sounds(const SourceChart& chart) {
   std::string text;
-  for (const SourceSound& sound : chart.Background) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", sound.Ms);
-    text += (text.empty() ? "" : " ") + std::string(ms) + ":" + std::to_string(sound.Sample);
-  }
+  for (const SourceSound& sound : chart.Background)
+    text += (text.empty() ? "" : " ") + Ms(sound.Ms) + ":" + std::to_string(sound.Sample);
   return text;
 }
 
@@ -63,18 +66,19 @@ std::string Osu(int version, const std::string& extra = "") {
 }
 
 TEST(SourceChartTest, OsuManiaNotesColumnsKeysoundsAndNames) {
-  const Read read = ReadChart("a.osu", Osu(14));
+  // A slider in a chart made for mania is a hold, as osu! plays it.
+  const Read read = ReadChart("a.osu", Osu(14) + "448,192,2500,2,0,B|448:100|0:0:0:0:x.wav,1,130\n");
   ASSERT_EQ(1u, read.Charts.size()) << Joined(read.Problems);
   const SourceChart& chart = read.Charts[0];
   // The lead-in is silence before the audio: it moves nothing.
-  EXPECT_EQ("1000.000/0 1000.000/1:1 1500.500/2h:2 2000.000/3:1", Notes(chart));
+  EXPECT_EQ("1000.000/0 1000.000/1:1 1500.500/2h:2 2000.000/3:1 2500.000/3h", Notes(chart));
   EXPECT_EQ("250.000:0", Sounds(chart));
   EXPECT_EQ((std::vector<std::string>{"fx/boom.wav", "kick.wav", "snare.wav"}), chart.Samples);
   EXPECT_EQ(4, chart.Keys);
   EXPECT_EQ(-1, chart.ScratchColumn);
   EXPECT_EQ("\xE6\x9B\xB2", chart.Title);
   EXPECT_EQ("Someone", chart.Artist);
-  EXPECT_EQ("Hard", chart.DifficultyName);
+  EXPECT_EQ("[Hard]", chart.DifficultyName);
   EXPECT_EQ("song.mp3", chart.SoundFile);
   EXPECT_EQ("", Joined(chart.Report));
 }
@@ -128,12 +132,13 @@ TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
 }
 
 TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeft) {
-  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nHitObjects:\n"
+  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nHitObjects:\n"
                                        "- StartTime: 10\n  Lane: 8\n- StartTime: 20\n  Lane: 1\n- StartTime: 30\n  Lane: 7\n");
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("10.000/0 20.000/1 30.000/7", Notes(read.Charts[0]));
+  EXPECT_EQ("", read.Charts[0].Title) << "YAML's ~ is nothing";
 }
 
 // Beats 0 1 2 3 of measure 0, 4 and 6 of measure 1; 120 BPM, then 240 from beat 4; a stop of
@@ -181,15 +186,20 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
       "#NOTEDATA:;\n#STEPSTYPE:dance-double;\n#DIFFICULTY:Hard;\n#METER:8;\n#BPMS:0=60;\n#OFFSET:-1;\n"
       "#NOTES:\n10000001\n00000000\n;\n"
       "#NOTEDATA:;\n#STEPSTYPE:pump-double;\n#NOTES:\n1000000000\n;\n"
-      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#WARPS:4=2;\n#NOTES:\n1000\n;\n";
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#BPMS:0=60;\n#WARPS:1=2;\n"
+      "#NOTES:\n1000\n0100\n0010\n0001\n;\n"
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=-60;\n#NOTES:\n1000\n;\n";
   const Read read = ReadChart("a.ssc", text);
-  ASSERT_EQ(2u, read.Charts.size()) << Joined(read.Problems);
+  ASSERT_EQ(3u, read.Charts.size()) << Joined(read.Problems);
   EXPECT_EQ("0.000/0 1000.000/1", Notes(read.Charts[0]));
   EXPECT_EQ("Easy 2", read.Charts[0].DifficultyName);
   EXPECT_EQ("1000.000/0 1000.000/7", Notes(read.Charts[1]));
   EXPECT_EQ(8, read.Charts[1].Keys);
   EXPECT_EQ("Song", read.Charts[1].Title);
-  EXPECT_EQ("the dance-single chart Challenge has warps (#WARPS), which aren't read | "
+  // Beats 1 and 2 are warped over: beat 3 is played where beat 1 would be.
+  EXPECT_EQ("0.000/0 1000.000/3", Notes(read.Charts[2]));
+  EXPECT_EQ("2 notes warped over (#WARPS) left out", Joined(read.Charts[2].Report));
+  EXPECT_EQ("the dance-single chart Edit has a tempo of -60 BPM (a tempo must be above 0) | "
             "1 chart of steps type \"pump-double\", which has no keyboard layout here, left out",
             Joined(read.Problems));
 }
@@ -303,6 +313,24 @@ TEST(SourceChartTest, BmsonTemposStopsLanesAndContinuingSounds) {
   EXPECT_EQ("HYPER 9 [X]", chart.DifficultyName);
   EXPECT_EQ((std::vector<std::string>{"piano.wav", "bass.ogg"}), chart.Samples);
   EXPECT_EQ("1 notes on no lane of beat-7k left out", Joined(chart.Report));
+}
+
+TEST(SourceChartTest, TitlesInShiftJisOrUtf8AreReadAsUtf8) {
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67", utf8 = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";  // テスト
+  const struct {
+    const char* File;
+    std::string Before, After;
+  } formats[] = {
+      {"a.bms", "#TITLE ", "\n#BPM 60\n#00011:01\n"},
+      {"a.sm", "#TITLE:", ";#BPMS:0=60;#NOTES:dance-single::Hard:1::1000\n;"},
+      {"a.bmson", R"({"info":{"init_bpm":60,"title":")", R"("},"sound_channels":[{"name":"a","notes":[{"x":1,"y":0}]}]})"},
+  };
+  for (const auto& format : formats)
+    for (const std::string& title : {sjis, utf8}) {
+      const Read read = ReadChart(format.File, format.Before + title + format.After);
+      ASSERT_EQ(1u, read.Charts.size()) << format.File << ": " << Joined(read.Problems);
+      EXPECT_EQ(utf8, read.Charts[0].Title) << format.File;
+    }
 }
 
 std::string Repeated(const std::string& text, size_t times) {

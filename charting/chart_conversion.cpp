@@ -206,10 +206,17 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
   delayMs += longer;
   shift += longer / 1000.0;
 
-  for (int d = 0; d < 3; ++d) {
+  // A chart none of whose notes the play can show is thinned from the hardest instead.
+  for (int d = 2; d >= 0; --d) {
     ds[d].From = &usable[source[d] >= 0 ? source[d] : hardest];
     ds[d].Thinned = source[d] < 0;
     CandidatesOf(*ds[d].From->Chart, shift, ds[d]);
+    if (ds[d].Notes.empty() && d < 2 && !ds[d].Thinned) {
+      ds[d] = {};
+      ds[d].From = &usable[hardest];
+      ds[d].Thinned = true;
+      CandidatesOf(*ds[d].From->Chart, shift, ds[d]);
+    }
   }
   if (ds[2].Notes.empty()) {
     error = "no note falls where the play could show it";
@@ -243,12 +250,12 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
     Making& diff = ds[d];
     const SourceChart& chart = *diff.From->Chart;
     // Thinned as the chart tools thin: the most crowded notes leave first.
-    std::vector<double> beats;
-    for (const ChartNote& c : diff.Notes) beats.push_back(c.Beats);
     std::vector<ChartNote> kept;
     if (diff.Count >= static_cast<int>(diff.Notes.size())) {
       kept = diff.Notes;
     } else {
+      std::vector<double> beats;
+      for (const ChartNote& c : diff.Notes) beats.push_back(c.Beats);
       const std::vector<int> ranks = KeepRanks(beats, std::vector<int>(beats.size(), 0));
       for (size_t i = 0; i < diff.Notes.size(); ++i)
         if (ranks[i] < diff.Count) kept.push_back(diff.Notes[i]);
@@ -282,7 +289,7 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
     notesArea += std::string(DifficultyNames[d]) + ": " + what + "\n";
     std::string line = std::string(DifficultyNames[d]) + ": " + std::to_string(written) + " notes of " + what;
     std::vector<std::string> changes;
-    if (diff.Merged) changes.push_back(std::to_string(diff.Merged) + " doubled on their lane merged");
+    if (diff.Merged) changes.push_back(std::to_string(diff.Merged) + " sharing their lane's frame merged into one");
     if (diff.ChordCut) changes.push_back(std::to_string(diff.ChordCut) + " of chords over three notes left out");
     if (diff.Unshown) changes.push_back(std::to_string(diff.Unshown) + " the play can't show left out");
     if (thinnedOut) changes.push_back(std::to_string(thinnedOut) + " thinned out");

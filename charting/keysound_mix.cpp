@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -31,7 +31,8 @@ constexpr int BlockFrames = 4096;
 constexpr double LongestMixSeconds = 60 * 60;
 // Of one sample no more is read.
 constexpr double LongestSampleSeconds = 10 * 60;
-// The samples' sound held at once, at most: a chart that needs more leaves the rest out.
+// The samples' sound held at once, at most (about 300 MB): a chart that needs more leaves the
+// rest out.
 constexpr long long MostHeldFrames = 30LL * 60 * Rate;
 // A sample cut by a new note on it fades out over this long, so it ends without a click.
 constexpr double FadeSeconds = 0.004;
@@ -45,10 +46,10 @@ constexpr int MostSampleLines = 20;
 
 constexpr int FadeFrames = static_cast<int>(FadeSeconds * Rate);
 
-// One keysound: its frames once read, stereo at Rate.
+// One keysound: its frames once read, stereo at Rate, 16 bits as the mix is written.
 struct Sample {
   bool Tried = false;
-  std::vector<float> Frames;  // interleaved left and right; empty where it can't be read
+  std::vector<int16_t> Frames;  // interleaved left and right; empty where it can't be read
   int Waiting = 0;            // events still to start it
   int Sounding = 0;           // voices playing it
 };
@@ -70,7 +71,7 @@ struct Voice {
 // name's .wav, .ogg or .flac.
 std::string SamplePath(const std::string& folder, std::string name, std::string& problem) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  bool outside = name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':');
+  bool outside = !name.empty() && (name[0] == '/' || (name.size() >= 2 && name[1] == ':'));
   for (size_t from = 0; from <= name.size() && !outside;) {
     const size_t end = std::min(name.find('/', from), name.size());
     outside = name.compare(from, end - from, "..") == 0;
@@ -113,9 +114,17 @@ std::string SamplePath(const std::string& folder, std::string name, std::string&
 
 void CloseSound(SNDFILE* file) { sf_close(file); }
 
+// Floats of a sound as 16 bits, full scale 32767.
+std::vector<int16_t> Pcm(const float* samples, size_t count) {
+  std::vector<int16_t> pcm(count);
+  for (size_t i = 0; i < count; ++i)
+    pcm[i] = static_cast<int16_t>(std::clamp(std::lround(samples[i] * 32767.0), -32767L, 32767L));
+  return pcm;
+}
+
 // The sound at path as stereo frames at Rate, up to LongestSampleSeconds; false with why in
 // problem.
-bool ReadSample(const std::string& path, std::vector<float>& frames, std::string& problem) {
+bool ReadSample(const std::string& path, std::vector<int16_t>& frames, std::string& problem) {
   const int fd = OpenRegularFile(path.c_str());
   if (fd < 0) {
     problem = "can't be opened";
@@ -149,24 +158,24 @@ bool ReadSample(const std::string& path, std::vector<float>& frames, std::string
     read += got;
   }
   if (info.samplerate == Rate) {
-    frames = std::move(stereo);
+    frames = Pcm(stereo.data(), stereo.size());
     return true;
   }
   const long in = static_cast<long>(stereo.size() / 2);
   const double ratio = double(Rate) / info.samplerate;
-  frames.assign(static_cast<size_t>(2 * (std::ceil(in * ratio) + 16)), 0.f);
+  std::vector<float> resampled(static_cast<size_t>(2 * (std::ceil(in * ratio) + 16)));
   SRC_DATA data{};
   data.data_in = stereo.data();
   data.input_frames = in;
-  data.data_out = frames.data();
-  data.output_frames = static_cast<long>(frames.size() / 2);
+  data.data_out = resampled.data();
+  data.output_frames = static_cast<long>(resampled.size() / 2);
   data.src_ratio = ratio;
   const int failure = in == 0 ? 0 : src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 2);
   if (failure != 0) {
     problem = std::string("can't be resampled: ") + src_strerror(failure);
     return false;
   }
-  frames.resize(static_cast<size_t>(2 * (in == 0 ? 0 : data.output_frames_gen)));
+  frames = Pcm(resampled.data(), static_cast<size_t>(2 * (in == 0 ? 0 : data.output_frames_gen)));
   return true;
 }
 
@@ -317,9 +326,7 @@ bool MixKeysounds(const SourceChart& chart, const std::string& chartFolder, cons
   Limiter limiter;
   size_t next = 0;
   auto write = [&]() {
-    std::vector<short> pcm(limited.size());
-    for (size_t i = 0; i < limited.size(); ++i)
-      pcm[i] = static_cast<short>(std::clamp(std::lround(limited[i] * 32767), -32767L, 32767L));
+    const std::vector<int16_t> pcm = Pcm(limited.data(), limited.size());
     const sf_count_t frames = static_cast<sf_count_t>(pcm.size() / 2);
     const bool written = sf_writef_short(out.get(), pcm.data(), frames) == frames;
     limited.clear();
@@ -337,12 +344,12 @@ bool MixKeysounds(const SourceChart& chart, const std::string& chartFolder, cons
       const long long to = next < events.size() && events[next].Frame < end ? events[next].Frame : end;
       for (size_t v = 0; v < voices.size();) {
         Voice& voice = voices[v];
-        const std::vector<float>& frames = samples[static_cast<size_t>(voice.Sample)].Frames;
+        const std::vector<int16_t>& frames = samples[static_cast<size_t>(voice.Sample)].Frames;
         const long long length = static_cast<long long>(frames.size() / 2);
         long long i = at;
         for (; i < to && voice.Position < length && voice.FadeLeft != 0; ++i, ++voice.Position) {
-          float gain = 1;
-          if (voice.FadeLeft > 0) gain = float(voice.FadeLeft--) / FadeFrames;
+          float gain = 1.f / 32767;
+          if (voice.FadeLeft > 0) gain *= float(voice.FadeLeft--) / FadeFrames;
           mix[static_cast<size_t>(2 * (i - start))] += gain * frames[static_cast<size_t>(2 * voice.Position)];
           mix[static_cast<size_t>(2 * (i - start) + 1)] += gain * frames[static_cast<size_t>(2 * voice.Position + 1)];
         }

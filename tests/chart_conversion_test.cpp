@@ -306,3 +306,16 @@ TEST_F(ChartConversionTest, TitlesAndNamesAreWrittenInTheChartsShiftJis) {
   ASSERT_TRUE(ConvertSourceCharts({chart}, "Given", LatencyMs, named, error));
   EXPECT_EQ(0, named.Text.rfind("Given\n", 0));
 }
+
+TEST_F(ChartConversionTest, NotesNoPlayCanShowAreLeftOutWithALine) {
+  // Not a number, infinite, a year in, a year before, off the layout, and out of order.
+  const double year = 365.0 * 24 * 3600 * 1000;
+  SourceChart chart = ChartOf("Odd", 4, {{2000, 0}, {NAN, 1}, {INFINITY, 2}, {year, 3}, {-year, 0}, {1000, 9}, {1000, 1}});
+  const ConvertedChart out = Convert({chart});
+  EXPECT_EQ("Extreme: 2 notes of Odd (BMS, 4 keys): 4 the play can't show left out", out.Report.back());
+  std::vector<std::string> warnings;
+  const auto record = ReadBack(out.Text, warnings);
+  EXPECT_EQ(std::vector<std::string>{}, warnings);
+  EXPECT_EQ(2, record->ChartCounts[Extreme]);
+  EXPECT_LT(record->MusicDelay, 2000) << "no delay for a note a year early";
+}

@@ -25,6 +25,7 @@
 #include "charting/zip_archive.h"
 #include "platform/file_writing.h"
 #include "platform/regular_file.h"
+#include "songs/song_sound.h"
 
 namespace fs = std::filesystem;
 
@@ -98,11 +99,11 @@ struct UnpackFolder {
   }
 };
 
+// Whether name ends as a sound the game plays (a song's, or a keysound the mix reads).
 bool IsSoundName(const std::string& name) {
   const std::string lower = Lower(name);
-  for (const char* extension : {".mp3", ".ogg", ".opus", ".flac", ".wav"})
-    if (EndsWith(lower, extension)) return true;
-  return false;
+  return std::any_of(SongSoundExtensions.begin(), SongSoundExtensions.end(),
+                     [&](const char* extension) { return EndsWith(lower, extension); });
 }
 
 // The archive's charts read into memory and its sounds unpacked into folder.
@@ -160,19 +161,13 @@ void ReadFolder(const ImportSource& source, ReadSource& read) {
     }
     struct stat st;
     ChartFile chart{name, ""};
-    if (fstat(fd, &st) != 0 || st.st_size > MostChartBytes) {
-      close(fd);
-      fail("too large for a chart");
-      continue;
-    }
-    chart.Bytes.resize(static_cast<size_t>(st.st_size));
-    const ssize_t got = pread(fd, chart.Bytes.data(), chart.Bytes.size(), 0);
+    const bool stated = fstat(fd, &st) == 0;
+    const bool sized = stated && st.st_size <= MostChartBytes;
+    if (sized) chart.Bytes.resize(static_cast<size_t>(st.st_size));
+    const bool got = sized && pread(fd, chart.Bytes.data(), chart.Bytes.size(), 0) == st.st_size;
     close(fd);
-    if (got != st.st_size) {
-      fail("can't be read");
-      continue;
-    }
-    read.Charts.push_back(std::move(chart));
+    if (got) read.Charts.push_back(std::move(chart));
+    else fail(stated && !sized ? "too large for a chart" : "can't be read");
   }
 }
 

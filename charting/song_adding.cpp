@@ -214,6 +214,24 @@ SongFolders FoldersOf(const std::string& gameFolder, const std::string& pack) {
   return {gameFolder + "/txt" + in, gameFolder + "/music" + in};
 }
 
+// Makes the song's two folders where missing: "" or the line saying why not.
+std::string MakeSongFolders(const SongFolders& folders) {
+  FolderFailure failure;
+  for (const std::string& folder : {folders.Txt, folders.Music}) {
+    if (!MakeFolders(folder, failure))
+      return "can't make " + failure.Path + ": " + (failure.NotAFolder ? "something else is there" : ErrorText(failure.Error));
+  }
+  return "";
+}
+
+// The first bytes of the file open at fd, which say what kind of file it is.
+std::string HeadOf(int fd) {
+  std::string head(64, '\0');
+  const ssize_t got = pread(fd, head.data(), head.size(), 0);
+  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return head;
+}
+
 // Whether a song of folders has name: its chart or a sound file of it, letter case aside.
 bool NameTaken(const SongFolders& folders, const std::string& name) {
   if (Exists(FindFile(folders.Txt + "/" + name + ".txt"))) return true;
@@ -445,18 +463,12 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
   if (st.st_size > (midi ? MostMidiBytes : MostSoundBytes))
     return Failed("too large for " + std::string(kind->Name) + " file (" +
                   std::to_string(st.st_size >> 20) + " MB)");
-  std::string head(64, '\0');
-  const ssize_t got = pread(fd, head.data(), head.size(), 0);
-  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  const std::string head = HeadOf(fd);
   if (!LooksLike(kind->Of, head))
     return Failed("not " + std::string(kind->Name) + " file: it is " + WhatItIs(head));
 
-  FolderFailure folderFailure;
-  for (const char* folder : {"/txt", "/music"}) {
-    if (!MakeFolders(gameFolder + folder, folderFailure))
-      return Failed("can't make " + folderFailure.Path + ": " +
-                    (folderFailure.NotAFolder ? "something else is there" : ErrorText(folderFailure.Error)));
-  }
+  const std::string folderError = MakeSongFolders(FoldersOf(gameFolder, ""));
+  if (!folderError.empty()) return Failed(folderError);
   const std::string digest = DigestOf(fd);
   if (digest.empty()) return Failed("can't read it: " + ErrorText(errno));
   const std::string same = SongWithSameContent(gameFolder, st.st_size, digest);
@@ -544,21 +556,28 @@ std::vector<std::string> SongsWithChart(const SongFolders& folders, const std::s
   return names;
 }
 
-// Of names, the song whose sound (the file the game plays) has size bytes and this digest; "" where none.
+// The SHA-256 of the regular file at path and its size; "" where it can't be read.
+std::string DigestOfFile(const std::string& path, long long& size) {
+  const int fd = OpenRegularFile(path.c_str());
+  if (fd < 0) return "";
+  struct stat st;
+  const std::string digest = fstat(fd, &st) == 0 ? DigestOf(fd) : "";
+  size = digest.empty() ? 0 : st.st_size;
+  close(fd);
+  return digest;
+}
+
+// Of names, the song whose sound (the first file the game would find: songs/song_sound, which
+// this floor can't link) has size bytes and this digest; "" where none.
 std::string SongWithSound(const SongFolders& folders, const std::vector<std::string>& names, long long size,
                           const std::string& digest) {
   for (const std::string& name : names) {
-    // The first sound file the game would find (songs/song_sound, which this floor can't link).
     for (const char* extension : SongSoundExtensions) {
       const std::string path = FindFile(folders.Music + "/" + name + extension);
       struct stat st;
       if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (st.st_size != size) break;
-      const int fd = OpenRegularFile(path.c_str());
-      if (fd < 0) break;
-      const bool same = DigestOf(fd) == digest;
-      close(fd);
-      if (same) return name;
+      long long itsSize = 0;
+      if (st.st_size == size && DigestOfFile(path, itsSize) == digest) return name;
       break;
     }
   }
@@ -582,9 +601,7 @@ AddedSong CopySound(const std::string& file, const SongFolders& folders, const s
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size == 0 || st.st_size > MostSoundBytes)
     return Failed("its sound " + shown + " is empty, too large or can't be read");
-  std::string head(64, '\0');
-  const ssize_t got = pread(fd, head.data(), head.size(), 0);
-  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  const std::string head = HeadOf(fd);
   if (!LooksLike(kind->Of, head))
     return Failed("its sound " + shown + " is not " + kind->Name + " file: it is " + WhatItIs(head));
   digest = DigestOf(fd);
@@ -603,12 +620,8 @@ AddedSong CopySound(const std::string& file, const SongFolders& folders, const s
 AddedSong AddMadeSong(const std::string& gameFolder, const MadeSong& song, const std::atomic<bool>* stop) {
   const SongFolders folders = FoldersOf(gameFolder, song.Pack);
   const auto inPack = [&](const std::string& name) { return song.Pack.empty() ? name : song.Pack + "/" + name; };
-  FolderFailure folderFailure;
-  for (const std::string& folder : {folders.Txt, folders.Music}) {
-    if (!MakeFolders(folder, folderFailure))
-      return Failed("can't make " + folderFailure.Path + ": " +
-                    (folderFailure.NotAFolder ? "something else is there" : ErrorText(folderFailure.Error)));
-  }
+  const std::string folderError = MakeSongFolders(folders);
+  if (!folderError.empty()) return Failed(folderError);
   const std::vector<std::string> sameChart = SongsWithChart(folders, song.Chart);
   std::string key = gameFolder + '\0' + song.Pack + '\0' + DigestOfBytes(song.Chart);
   Temporary sound;
@@ -637,17 +650,10 @@ AddedSong AddMadeSong(const std::string& gameFolder, const MadeSong& song, const
     sound.Fd = -1;
     unlink(sound.Path.c_str());
     if (!song.MakeSound(sound.Path, error)) return Failed(error);
-    if (!sameChart.empty()) {
-      const int fd = OpenRegularFile(sound.Path.c_str());
-      struct stat st;
-      if (fd >= 0 && fstat(fd, &st) == 0) {
-        const std::string same = SongWithSound(folders, sameChart, st.st_size, DigestOf(fd));
-        close(fd);
-        if (!same.empty()) return {AddOutcome::Skipped, inPack(same), "same as " + inPack(same)};
-      } else if (fd >= 0) {
-        close(fd);
-      }
-    }
+    long long size = 0;
+    const std::string digest = sameChart.empty() ? "" : DigestOfFile(sound.Path, size);
+    const std::string same = digest.empty() ? "" : SongWithSound(folders, sameChart, size, digest);
+    if (!same.empty()) return {AddOutcome::Skipped, inPack(same), "same as " + inPack(same)};
   }
   if (Stopped(stop)) return Failed("stopped");
   Temporary chartFile;

@@ -442,6 +442,13 @@ std::string SongFolderFor(const std::string& into) {
   return mine;
 }
 
+// add's and import's --into.
+void AddIntoOption(CLI::App* command, std::string& into) {
+  command->add_option("--into", into, "The game folder (default: your own song folder, made if it is "
+                      "missing, as korundel --mine makes it)")
+      ->type_name("GAME_FOLDER");
+}
+
 // One line, redrawn: how far the work is, the file it is on and how many are left.
 void ProgressBar(size_t finished, size_t total, const std::string& current) {
   constexpr int Width = 24;
@@ -523,9 +530,7 @@ struct AddCommand {
                                   "sound, each MIDI file's sound rendered with its chart");
     Command->add_option("AUDIO_OR_FOLDER", Paths, "Audio and MIDI files, and folders to look "
                         "through for them")->required();
-    Command->add_option("--into", Into, "The game folder (default: your own song folder, "
-                        "made if it is missing, as korundel --mine makes it)")
-        ->type_name("GAME_FOLDER");
+    AddIntoOption(Command, Into);
   }
 
   int Run() const {
@@ -560,9 +565,7 @@ struct ImportCommand {
                                   "and bmson charts, with their sound or their keysounds mixed");
     Command->add_option("PATH", Paths, "Archives (.osz, .qp), chart files (.osu, .qua, .sm, .ssc, "
                         ".bms, .bme, .bml, .pms, .bmson) and folders to look through for them")->required();
-    Command->add_option("--into", Into, "The game folder (default: your own song folder, "
-                        "made if it is missing, as korundel --mine makes it)")
-        ->type_name("GAME_FOLDER");
+    AddIntoOption(Command, Into);
     Command->add_option("--pack", Pack, "The pack every song goes in (default: each archive's or "
                         "folder's name; a chart file's folder's)")
         ->type_name("NAME");

@@ -1,7 +1,6 @@
-// Importing other games' charts: each source read (an archive's charts into memory, its sounds
-// into a hidden folder of the game folder), its charts grouped by the sound they share, each group
-// converted (charting/chart_conversion) and added with its sound (charting/song_adding), a
-// keysounded one's mixed (charting/keysound_mix).
+// Importing other games' charts: an archive's charts read into memory and its sounds unpacked into
+// a hidden folder of the game folder, the charts grouped, converted (charting/chart_conversion),
+// mixed where keysounded (charting/keysound_mix) and added (charting/song_adding).
 #include "charting/chart_import.h"
 
 #include <fcntl.h>

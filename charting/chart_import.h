@@ -1,8 +1,6 @@
-// Songs from other rhythm games' charts brought into a game folder: what the paths to import
-// hold (archives, chart files, folders of them), their charts grouped into songs (the charts that
-// share one sound), each song's charts converted and its sound copied or its keysounds mixed,
-// then added to a pack as add adds a song. The chart tool's import and a drop on the window both
-// import through here.
+// Songs from other rhythm games' charts brought into a game folder, for the chart tool's import
+// and a drop on the window: what the paths hold, their charts grouped into songs by the sound they
+// share, each converted and added to a pack with its sound copied or its keysounds mixed.
 #pragma once
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
-// Zip archives (an .osz, a .qp) read with libzip without trusting them: an entry whose name
-// would land outside the folder it is unpacked in is refused, and so is an archive that claims to
-// unpack to far more than its own size. Needs platform/regular_file only.
+// Zip archives (.osz, .qp) read with libzip without trusting them: an entry named to land outside
+// its folder is refused, and so is an archive claiming to unpack to far more than its size.
+// Needs platform/ (regular files, writing) and charting/bytes_as_text.
 #pragma once
 #include <atomic>
 #include <string>

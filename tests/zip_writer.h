@@ -1,4 +1,4 @@
-// Zip archives the tests write with libzip: entries by name and bytes, stored or deflated.
+// Zip archives the tests write with libzip: entries by name and bytes, each deflated.
 #pragma once
 #include <zip.h>
 

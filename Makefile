@@ -101,7 +101,7 @@ test-tsan: deps
 # Fuzzing with libFuzzer: each target FUZZ_SECONDS (60) on its committed seeds (fuzz/corpus);
 # what it finds new is kept in build-fuzz/corpus, crashes in build-fuzz/crashes.
 FUZZ_BUILD := build-fuzz
-FUZZ_TARGETS := chart_reader cp932 catalogue text midi_import
+FUZZ_TARGETS := chart_reader cp932 catalogue text midi_import source_charts
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@$(MAKE) --no-print-directory install-packages LIST="clang libfuzzer-14-dev libclang-rt-14-dev"
@@ -133,6 +133,7 @@ bench: build
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)
+	bench/import/run.sh $(BUILD)
 
 # The game's sound against its notes on a real sound server started by hand with a null sink
 # (PipeWire as on a Debian 12 desktop; SOUND_SERVER=pulseaudio for PulseAudio), idle and with the

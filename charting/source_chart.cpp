@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "charting/bms_chart.h"
+#include "charting/bmson_chart.h"
+#include "charting/osu_chart.h"
+#include "charting/quaver_chart.h"
+#include "charting/stepmania_chart.h"
+
 namespace {
 
 std::string LowerExtension(const std::string& name) {
@@ -25,9 +31,15 @@ bool IsSourceChartName(const std::string& name) {
                      [&](const char* e) { return extension == e; });
 }
 
-// Placeholder until the readers land: no format is read yet.
-std::vector<SourceChart> ReadSourceCharts(const std::string& fileName, const std::string&,
+std::vector<SourceChart> ReadSourceCharts(const std::string& fileName, const std::string& bytes,
                                           std::vector<std::string>& problems) {
-  problems.push_back(fileName + ": charts of this format can't be read yet");
+  const std::string extension = LowerExtension(fileName);
+  if (extension == ".osu") return ReadOsuCharts(bytes, problems);
+  if (extension == ".qua") return ReadQuaverCharts(bytes, problems);
+  if (extension == ".sm" || extension == ".ssc") return ReadStepManiaCharts(bytes, extension == ".ssc", problems);
+  if (extension == ".bms" || extension == ".bme" || extension == ".bml" || extension == ".pms")
+    return ReadBmsCharts(bytes, extension == ".pms", problems);
+  if (extension == ".bmson") return ReadBmsonCharts(bytes, problems);
+  problems.push_back("not a chart file of another game (" + extension + ")");
   return {};
 }

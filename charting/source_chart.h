@@ -53,5 +53,8 @@ bool IsSourceChartName(const std::string& name);
 // in problems and no chart. Bounded in time and memory whatever the bytes: notes past the most a
 // chart may hold are left out (a line in Report says so).
 constexpr size_t MostSourceNotes = 200000;
+// Notes and sounds further than this from time 0 (6 hours: a stop of a year puts them there) are
+// left out too, with a line in Report; every Ms a reader gives is finite and within it.
+constexpr double LatestSourceMs = 6 * 3600 * 1000.0;
 std::vector<SourceChart> ReadSourceCharts(const std::string& fileName, const std::string& bytes,
                                           std::vector<std::string>& problems);

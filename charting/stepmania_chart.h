@@ -1,0 +1,15 @@
+// StepMania's charts (.sm, .ssc; several a file): notes from each chart's measures and rows,
+// timed by the song's (or an .ssc chart's own) tempos, stops and delays from #OFFSET.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "charting/source_chart.h"
+
+// The charts of one .sm or .ssc file's bytes (ssc true: per-chart tags after each #NOTEDATA).
+// Steps types read: dance-single (4 keys), pump-single (5), dance-solo and pump-halfdouble (6),
+// kb7-single (7), dance-double (8); each other steps type, and each chart with warps, a tempo not
+// above 0 or a negative stop or delay, gets one line in problems. #OFFSET is where beat 0 is,
+// negated (-0.5: half a second into the audio). Taps, hold and roll heads are notes; mines, lifts
+// and fakes are not.
+std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, std::vector<std::string>& problems);

@@ -287,7 +287,8 @@ bool ConvertSourceCharts(const std::vector<SourceChart>& charts, const std::stri
     const std::string what = (diff.Thinned ? "thinned from " : "") + NameOf(chart) + " (" + FormatName(chart.Format) +
                              ", " + LayoutOf(chart) + ")";
     notesArea += std::string(DifficultyNames[d]) + ": " + what + "\n";
-    std::string line = std::string(DifficultyNames[d]) + ": " + std::to_string(written) + " notes of " + what;
+    std::string line = std::string(DifficultyNames[d]) + ": " + std::to_string(written) + " notes " +
+                       (diff.Thinned ? "" : "of ") + what;
     std::vector<std::string> changes;
     if (diff.Merged) changes.push_back(std::to_string(diff.Merged) + " sharing their lane's frame merged into one");
     if (diff.ChordCut) changes.push_back(std::to_string(diff.ChordCut) + " of chords over three notes left out");

@@ -19,6 +19,7 @@
 #include "charting/bytes_as_text.h"
 #include "charting/chart_conversion.h"
 #include "charting/keysound_mix.h"
+#include "charting/sound_reading.h"
 #include "charting/song_names.h"
 #include "charting/source_chart.h"
 #include "charting/zip_archive.h"
@@ -375,7 +376,11 @@ ImportedSong ImportSong(const std::string& gameFolder, const std::string& pack, 
   }
   struct stat st;
   const bool soundThere = !soundPath.empty() && stat(soundPath.c_str(), &st) == 0;
-  if (soundThere || !keysounded) {
+  // A sound that is silent (or can't be read) leaves a song with keysounds to them.
+  const bool soundHeard = soundThere && (!keysounded || SoundIsHeard(soundPath));
+  if (soundThere && keysounded && !soundHeard)
+    imported.Report.push_back("its sound " + FileNameText(named->SoundFile) + " is silent or can't be read: its keysounds mixed instead");
+  if (soundHeard || !keysounded) {
     if (named == song.Charts.end()) return failed("it names no sound and has no keysounds");
     if (!soundThere) return failed("its sound " + FileNameText(named->SoundFile) + " is missing");
     made.SoundFile = soundPath;

@@ -361,6 +361,33 @@ TEST_F(ChartImport, ABmsFolderIsOneSongByItsCommonTitleWithItsKeysoundsMixed) {
       << "mixed again, and the same";
 }
 
+// An osu! map whose sound is silent and whose notes carry their own sounds is played by them.
+TEST_F(ChartImport, ASilentSoundGivesWayToTheNotesOwnSounds) {
+  WriteClick(Write("keys/kick.wav", ""));
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open((Root / "from/keys/silence.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(nullptr, file);
+    const std::vector<float> silence(2 * 44100 * 3, 0.0f);
+    sf_writef_float(file, silence.data(), 44100 * 3);
+    sf_close(file);
+  }
+  // Each note's hit sample the click.
+  std::string chart = Osu("Keys", 4, "silence.wav");
+  for (size_t at = 0; (at = chart.find("0:0:0:0:\n", at)) != std::string::npos; at += 17)
+    chart.replace(at, 9, "0:0:0:0:kick.wav\n");
+  Write("keys/a [Keys].osu", chart);
+  const std::vector<ImportedSong> songs = Import({"keys"});
+  ASSERT_EQ("added keys/Art - Song\n", Lines(songs));
+  EXPECT_NE(std::find(songs[0].Report.begin(), songs[0].Report.end(),
+                      "its sound silence.wav is silent or can't be read: its keysounds mixed instead"),
+            songs[0].Report.end());
+  EXPECT_NEAR(1000, FirstSoundMs((Root / "game/music/keys/Art - Song.flac").string()), 1) << "the first note's sound";
+}
+
 // korundel-chart import as a player runs it: its lines on standard error and its exit code.
 TEST_F(ChartImport, ToolSaysEachSongAndEachFailureAndEnds) {
   const std::string osz = Zip("Some Set.osz", {{"audio.ogg", OggSound}, {"a [Easy].osu", Osu("Easy", 40)}});

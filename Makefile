@@ -127,11 +127,13 @@ bench: build
 	$(BUILD)/midi_import_bench
 	$(BUILD)/audio_import_bench --benchmark_filter=FourMinute
 	$(BUILD)/audio_import_bench --benchmark_filter=Hour
+	$(BUILD)/keysound_mix_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 	$(BUILD)/records_bench
 	$(BUILD)/title_search_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)
+	bench/import/run.sh $(BUILD)
 
 # The game's sound against its notes on a real sound server started by hand with a null sink
 # (PipeWire as on a Debian 12 desktop; SOUND_SERVER=pulseaudio for PulseAudio), idle and with the

@@ -25,6 +25,10 @@ constexpr double TempoChange = 0.04;
 constexpr int TempoBeats = 8;
 // A stretch that fits this share as well at the tempo before it as at its own keeps that tempo.
 constexpr double SameTempoShare = 0.85;
+// The song's one tempo is taken where it fits each stretch this share as well as the stretch's
+// own tempo, less this share of how well the stretches fit in all (so a short one can't refuse it).
+constexpr double WholeSongShare = 0.8;
+constexpr double ShortStretchShare = 0.05;
 
 struct Fit {
   double Score = -1, Period = 0, Phase = 0;  // Phase: a beat's time, modulo Period
@@ -76,6 +80,18 @@ Fit FitStretch(const std::vector<GridOnset>& onsets, double guess) {
   }
   if (offLow * off > OffBeatShare * onLow * on) best.Phase += best.Period / 2;
   return best;
+}
+
+// How well onsets lie on beats period long through phase: each onset's weight, less with its
+// distance from the nearest beat, nothing from SpreadBins phase bins on (as ScorePeriod spreads).
+double ScoreAt(const std::vector<GridOnset>& onsets, double period, double phase) {
+  const double reach = (SpreadBins + 1) * PhaseBin;
+  double score = 0;
+  for (const GridOnset& onset : onsets) {
+    const double off = std::abs(std::remainder(onset.Seconds - phase, period));
+    if (off < reach) score += onset.Weight * (1 - off / reach);
+  }
+  return score;
 }
 
 double MedianGap(const std::vector<double>& beats, size_t from, size_t to) {
@@ -156,6 +172,29 @@ BeatGrid FitBeatGrid(const std::vector<double>& trackedBeats, const std::vector<
       }
     }
     stretches.push_back({from, to, own});
+  }
+  // One steady beat over the whole song where it fits every stretch nearly as well as the
+  // stretch's own: most songs hold one tempo, and a tracker wanders between its multiples. It is
+  // fitted near the first tempo the tracker held for long (a short intro it found no beat in
+  // doesn't count), and a short stretch can't keep it from the song.
+  if (stretches.size() > 1) {
+    std::vector<double> own;
+    double total = 0;
+    for (const Stretch& stretch : stretches) {
+      const Fit& fit = stretch.Beat;
+      own.push_back(ScoreAt(onsetsIn(stretch.From, stretch.To, fit.Period), fit.Period, fit.Phase));
+      total += own.back();
+    }
+    size_t held = 0;
+    while (held + 1 < own.size() && own[held] < ShortStretchShare * total) ++held;
+    const double from = stretches.front().From, to = stretches.back().To;
+    const Fit whole = fitIn(from, to, stretches[held].Beat.Period, stretches[held].Beat.Phase);
+    bool fits = true;
+    for (size_t s = 0; s < stretches.size() && fits; ++s) {
+      const std::vector<GridOnset> near = onsetsIn(stretches[s].From, stretches[s].To, stretches[s].Beat.Period);
+      fits = ScoreAt(near, whole.Period, whole.Phase) >= WholeSongShare * own[s] - ShortStretchShare * total;
+    }
+    if (fits) stretches = {{from, to, whole}};
   }
   for (const Stretch& stretch : stretches) {
     const Fit& fit = stretch.Beat;

@@ -89,10 +89,16 @@ int LevelOfDensity(double notesPerSecond) {
 }
 
 std::string ChartText(const std::string& title, const int levels[3], int delayMs,
-                      const std::string sections[3]) {
+                      const std::string sections[3], const std::string& notes) {
   std::string chart = Utf8ToCp932(OneLineText(title)) + "\n";
   chart += std::to_string(levels[0]) + " " + std::to_string(levels[1]) + " " + std::to_string(levels[2]) + "\n";
   chart += std::to_string(delayMs) + "\n";
+  for (size_t from = 0; from < notes.size();) {
+    const size_t end = std::min(notes.find('\n', from), notes.size());
+    const std::string line = Utf8ToCp932(OneLineText(notes.substr(from, end - from)));
+    if (line != "BASIC") chart += line + "\n";
+    from = end + 1;
+  }
   chart += "BASIC\n" + sections[0] + "ADVANCED\n" + sections[1] + "EXTREME\n" + sections[2];
   return chart;
 }

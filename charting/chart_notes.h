@@ -50,9 +50,11 @@ void ThinToCounts(const std::vector<ChartNote>& notes, const int counts[3], std:
 int LevelOfDensity(double notesPerSecond);
 
 // The chart file's text: title (UTF-8, written in code page 932 on one line), the levels, the
-// delay, and each difficulty's lines of "TIME,LANE".
+// delay, notes (UTF-8 lines, each ending in "\n", written in code page 932 where the game reads
+// none of it: between the delay and BASIC; a line that reads BASIC is left out), and each
+// difficulty's lines of "TIME,LANE".
 std::string ChartText(const std::string& title, const int levels[3], int delayMs,
-                      const std::string sections[3]);
+                      const std::string sections[3], const std::string& notes = "");
 
 // Moves notes (one difficulty's, in frame order, each on the lane it would take) so that no lane
 // gets two notes less than leastFrames apart, and, where more than four notes, no lane holds

@@ -203,11 +203,40 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Whether a song of folder has name: its chart or a sound file of it, letter case aside.
-bool NameTaken(const std::string& folder, const std::string& name) {
-  if (Exists(FindFile(folder + "/txt/" + name + ".txt"))) return true;
+// Where a song's two files go: txt/ and music/ of the game folder, or the pack's folder in each.
+struct SongFolders {
+  std::string Txt;
+  std::string Music;
+};
+
+SongFolders FoldersOf(const std::string& gameFolder, const std::string& pack) {
+  const std::string in = pack.empty() ? "" : "/" + pack;
+  return {gameFolder + "/txt" + in, gameFolder + "/music" + in};
+}
+
+// Makes the song's two folders where missing: "" or the line saying why not.
+std::string MakeSongFolders(const SongFolders& folders) {
+  FolderFailure failure;
+  for (const std::string& folder : {folders.Txt, folders.Music}) {
+    if (!MakeFolders(folder, failure))
+      return "can't make " + failure.Path + ": " + (failure.NotAFolder ? "something else is there" : ErrorText(failure.Error));
+  }
+  return "";
+}
+
+// The first bytes of the file open at fd, which say what kind of file it is.
+std::string HeadOf(int fd) {
+  std::string head(64, '\0');
+  const ssize_t got = pread(fd, head.data(), head.size(), 0);
+  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return head;
+}
+
+// Whether a song of folders has name: its chart or a sound file of it, letter case aside.
+bool NameTaken(const SongFolders& folders, const std::string& name) {
+  if (Exists(FindFile(folders.Txt + "/" + name + ".txt"))) return true;
   for (const char* extension : SongSoundExtensions)  // the sound files the game looks up
-    if (Exists(FindFile(folder + "/music/" + name + extension))) return true;
+    if (Exists(FindFile(folders.Music + "/" + name + extension))) return true;
   return false;
 }
 
@@ -267,15 +296,15 @@ struct SongFiles {
 // has and no other adder claims (each claimed with an O_EXCL file, txt/.NAME.adding, letter case
 // aside): the music first, the chart last, each renamed never over anything (which, unlike a
 // link, FAT and exFAT do too). False with why in error, nothing left behind.
-bool PutInPlace(const std::string& folder, const std::string& name, const SongFiles& files,
+bool PutInPlace(const SongFolders& folders, const std::string& name, const SongFiles& files,
                 std::string& placed, std::string& error) {
   for (int n = 1; n <= MostNumberedNames; ++n) {
     const std::string candidate = NumberedSongName(name, n);
-    const std::string claim = folder + "/txt/." + Lower(candidate) + ".adding";
+    const std::string claim = folders.Txt + "/." + Lower(candidate) + ".adding";
     const int fd = open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      error = "can't write in " + folder + "/txt: " + ErrorText(errno);
+      error = "can't write in " + folders.Txt + ": " + ErrorText(errno);
       return false;
     }
     close(fd);
@@ -283,7 +312,7 @@ bool PutInPlace(const std::string& folder, const std::string& name, const SongFi
       const std::string& Path;
       ~Unclaim() { unlink(Path.c_str()); }
     } unclaim{claim};
-    if (NameTaken(folder, candidate)) continue;
+    if (NameTaken(folders, candidate)) continue;
 
     std::vector<std::pair<Temporary*, std::string>> moved;  // each file and its hidden name
     const auto place = [&](Temporary& file, const std::string& to) {
@@ -299,16 +328,16 @@ bool PutInPlace(const std::string& folder, const std::string& name, const SongFi
       if (why != EEXIST) error = "can't name a file " + to + ": " + ErrorText(why);
       return false;
     };
-    const std::string music = folder + "/music/";
+    const std::string music = folders.Music + "/";
     if (!place(*files.Music, music + candidate + files.MusicExtension) ||
         (files.KeptMidi && !place(*files.KeptMidi, music + "." + candidate + ".mid")) ||
-        !place(*files.Chart, folder + "/txt/" + candidate + ".txt")) {
+        !place(*files.Chart, folders.Txt + "/" + candidate + ".txt")) {
       if (!error.empty()) return false;
       continue;  // taken meanwhile by one who doesn't claim names: the next
     }
     for (auto& [file, hidden] : moved) file->Path.clear();  // the song's own now: kept
-    FlushFolder(folder + "/music");
-    FlushFolder(folder + "/txt");
+    FlushFolder(folders.Music);
+    FlushFolder(folders.Txt);
     placed = candidate;
     return true;
   }
@@ -347,6 +376,7 @@ bool IsSongFileName(const std::string& name) { return KindOfName(name) != nullpt
 namespace {
 
 struct Walk {
+  bool (*Takes)(const std::string& name);
   size_t Most;
   std::vector<std::string>& Problems;
   std::vector<std::string> Files;
@@ -364,11 +394,11 @@ struct Walk {
   void Take(const std::string& path, bool given, int depth) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-      if (given || IsSongFileName(path)) Problems.push_back(PathText(path) + ": " + ErrorText(errno));
+      if (given || Takes(path)) Problems.push_back(PathText(path) + ": " + ErrorText(errno));
       return;
     }
     const bool folder = S_ISDIR(st.st_mode);
-    const bool taken = S_ISREG(st.st_mode) && (given || IsSongFileName(path));
+    const bool taken = S_ISREG(st.st_mode) && (given || Takes(path));
     if ((!folder && !taken) || !Seen.insert({st.st_dev, st.st_ino}).second) {
       if (given && !folder && !S_ISREG(st.st_mode)) Problems.push_back(PathText(path) + ": not a file or a folder");
       return;
@@ -404,11 +434,16 @@ struct Walk {
 
 }  // namespace
 
-std::vector<std::string> SongFilesIn(const std::vector<std::string>& paths, size_t most,
-                                     std::vector<std::string>& problems) {
-  Walk walk{most, problems, {}, {}, 0, false};
+std::vector<std::string> FilesIn(const std::vector<std::string>& paths, bool (*takes)(const std::string& name),
+                                 size_t most, std::vector<std::string>& problems) {
+  Walk walk{takes, most, problems, {}, {}, 0, false};
   for (const std::string& path : paths) walk.Take(path, true, 0);
   return std::move(walk.Files);
+}
+
+std::vector<std::string> SongFilesIn(const std::vector<std::string>& paths, size_t most,
+                                     std::vector<std::string>& problems) {
+  return FilesIn(paths, IsSongFileName, most, problems);
 }
 
 AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
@@ -428,18 +463,12 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
   if (st.st_size > (midi ? MostMidiBytes : MostSoundBytes))
     return Failed("too large for " + std::string(kind->Name) + " file (" +
                   std::to_string(st.st_size >> 20) + " MB)");
-  std::string head(64, '\0');
-  const ssize_t got = pread(fd, head.data(), head.size(), 0);
-  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  const std::string head = HeadOf(fd);
   if (!LooksLike(kind->Of, head))
     return Failed("not " + std::string(kind->Name) + " file: it is " + WhatItIs(head));
 
-  FolderFailure folderFailure;
-  for (const char* folder : {"/txt", "/music"}) {
-    if (!MakeFolders(gameFolder + folder, folderFailure))
-      return Failed("can't make " + folderFailure.Path + ": " +
-                    (folderFailure.NotAFolder ? "something else is there" : ErrorText(folderFailure.Error)));
-  }
+  const std::string folderError = MakeSongFolders(FoldersOf(gameFolder, ""));
+  if (!folderError.empty()) return Failed(folderError);
   const std::string digest = DigestOf(fd);
   if (digest.empty()) return Failed("can't read it: " + ErrorText(errno));
   const std::string same = SongWithSameContent(gameFolder, st.st_size, digest);
@@ -489,6 +518,153 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
   files.KeptMidi = midi ? &copy : nullptr;
   files.Chart = &chartFile;
   std::string placed;
-  if (!PutInPlace(gameFolder, SafeSongName(title), files, placed, error)) return Failed(error);
+  if (!PutInPlace(FoldersOf(gameFolder, ""), SafeSongName(title), files, placed, error)) return Failed(error);
   return {AddOutcome::Added, placed, ""};
+}
+
+namespace {
+
+std::string DigestOfBytes(const std::string& bytes) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  std::string digest(SHA256_DIGEST_SIZE, '\0');
+  sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
+  return digest;
+}
+
+// The names of the songs of folders whose chart file holds exactly chart.
+std::vector<std::string> SongsWithChart(const SongFolders& folders, const std::string& chart) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folders.Txt.c_str());
+  if (!dir) return names;
+  std::string bytes(chart.size(), '\0');
+  while (const dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file[0] == '.' || !EndsWith(Lower(file), ".txt")) continue;
+    const std::string path = folders.Txt + "/" + file;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(chart.size()))
+      continue;
+    const int fd = OpenRegularFile(path.c_str());
+    if (fd < 0) continue;
+    const bool same = pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && bytes == chart;
+    close(fd);
+    if (same) names.push_back(file.substr(0, file.size() - 4));
+  }
+  closedir(dir);
+  return names;
+}
+
+// The SHA-256 of the regular file at path and its size; "" where it can't be read.
+std::string DigestOfFile(const std::string& path, long long& size) {
+  const int fd = OpenRegularFile(path.c_str());
+  if (fd < 0) return "";
+  struct stat st;
+  const std::string digest = fstat(fd, &st) == 0 ? DigestOf(fd) : "";
+  size = digest.empty() ? 0 : st.st_size;
+  close(fd);
+  return digest;
+}
+
+// Of names, the song whose sound (the first file the game would find: songs/song_sound, which
+// this floor can't link) has size bytes and this digest; "" where none.
+std::string SongWithSound(const SongFolders& folders, const std::vector<std::string>& names, long long size,
+                          const std::string& digest) {
+  for (const std::string& name : names) {
+    for (const char* extension : SongSoundExtensions) {
+      const std::string path = FindFile(folders.Music + "/" + name + extension);
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      long long itsSize = 0;
+      if (st.st_size == size && DigestOfFile(path, itsSize) == digest) return name;
+      break;
+    }
+  }
+  return "";
+}
+
+// The sound file copied as it is into a temporary file of folders.Music (Added: go on), unless a
+// song of names has the same bytes (Skipped, its name in same); Failed with why.
+AddedSong CopySound(const std::string& file, const SongFolders& folders, const std::vector<std::string>& names,
+                    const std::atomic<bool>* stop, Temporary& copy, std::string& digest, std::string& same) {
+  const std::string shown = FileNameText(std::filesystem::path(file).filename().string());
+  const KindOfExtension* kind = KindOfName(file);
+  if (!kind || kind->Of == Kind::Midi)
+    return Failed("its sound " + shown + " is of no kind the game plays (.mp3, .ogg, .opus, .flac, .wav)");
+  const int fd = OpenRegularFile(file.c_str());
+  if (fd < 0) return Failed("its sound " + shown + (Exists(file) ? " can't be read" : " is missing"));
+  struct Closer {
+    int Fd;
+    ~Closer() { close(Fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size == 0 || st.st_size > MostSoundBytes)
+    return Failed("its sound " + shown + " is empty, too large or can't be read");
+  const std::string head = HeadOf(fd);
+  if (!LooksLike(kind->Of, head))
+    return Failed("its sound " + shown + " is not " + kind->Name + " file: it is " + WhatItIs(head));
+  digest = DigestOf(fd);
+  if (digest.empty()) return Failed("its sound " + shown + " can't be read: " + ErrorText(errno));
+  same = SongWithSound(folders, names, st.st_size, digest);
+  if (!same.empty()) return {AddOutcome::Skipped, same, "same as " + same};
+  std::string error;
+  if (!CreateTemporary(folders.Music, kind->Extension, copy, error) || !CopyInto(fd, copy, stop, error) ||
+      !FinishTemporary(copy, error))
+    return Failed(error);
+  return {AddOutcome::Added, "", ""};
+}
+
+}  // namespace
+
+AddedSong AddMadeSong(const std::string& gameFolder, const MadeSong& song, const std::atomic<bool>* stop) {
+  const SongFolders folders = FoldersOf(gameFolder, song.Pack);
+  const auto inPack = [&](const std::string& name) { return song.Pack.empty() ? name : song.Pack + "/" + name; };
+  const std::string folderError = MakeSongFolders(folders);
+  if (!folderError.empty()) return Failed(folderError);
+  const std::vector<std::string> sameChart = SongsWithChart(folders, song.Chart);
+  std::string key = gameFolder + '\0' + song.Pack + '\0' + DigestOfBytes(song.Chart);
+  Temporary sound;
+  std::string extension = song.SoundExtension;
+  std::string error;
+  if (!song.SoundFile.empty()) {
+    std::string digest, same;
+    AddedSong copied = CopySound(song.SoundFile, folders, sameChart, stop, sound, digest, same);
+    if (copied.Outcome != AddOutcome::Added) {
+      if (copied.Outcome == AddOutcome::Skipped) copied = {AddOutcome::Skipped, inPack(same), "same as " + inPack(same)};
+      return copied;
+    }
+    key += digest;
+    extension = Lower(std::filesystem::path(song.SoundFile).extension().string());
+  }
+  BeingAddedMark mark;
+  {
+    std::lock_guard<std::mutex> lock(BeingAddedLock);
+    if (!BeingAdded.insert(key).second) return {AddOutcome::Skipped, "", "the same song is being added"};
+    mark.Key = key;
+  }
+  if (song.SoundFile.empty()) {
+    if (!song.MakeSound) return Failed("it has no sound");
+    if (!CreateTemporary(folders.Music, extension, sound, error)) return Failed(error);
+    close(sound.Fd);  // a name of the hidden kind, made anew by MakeSound; removed if left
+    sound.Fd = -1;
+    unlink(sound.Path.c_str());
+    if (!song.MakeSound(sound.Path, error)) return Failed(error);
+    long long size = 0;
+    const std::string digest = sameChart.empty() ? "" : DigestOfFile(sound.Path, size);
+    const std::string same = digest.empty() ? "" : SongWithSound(folders, sameChart, size, digest);
+    if (!same.empty()) return {AddOutcome::Skipped, inPack(same), "same as " + inPack(same)};
+  }
+  if (Stopped(stop)) return Failed("stopped");
+  Temporary chartFile;
+  if (!CreateTemporary(folders.Txt, ".txt", chartFile, error)) return Failed(error);
+  if (!WriteAll(chartFile.Fd, song.Chart)) return Failed("can't write in " + folders.Txt + ": " + ErrorText(errno));
+  if (!FinishTemporary(chartFile, error)) return Failed(error);
+  SongFiles files;
+  files.Music = &sound;
+  files.MusicExtension = extension;
+  files.Chart = &chartFile;
+  std::string placed;
+  if (!PutInPlace(folders, SafeSongName(song.Title), files, placed, error)) return Failed(error);
+  return {AddOutcome::Added, inPack(placed), ""};
 }

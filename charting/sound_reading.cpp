@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -73,4 +74,16 @@ size_t ReadMono(SongSound& sound, float* mono, size_t most) {
     mono[i] = sum / sound.Channels;
   }
   return static_cast<size_t>(read);
+}
+
+bool SoundIsHeard(const std::string& path) {
+  constexpr float Heard = 0.001f;  // -60 dBFS
+  SongSound sound;
+  std::string error;
+  if (!OpenSongSound(path, sound, error)) return false;
+  std::vector<float> block(8192);
+  for (size_t read; (read = ReadMono(sound, block.data(), block.size())) > 0;)
+    for (size_t i = 0; i < read; ++i)
+      if (std::fabs(block[i]) > Heard) return true;
+  return false;
 }

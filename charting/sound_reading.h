@@ -29,3 +29,7 @@ bool SeekSongSound(SongSound& sound, long long frame);
 // Reads up to most frames from where the sound is, each the mean of its channels, into mono.
 // The frames read: 0 at the end, or where what is left can't be decoded.
 size_t ReadMono(SongSound& sound, float* mono, size_t most);
+
+// Whether any of the sound at path is heard: a frame louder than -60 dBFS, read until the first
+// one. False for a silent file and for one that can't be read.
+bool SoundIsHeard(const std::string& path);

@@ -2,6 +2,8 @@
 // checks between files whether it is to stop, and what the frame takes from it under a short lock.
 #include "scenes/song_drop.h"
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "charting/chart_import.h"
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
@@ -27,7 +30,14 @@ namespace {
 // A file's song added, or why not, with its chart as read for the song list.
 struct DropDone {
   AddedSong Added;
-  ReadChartHeader Chart;  // Added: the new chart's header, read on the adding thread
+  ReadChartHeader Chart;            // Added: the new chart's header, read on the adding thread
+  std::vector<std::string> Report;  // Added from another game's charts: what the import changed
+};
+
+// One piece of a drop's work: an audio or MIDI file to add, or charts to import.
+struct DropItem {
+  std::string File;     // the file to add, or "" where Source is to be imported
+  ImportSource Source;
 };
 
 struct DropWork {
@@ -37,6 +47,7 @@ struct DropWork {
   std::thread Thread;
   std::atomic<bool> Stop{false};
   SongAdder Adder = nullptr;
+  SongImporter Importer = nullptr;
   // Under Lock:
   std::vector<std::string> Paths;  // handed on, not yet listed
   std::vector<DropDone> Done;      // not yet taken by the frame
@@ -53,6 +64,7 @@ DropWork& Work() {
 // What the frame keeps of the drops: the main thread's alone.
 struct DropView {
   SongAdder Adder = nullptr;      // as SetSongAdder set it
+  SongImporter Importer = nullptr;  // as SetSongImporter set it
   std::string Charting;           // the progress line as last taken, code page 932
   std::string Trouble;            // what went wrong last, code page 932
   bool SelectFirstNew = false;    // a drop's first new song is still to come
@@ -76,6 +88,39 @@ std::string WhereSongsGo() {
   return "Songs are added to " + folder + ": play them with korundel --mine";
 }
 
+// The dropped paths as work: chart files, archives and folders that hold any imported (a chart's
+// folder holds its sound too, which is no song of its own), the song files of the rest added.
+std::vector<DropItem> ListDropped(const std::vector<std::string>& paths, std::vector<std::string>& problems) {
+  std::vector<std::string> toImport, toAdd;
+  for (const std::string& path : paths) {
+    struct stat st;
+    bool charts = IsImportFileName(path);
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::vector<std::string> unsaid;  // said when the folder is listed for its own work
+      charts = !FilesIn({path}, IsImportFileName, 1, unsaid).empty();
+    }
+    (charts ? toImport : toAdd).push_back(path);
+  }
+  std::vector<DropItem> items;
+  if (!toImport.empty())
+    for (ImportSource& source : ImportSourcesIn(toImport, "", MaxFilesADrop, problems)) items.push_back({"", std::move(source)});
+  if (!toAdd.empty()) {
+    std::vector<std::string> listed = SongFilesIn(toAdd, MaxFilesADrop + 1, problems);
+    if (items.size() + listed.size() > MaxFilesADrop) {
+      listed.resize(MaxFilesADrop - std::min(items.size(), MaxFilesADrop));
+      problems.push_back("only the first " + std::to_string(MaxFilesADrop) + " files of a drop are added: drop the rest apart");
+    }
+    for (std::string& file : listed) items.push_back({std::move(file), {}});
+  }
+  return items;
+}
+
+// The name the progress line gives an item.
+std::string ItemName(const DropItem& item) {
+  if (!item.File.empty()) return item.File;
+  return item.Source.Archive() ? item.Source.Path : item.Source.Path + "/" + item.Source.Charts.front();
+}
+
 void Finish(DropWork& work, DropDone done) {
   std::lock_guard lock(work.Lock);
   work.Done.push_back(std::move(done));
@@ -83,14 +128,14 @@ void Finish(DropWork& work, DropDone done) {
 
 // A line for the frame to say: what failed, or why nothing was added.
 void Tell(DropWork& work, AddOutcome outcome, std::string why) {
-  Finish(work, {{outcome, "", std::move(why)}, {}});
+  Finish(work, {{outcome, "", std::move(why)}, {}, {}});
 }
 
 // The adding thread: each batch of paths handed on is listed (within MaxFilesADrop), its files
-// added one at a time into the working folder, the game's, counted across batches until every
-// file handed on is done.
+// added and its charts imported one at a time into the working folder, the game's, counted
+// across batches until everything handed on is done.
 void AddDroppedSongs(DropWork& work) {
-  std::deque<std::string> files;
+  std::deque<DropItem> items;
   size_t number = 0;
   size_t of = 0;
   int playsMine = -1;  // whether the game plays the player's own folder, found at the first drop
@@ -98,7 +143,7 @@ void AddDroppedSongs(DropWork& work) {
     std::vector<std::string> paths;
     {
       std::unique_lock lock(work.Lock);
-      if (files.empty() && work.Paths.empty()) {
+      if (items.empty() && work.Paths.empty()) {
         number = of = 0;
         work.Charting.clear();
         work.Busy = false;
@@ -116,27 +161,32 @@ void AddDroppedSongs(DropWork& work) {
         continue;
       }
       std::vector<std::string> problems;
-      std::vector<std::string> listed = SongFilesIn(paths, MaxFilesADrop + 1, problems);
-      if (listed.size() > MaxFilesADrop) {
-        listed.resize(MaxFilesADrop);
-        problems.push_back("only the first " + std::to_string(MaxFilesADrop) + " files of a drop are added: drop the rest apart");
-      }
-      if (listed.empty() && problems.empty()) problems.push_back("no song files in what was dropped");
+      std::vector<DropItem> listed = ListDropped(paths, problems);
+      if (listed.empty() && problems.empty()) problems.push_back("no song files or charts in what was dropped");
       for (std::string& problem : problems) Tell(work, AddOutcome::Failed, std::move(problem));
       of += listed.size();
-      for (std::string& file : listed) files.push_back(std::move(file));
+      for (DropItem& item : listed) items.push_back(std::move(item));
     }
-    if (files.empty()) continue;
-    const std::string file = std::move(files.front());
-    files.pop_front();
+    if (items.empty()) continue;
+    const DropItem item = std::move(items.front());
+    items.pop_front();
     {
       std::lock_guard lock(work.Lock);
-      work.Charting = "charting " + std::to_string(++number) + " of " + std::to_string(of) + ": " + FileNameOf(file);
+      work.Charting = "charting " + std::to_string(++number) + " of " + std::to_string(of) + ": " + FileNameOf(ItemName(item));
     }
-    DropDone done{work.Adder(".", file, &work.Stop), {}};
-    if (done.Added.Outcome == AddOutcome::Added) done.Chart = ReadLibraryChart(0, done.Added.Name);
-    else done.Added.Why = FileNameOf(file) + ": " + done.Added.Why;  // the adder's line names no file
-    Finish(work, std::move(done));
+    if (!item.File.empty()) {
+      DropDone done{work.Adder(".", item.File, &work.Stop), {}, {}};
+      if (done.Added.Outcome == AddOutcome::Added) done.Chart = ReadLibraryChart(0, done.Added.Name);
+      else done.Added.Why = FileNameOf(item.File) + ": " + done.Added.Why;  // the adder's line names no file
+      Finish(work, std::move(done));
+      continue;
+    }
+    for (ImportedSong& song : work.Importer(".", item.Source, &work.Stop)) {
+      DropDone done{{song.Outcome, song.Name, song.Outcome == AddOutcome::Added ? "" : song.From + ": " + song.Why},
+                    {}, std::move(song.Report)};
+      if (done.Added.Outcome == AddOutcome::Added) done.Chart = ReadLibraryChart(0, done.Added.Name);
+      Finish(work, std::move(done));
+    }
   }
 }
 
@@ -150,6 +200,7 @@ bool HandOn(std::vector<std::string> paths) {
   DropWork& work = Work();
   if (!work.Thread.joinable()) {
     work.Adder = View.Adder ? View.Adder : AddWithItsChart;
+    work.Importer = View.Importer ? View.Importer : ImportSongs;
     work.Stop = false;
     try {
       work.Thread = std::thread(AddDroppedSongs, std::ref(work));
@@ -190,6 +241,7 @@ void TakeIn(DropDone& done) {
 }  // namespace
 
 void SetSongAdder(SongAdder adder) { View.Adder = adder; }
+void SetSongImporter(SongImporter importer) { View.Importer = importer; }
 
 void RunSongDrops() {
   std::vector<std::string> dropped;
@@ -211,6 +263,7 @@ void RunSongDrops() {
     charting = work.Charting;
   }
   for (DropDone& each : done) {
+    for (const std::string& line : each.Report) std::fprintf(stderr, "korundel: %s: %s\n", each.Added.Name.c_str(), line.c_str());
     if (each.Added.Outcome == AddOutcome::Added) TakeIn(each);
     else Say(each.Added.Why);
   }
@@ -237,9 +290,10 @@ void StopSongDrops() {
   work.Done.clear();
   work.Charting.clear();
   work.Busy = false;
-  const SongAdder adder = View.Adder;
+  const DropView seams = View;
   View = DropView();
-  View.Adder = adder;
+  View.Adder = seams.Adder;
+  View.Importer = seams.Importer;
 }
 
 void WaitForSongDrops() {

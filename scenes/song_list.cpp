@@ -23,23 +23,26 @@ const std::string& ChartFileNameOf(int song) {
 }
 
 // Every song in name order: the catalogue's own order (the top songs first, then each pack's
-// together), with the songs taken in since start-up put among the top songs by name.
+// together, packs by name), with the songs taken in since start-up (at the top, or imported into
+// a pack) put in their places.
 std::vector<int> SongsByName() {
   const int count = SongCatalogue.SongCount;
   const int atStart = std::min(SongCatalogue.ListedAtStart, count);
   std::vector<int> order(atStart);
   std::iota(order.begin(), order.end(), 0);
   if (atStart == count) return order;
-  const auto byName = [](int a, int b) { return SongOrder(ChartFileNameOf(a), ChartFileNameOf(b)); };
+  const auto byPlace = [](int a, int b) {
+    const std::string packA = PackOf(a), packB = PackOf(b);
+    if (packA.empty() != packB.empty()) return packA.empty();
+    if (packA != packB) return SongOrder(packA, packB);
+    return SongOrder(ChartFileNameOf(a), ChartFileNameOf(b));
+  };
   std::vector<int> takenIn(count - atStart);
   std::iota(takenIn.begin(), takenIn.end(), atStart);
-  std::sort(takenIn.begin(), takenIn.end(), byName);
-  // The top songs come before every pack's.
-  const auto packs = std::partition_point(order.begin(), order.end(), [](int song) { return PackOf(song).empty(); });
+  std::sort(takenIn.begin(), takenIn.end(), byPlace);
   std::vector<int> merged;
   merged.reserve(count);
-  std::merge(order.begin(), packs, takenIn.begin(), takenIn.end(), std::back_inserter(merged), byName);
-  merged.insert(merged.end(), packs, order.end());
+  std::merge(order.begin(), order.end(), takenIn.begin(), takenIn.end(), std::back_inserter(merged), byPlace);
   return merged;
 }
 

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "charting/audio_import.h"
+#include "charting/beat_grid.h"
 #include "charting/sound_reading.h"
 #include "songs/play_rules.h"
 #include "tests/audio_writer.h"
@@ -240,6 +241,46 @@ TEST_F(AudioImportTest, SparseNotesFallOnTheDrumBeatsNotOnLouderOffBeats) {
   for (int i = 0; i < 12; ++i) {
     const double beats = (record->ChartTimes[Basic][i] - 1) / 0.6;
     EXPECT_NEAR(std::round(beats), beats, 0.1) << "a note at " << record->ChartTimes[Basic][i] << " s, off the drums' beats";
+  }
+}
+
+// The beat grid: a tracker that found no beat in a song's intro (three notes in five seconds)
+// and tracked one at 190 a minute there leaves the song the one tempo it holds after; a song
+// that changes tempo keeps both.
+TEST(BeatGridTest, OneTempoWhereOnlyTheTrackerWandersTwoWhereTheSongChanges) {
+  struct Case {
+    const char* what;
+    double introTracked;         // the tracker's beat in the first 5 s
+    double changeAt;             // where the song's tempo changes (past the end: never)
+    double beatBefore, beatAfter;  // the song's beats after the intro, in seconds
+  };
+  const Case cases[] = {
+      {"one tempo", 60.0 / 190, 1000, 0.5, 0.5},
+      {"a tempo change", 0.5, 50, 0.5, 0.4},
+  };
+  for (const Case& c : cases) {
+    std::vector<GridOnset> onsets = {{1.3, 1, 1}, {2.9, 1, 1}, {4.1, 1, 1}};
+    std::vector<double> tracked;
+    for (double t = 1; t < 5; t += c.introTracked) tracked.push_back(t);
+    for (double t = 5; t < 100; t += t < c.changeAt ? c.beatBefore : c.beatAfter) {
+      onsets.push_back({t, 1, 1});
+      tracked.push_back(t);
+    }
+    const BeatGrid grid = FitBeatGrid(tracked, onsets, 1, 100);
+    ASSERT_GT(grid.Beats.size(), 20u) << c.what;
+    // Every onset after the intro on the grid's beats or halves, and the grid's beats as long
+    // as the song's, away from where it changes.
+    for (const GridOnset& onset : onsets) {
+      if (onset.Seconds < 5 || std::abs(onset.Seconds - c.changeAt) < 2) continue;
+      const double beats = grid.BeatsAt(onset.Seconds) * 2;
+      EXPECT_NEAR(std::round(beats), beats, 0.05) << c.what << ": the onset at " << onset.Seconds << " s";
+    }
+    std::vector<double> lengths;
+    for (size_t i = 1; i < grid.Beats.size(); ++i)
+      if (std::abs(grid.Beats[i] - c.changeAt) > 2) lengths.push_back(grid.Beats[i] - grid.Beats[i - 1]);
+    const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
+    EXPECT_NEAR(c.beatAfter, *shortest, 0.002) << c.what;
+    EXPECT_NEAR(c.beatBefore, *longest, 0.002) << c.what;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "scenes/title_fit.h"
 #include "settings/library_settings.h"
 #include "tests/game_state_reset.h"
+#include "tests/zip_writer.h"
 
 namespace {
 
@@ -40,6 +41,25 @@ AddedSong FakeAdd(const std::string& folder, const std::string& file, const std:
   return {AddOutcome::Added, name, ""};
 }
 
+// The test's importer: each chart file of a source (or an archive) becomes txt/PACK/NAME.txt,
+// titled NAME, with a line of what changed; Imported says what it was given.
+std::string Imported;
+std::vector<ImportedSong> FakeImport(const std::string& folder, const ImportSource& source, const std::atomic<bool>*) {
+  Imported += fs::path(source.Path).filename().string() + ":";
+  std::vector<ImportedSong> songs;
+  std::vector<std::string> names = source.Charts;
+  if (source.Archive()) names.push_back(source.Path);
+  for (const std::string& name : names) {
+    const std::string stem = fs::path(name).stem().string();
+    Imported += " " + stem;
+    fs::create_directories(folder + "/txt/" + source.Pack);
+    std::ofstream(folder + "/txt/" + source.Pack + "/" + stem + ".txt") << stem << "\n1 2 3\n0\nBASIC\n1,1\n";
+    songs.push_back({AddOutcome::Added, source.Pack + "/" + stem, name, "", {"1 note moved"}});
+  }
+  Imported += "\n";
+  return songs;
+}
+
 class SongDropTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,6 +67,8 @@ class SongDropTest : public ::testing::Test {
     Gate = true;
     Entered = 0;
     SetSongAdder(FakeAdd);
+    SetSongImporter(FakeImport);
+    Imported.clear();
     Previous = fs::current_path();
     if (const char* data = getenv("XDG_DATA_HOME")) PreviousData = data;
     Root = fs::temp_directory_path() / ("korundel-drop-" + std::to_string(getpid()));
@@ -63,6 +85,7 @@ class SongDropTest : public ::testing::Test {
   void TearDown() override {
     StopSongDrops();
     SetSongAdder(nullptr);
+    SetSongImporter(nullptr);
     fs::current_path(Previous);
     setenv("XDG_DATA_HOME", PreviousData.c_str(), 1);
     fs::remove_all(Root);
@@ -209,6 +232,48 @@ TEST_F(SongDropTest, TheGameEndsWithoutWaitingForTheFileUnderWay) {
   StopSongDrops();  // returns only once the adder has given up
   EXPECT_EQ(1, Entered) << "the next file is never begun";
   EXPECT_FALSE(fs::exists(Mine / "txt/a.txt"));
+}
+
+TEST_F(SongDropTest, ChartsArchivesAndFoldersOfThemAreImportedIntoPacks) {
+  for (const char* file : {"Song Folder/hard.osu", "Song Folder/easy.osu", "Song Folder/audio.mp3"}) {
+    fs::create_directories((Root / "dropped" / file).parent_path());
+    std::ofstream(Root / "dropped" / file) << "x";
+  }
+  Play(Mine);
+  Frame();
+  testing::internal::CaptureStderr();
+  Drop({"c.wav", "Song Folder", "set.osz"});
+  Frame();
+  FrameOnceAdded();
+  EXPECT_EQ("Song Folder: easy hard\nset.osz: set\n", Imported) << "the folder's charts together";
+  EXPECT_EQ(1, Entered) << "c.wav alone is added: the chart folder's sound is its charts'";
+  EXPECT_EQ("bcdpseteasyhard", Listed()) << "each pack after the top songs, in name order";
+  EXPECT_EQ("easy", Current()) << "the drop's first new song";
+  EXPECT_EQ("korundel: Song Folder/easy: 1 note moved\nkorundel: Song Folder/hard: 1 note moved\n"
+            "korundel: set/set: 1 note moved\n",
+            testing::internal::GetCapturedStderr());
+}
+
+// The real importer: an osu! archive dropped becomes a song of its own pack, listed there.
+TEST_F(SongDropTest, AnOszDroppedIsImportedIntoItsPackAndListed) {
+  SetSongImporter(nullptr);
+  std::string chart = "osu file format v14\n[General]\nAudioFilename: audio.ogg\nMode: 3\n[Metadata]\nTitle:Song\n"
+                      "Artist:Art\nVersion:Hard\n[Difficulty]\nCircleSize:4\n[HitObjects]\n";
+  for (int i = 0; i < 20; ++i) chart += std::to_string(64 + 128 * (i % 4)) + ",192," + std::to_string(1000 + 300 * i) + ",1,0\n";
+  ASSERT_TRUE(WriteZip((Root / "dropped/Set.osz").string(), {{"audio.ogg", "OggS\x01 a stand-in"}, {"a [Hard].osu", chart}}));
+  Play(Mine);
+  Frame();
+  testing::internal::CaptureStderr();
+  Drop({"Set.osz"});
+  Frame();
+  FrameOnceAdded();
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("korundel: Set/Art - Song: Extreme: "))
+      << "what the import changed";
+  EXPECT_EQ("bdpArt - Song", Listed());
+  EXPECT_EQ("Art - Song", Current());
+  EXPECT_TRUE(fs::exists(Mine / "music/Set/Art - Song.ogg"));
+  ASSERT_TRUE(ReadSongNotes(SongCursor));
+  EXPECT_EQ(20, SongCatalogue.Records[SongCursor].ChartCounts[Extreme]) << "its chart read as the game reads it";
 }
 
 // The real adder: a file it can't take is said, and what the folder holds stays as it was.

@@ -1,6 +1,7 @@
 // korundel-chart: shows chart authors what the game reads from a chart file or a game folder.
-// Needs tools/chart_documents, autoplay, charting/ (midi_import, audio_import, song_adding), the
-// game's songs/ code on the recording platform (no window), and CLI11 for the command line.
+// Needs tools/chart_documents, autoplay, charting/ (midi_import, audio_import, song_adding,
+// chart_import), the game's songs/ code on the recording platform (no window), and CLI11 for the
+// command line.
 #include <CLI/CLI.hpp>
 #include <sched.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "app/game_folders.h"
 #include "charting/audio_import.h"
 #include "charting/bytes_as_text.h"
+#include "charting/chart_import.h"
 #include "charting/chart_notes.h"
 #include "charting/midi_import.h"
 #include "charting/song_adding.h"
@@ -57,6 +59,7 @@ constexpr const char* Usage =
     "       korundel-chart import-audio AUDIO [--title TEXT] [--levels B,A,E] [--from SECONDS]\n"
     "                      [--to SECONDS] [--notes B,A,E] [--latency MS]\n"
     "       korundel-chart add AUDIO_OR_FOLDER... [--into GAME_FOLDER]   (default: your own song folder)\n"
+    "       korundel-chart import PATH... [--into GAME_FOLDER] [--pack NAME]\n"
     "       korundel-chart records [--plays] [--chart KEY] [--backup FILE] [--records FILE]\n"
     "       korundel-chart replay ID [--records FILE]\n"
     "       korundel-chart --help | --version | COMMAND --help\n";
@@ -418,6 +421,104 @@ struct ImportAudioCommand {
 std::atomic<bool> StopAdding{false};
 extern "C" void StopOnSignal(int) { StopAdding = true; }
 
+// The folder songs go into: into where given, else the player's own, made where missing; ""
+// after a line saying why not.
+std::string SongFolderFor(const std::string& into) {
+  if (!into.empty()) {
+    if (IsFolder(into)) return into;
+    std::fprintf(stderr, "korundel-chart: %s is not a folder\n", PathText(into).c_str());
+    return "";
+  }
+  const std::string mine = PlayerSongFolder();
+  std::string error;
+  if (mine.empty()) {
+    std::fputs("korundel-chart: there is no home folder for your song folder; --into names one\n", stderr);
+    return "";
+  }
+  if (!MakePlayerSongFolder(mine, DemoGameFolder(), error)) {
+    std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
+    return "";
+  }
+  return mine;
+}
+
+// add's and import's --into.
+void AddIntoOption(CLI::App* command, std::string& into) {
+  command->add_option("--into", into, "The game folder (default: your own song folder, made if it is "
+                      "missing, as korundel --mine makes it)")
+      ->type_name("GAME_FOLDER");
+}
+
+// One line, redrawn: how far the work is, the file it is on and how many are left.
+void ProgressBar(size_t finished, size_t total, const std::string& current) {
+  constexpr int Width = 24;
+  const int filled = static_cast<int>(Width * finished / total);
+  std::string name = current.substr(current.rfind('/') + 1);
+  if (name.size() > 40) name = name.substr(0, 37) + "...";
+  std::fprintf(stderr, "[%s%s] %zu of %zu, %zu left: %s", std::string(filled, '#').c_str(),
+               std::string(Width - filled, '.').c_str(), finished, total, total - finished, name.c_str());
+}
+
+// work(i) for each of files, on every core this process may run on, a file at a time, until
+// StopAdding; say(i, result) on this thread in the order of the files, under a progress bar on
+// a terminal. How many files were said (fewer where stopped).
+template <class Result>
+size_t OnEveryCore(const std::vector<std::string>& files, const std::function<Result(size_t)>& work,
+                   const std::function<void(size_t, const Result&)>& say) {
+  for (int signal : {SIGINT, SIGTERM}) std::signal(signal, StopOnSignal);
+  cpu_set_t cores;
+  const unsigned coreCount = sched_getaffinity(0, sizeof cores, &cores) == 0
+                                 ? static_cast<unsigned>(CPU_COUNT(&cores))
+                                 : std::max(1u, std::thread::hardware_concurrency());
+  std::vector<Result> results(files.size());
+  std::vector<char> done(files.size(), 0);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  size_t workersDone = 0;
+  const size_t workerCount = std::min<size_t>(std::max(1u, coreCount), files.size());
+  for (size_t w = 0; w < workerCount; ++w) {
+    workers.emplace_back([&] {
+      for (size_t i; !StopAdding && (i = next++) < files.size();) {
+        Result result = work(i);
+        std::lock_guard<std::mutex> hold(lock);
+        results[i] = std::move(result);
+        done[i] = 1;
+        changed.notify_one();
+      }
+      std::lock_guard<std::mutex> hold(lock);
+      ++workersDone;
+      changed.notify_one();
+    });
+  }
+
+  const bool terminal = isatty(STDERR_FILENO);
+  size_t said = 0;
+  if (terminal && !files.empty()) ProgressBar(0, files.size(), PathText(files[0]));
+  std::unique_lock<std::mutex> hold(lock);
+  while (said < files.size()) {
+    changed.wait(hold, [&] { return done[said] != 0 || workersDone == workerCount; });
+    if (!done[said]) break;  // stopped
+    if (terminal) std::fputs("\r\033[K", stderr);
+    say(said, results[said]);
+    results[said] = Result();
+    if (++said < files.size() && terminal) ProgressBar(said, files.size(), PathText(files[said]));
+  }
+  hold.unlock();
+  for (std::thread& worker : workers) worker.join();
+  if (terminal) std::fputs("\r\033[K", stderr);
+  return said;
+}
+
+// The last lines of an add or an import, and its exit status: 1 where anything failed or was
+// left, or nothing was found.
+int Summary(const int (&counts)[3], size_t left, const char* what, bool troubled) {
+  if (left > 0) std::fprintf(stderr, "stopped: %zu %s%s not added\n", left, what, left == 1 ? "" : "s");
+  std::fprintf(stderr, "%d added, %d skipped, %d failed\n", counts[0], counts[1], counts[2]);
+  return counts[2] > 0 || left > 0 || troubled ? 1 : 0;
+}
+
 struct AddCommand {
   CLI::App* Command = nullptr;
   std::vector<std::string> Paths;
@@ -429,101 +530,73 @@ struct AddCommand {
                                   "sound, each MIDI file's sound rendered with its chart");
     Command->add_option("AUDIO_OR_FOLDER", Paths, "Audio and MIDI files, and folders to look "
                         "through for them")->required();
-    Command->add_option("--into", Into, "The game folder (default: your own song folder, "
-                        "made if it is missing, as korundel --mine makes it)")
-        ->type_name("GAME_FOLDER");
-  }
-
-  // The folder songs go into, made where it is the player's own; "" after a line saying why not.
-  std::string Folder() const {
-    if (!Into.empty()) {
-      if (IsFolder(Into)) return Into;
-      std::fprintf(stderr, "korundel-chart: %s is not a folder\n", PathText(Into).c_str());
-      return "";
-    }
-    const std::string mine = PlayerSongFolder();
-    std::string error;
-    if (mine.empty()) {
-      std::fputs("korundel-chart: there is no home folder for your song folder; --into names one\n", stderr);
-      return "";
-    }
-    if (!MakePlayerSongFolder(mine, DemoGameFolder(), error)) {
-      std::fprintf(stderr, "korundel-chart: %s\n", error.c_str());
-      return "";
-    }
-    return mine;
+    AddIntoOption(Command, Into);
   }
 
   int Run() const {
-    const std::string folder = Folder();
+    const std::string folder = SongFolderFor(Into);
     if (folder.empty()) return 1;
     std::vector<std::string> problems;
     const std::vector<std::string> files = SongFilesIn(Paths, MostFilesAdded, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "korundel-chart: %s\n", problem.c_str());
     if (files.empty()) std::fputs("korundel-chart: no song files found\n", stderr);
-    for (int signal : {SIGINT, SIGTERM}) std::signal(signal, StopOnSignal);
-
-    // Every core this process may run on charts a file at a time; this thread says how it goes.
-    cpu_set_t cores;
-    const unsigned coreCount = sched_getaffinity(0, sizeof cores, &cores) == 0
-                                   ? static_cast<unsigned>(CPU_COUNT(&cores))
-                                   : std::max(1u, std::thread::hardware_concurrency());
-    std::vector<AddedSong> results(files.size());
-    std::vector<char> done(files.size(), 0);
-    std::mutex lock;
-    std::condition_variable changed;
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    size_t workersDone = 0;
-    const size_t workerCount = std::min<size_t>(std::max(1u, coreCount), files.size());
-    for (size_t w = 0; w < workerCount; ++w) {
-      workers.emplace_back([&] {
-        for (size_t i; !StopAdding && (i = next++) < files.size();) {
-          AddedSong result = AddSongFile(folder, files[i], &StopAdding);
-          std::lock_guard<std::mutex> hold(lock);
-          results[i] = std::move(result);
-          done[i] = 1;
-          changed.notify_one();
-        }
-        std::lock_guard<std::mutex> hold(lock);
-        ++workersDone;
-        changed.notify_one();
-      });
-    }
-
-    const bool terminal = isatty(STDERR_FILENO);
     int counts[3] = {0, 0, 0};
-    size_t said = 0;  // results are said in the order of the files
-    if (terminal && !files.empty()) ProgressBar(0, files.size(), PathText(files[0]));
-    std::unique_lock<std::mutex> hold(lock);
-    while (said < files.size()) {
-      changed.wait(hold, [&] { return done[said] != 0 || workersDone == workerCount; });
-      if (!done[said]) break;  // stopped
-      const AddedSong& result = results[said];
-      ++counts[static_cast<int>(result.Outcome)];
-      if (terminal) std::fputs("\r\033[K", stderr);
-      if (result.Outcome == AddOutcome::Added) std::fprintf(stderr, "added %s\n", PathText(result.Name).c_str());
-      else std::fprintf(stderr, "%s %s: %s\n", result.Outcome == AddOutcome::Skipped ? "skipped" : "failed",
-                        PathText(files[said]).c_str(), result.Why.c_str());
-      if (++said < files.size() && terminal) ProgressBar(said, files.size(), PathText(files[said]));
-    }
-    hold.unlock();
-    for (std::thread& worker : workers) worker.join();
-    if (terminal) std::fputs("\r\033[K", stderr);
-    const size_t left = files.size() - said;
-    if (left > 0) std::fprintf(stderr, "stopped: %zu %s not added\n", left, left == 1 ? "file" : "files");
-    std::fprintf(stderr, "%d added, %d skipped, %d failed\n", counts[0], counts[1], counts[2]);
-    return counts[2] > 0 || left > 0 || !problems.empty() || files.empty() ? 1 : 0;
+    const size_t said = OnEveryCore<AddedSong>(
+        files, [&](size_t i) { return AddSongFile(folder, files[i], &StopAdding); },
+        [&](size_t i, const AddedSong& result) {
+          ++counts[static_cast<int>(result.Outcome)];
+          if (result.Outcome == AddOutcome::Added) std::fprintf(stderr, "added %s\n", PathText(result.Name).c_str());
+          else std::fprintf(stderr, "%s %s: %s\n", result.Outcome == AddOutcome::Skipped ? "skipped" : "failed",
+                            PathText(files[i]).c_str(), result.Why.c_str());
+        });
+    return Summary(counts, files.size() - said, "file", !problems.empty() || files.empty());
+  }
+};
+
+struct ImportCommand {
+  CLI::App* Command = nullptr;
+  std::vector<std::string> Paths;
+  std::string Into;
+  std::string Pack;
+
+  void Add(CLI::App& tool) {
+    Command = tool.add_subcommand("import", "Adds songs from other rhythm games' charts to a game "
+                                  "folder, each in a pack: osu!mania, Quaver, StepMania, BMS, PMS "
+                                  "and bmson charts, with their sound or their keysounds mixed");
+    Command->add_option("PATH", Paths, "Archives (.osz, .qp), chart files (.osu, .qua, .sm, .ssc, "
+                        ".bms, .bme, .bml, .pms, .bmson) and folders to look through for them")->required();
+    AddIntoOption(Command, Into);
+    Command->add_option("--pack", Pack, "The pack every song goes in (default: each archive's or "
+                        "folder's name; a chart file's folder's)")
+        ->type_name("NAME");
   }
 
-  // One line, redrawn: how far the add is, the file it is on and how many are left.
-  static void ProgressBar(size_t finished, size_t total, const std::string& current) {
-    constexpr int Width = 24;
-    const int filled = static_cast<int>(Width * finished / total);
-    std::string name = current.substr(current.rfind('/') + 1);
-    if (name.size() > 40) name = name.substr(0, 37) + "...";
-    std::fprintf(stderr, "[%s%s] %zu of %zu, %zu left: %s", std::string(filled, '#').c_str(),
-                 std::string(Width - filled, '.').c_str(), finished, total, total - finished, name.c_str());
+  int Run() const {
+    const std::string folder = SongFolderFor(Into);
+    if (folder.empty()) return 1;
+    std::vector<std::string> problems;
+    const std::vector<ImportSource> sources = ImportSourcesIn(Paths, Pack, MostFilesAdded, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "korundel-chart: %s\n", problem.c_str());
+    if (sources.empty()) std::fputs("korundel-chart: no charts or archives of charts found\n", stderr);
+    std::vector<std::string> names;
+    for (const ImportSource& source : sources)
+      names.push_back(source.Archive() ? source.Path : source.Path + "/" + source.Charts.front());
+    int counts[3] = {0, 0, 0};
+    const size_t said = OnEveryCore<std::vector<ImportedSong>>(
+        names, [&](size_t i) { return ImportSongs(folder, sources[i], &StopAdding); },
+        [&](size_t, const std::vector<ImportedSong>& songs) {
+          for (const ImportedSong& song : songs) {
+            ++counts[static_cast<int>(song.Outcome)];
+            if (song.Outcome != AddOutcome::Added) {
+              std::fprintf(stderr, "%s %s: %s\n", song.Outcome == AddOutcome::Skipped ? "skipped" : "failed",
+                           song.From.c_str(), song.Why.c_str());
+              continue;
+            }
+            std::fprintf(stderr, "added %s\n", PathText(song.Name).c_str());
+            for (const std::string& line : song.Report) std::fprintf(stderr, "  %s\n", line.c_str());
+          }
+        });
+    return Summary(counts, sources.size() - said, "source", !problems.empty() || sources.empty());
   }
 };
 
@@ -590,6 +663,8 @@ int main(int argc, char** argv) {
   records.Add(tool);
   AddCommand add;
   add.Add(tool);
+  ImportCommand importSongs;
+  importSongs.Add(tool);
 
   try {
     tool.parse(argc, argv);
@@ -600,7 +675,7 @@ int main(int argc, char** argv) {
   }
   if (tool.get_subcommands().empty()) {
     std::fprintf(stderr, "korundel-chart: a command is required: inspect, list, autoplay, "
-                 "import-midi, import-audio, add, records or replay\n%s", Usage);
+                 "import-midi, import-audio, add, import, records or replay\n%s", Usage);
     return 2;
   }
   if (*inspect) return Print(InspectChartJson(chart));
@@ -609,5 +684,6 @@ int main(int argc, char** argv) {
   if (*records.Command || *records.Replay) return records.Run();
   if (*importAudio.Command) return importAudio.Run();
   if (*add.Command) return add.Run();
+  if (*importSongs.Command) return importSongs.Run();
   return importMidi.Run();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int Measures = 1000;            // #000 to #999
-constexpr int Objects = 62 * 62;          // two base-62 digits
+constexpr int ObjectIds = 62 * 62;        // two base-62 digits
 constexpr size_t MostChannelLines = 1000000;
 constexpr size_t MostDepth = 64;          // #RANDOM and #IF nested at most
 constexpr size_t MostBranchLines = 16;    // branches named one a line, the rest counted
@@ -48,13 +48,15 @@ uint64_t SplitMix(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-// #RANDOM and #IF as they nest: what is read is what every frame on the stack lets through.
+// #RANDOM, #IF and #SWITCH as they nest: what is read is what every open frame lets through.
+enum class FrameKind { Random, If, Switch };
+
 struct Frame {
-  bool IsRandom = false;
-  long long Value = 0;  // a #RANDOM's branch
-  bool Active = true;
-  bool Taken = false;         // an #IF: a branch of it was taken
-  bool ParentActive = true;   // an #IF: whether what holds it is read
+  FrameKind Kind = FrameKind::If;
+  long long Value = 0;   // a #RANDOM's or #SWITCH's branch
+  bool Active = true;    // whether this frame lets its lines through
+  bool Taken = false;    // an #IF: one of its branches was taken; a #SWITCH: a #CASE was met
+  bool Skipped = false;  // a #SWITCH: its #SKIP was read
 };
 
 struct Branches {
@@ -64,10 +66,13 @@ struct Branches {
   uint64_t Seed = 0;
   size_t Named = 0, Unnamed = 0;
 
-  bool Active() const { return OverDepth == 0 && (Stack.empty() || Stack.back().Active); }
-  long long Value() const {
-    for (auto it = Stack.rbegin(); it != Stack.rend(); ++it)
-      if (it->IsRandom) return it->Value;
+  bool Active() const {
+    return OverDepth == 0 && std::all_of(Stack.begin(), Stack.end(), [](const Frame& f) { return f.Active; });
+  }
+  // The branch drawn by the nearest #RANDOM below the frame at top (Stack.size(): above all).
+  long long RandomValue(size_t top) const {
+    for (size_t i = top; i-- > 0;)
+      if (Stack[i].Kind == FrameKind::Random) return Stack[i].Value;
     return 0;
   }
   bool Open() {
@@ -78,49 +83,61 @@ struct Branches {
     }
     return true;
   }
-  void Random(long long range, bool set, size_t line, std::vector<std::string>& report) {
+  // #RANDOM, #SETRANDOM, #SWITCH, #SETSWITCH: a branch drawn (or set), named in report.
+  void Draw(FrameKind kind, const std::string& word, long long range, bool set, size_t line,
+            std::vector<std::string>& report) {
     // A #RANDOM straight after another's lines (its #ENDRANDOM forgotten) ends that one.
-    if (OverDepth == 0 && !Stack.empty() && Stack.back().IsRandom) Stack.pop_back();
+    if (kind == FrameKind::Random && OverDepth == 0 && !Stack.empty() && Stack.back().Kind == kind) Stack.pop_back();
     if (!Open()) return;
-    const bool parent = Active();
     long long value = 0;
-    if (parent && range >= 1) {
+    if (Active() && range >= 1) {
       value = set ? range : 1 + static_cast<long long>(SplitMix(Seed) % static_cast<uint64_t>(range));
       if (Named < MostBranchLines) {
         ++Named;
-        report.push_back(std::string(set ? "#SETRANDOM " : "#RANDOM ") + std::to_string(range) + " at line " +
-                         std::to_string(line) + ": branch " + std::to_string(value) + " taken");
+        report.push_back("#" + word + " " + std::to_string(range) + " at line " + std::to_string(line) + ": branch " +
+                         std::to_string(value) + " taken");
       } else {
         ++Unnamed;
       }
     }
-    Stack.push_back({true, value, parent, false, parent});
+    // A #SWITCH lets nothing through until a #CASE of its branch.
+    Stack.push_back({kind, value, kind == FrameKind::Random, false, false});
   }
   void If(long long want) {
     if (!Open()) return;
-    const bool parent = Active();
-    const bool active = parent && Value() == want;
-    Stack.push_back({false, 0, active, active, parent});
+    const bool taken = RandomValue(Stack.size()) == want;
+    Stack.push_back({FrameKind::If, 0, taken, taken, false});
   }
   void ElseIf(bool always, long long want) {
-    if (OverDepth > 0 || Stack.empty() || Stack.back().IsRandom) return;
+    if (OverDepth > 0 || Stack.empty() || Stack.back().Kind != FrameKind::If) return;
     Frame& frame = Stack.back();
-    frame.Active = frame.ParentActive && !frame.Taken && (always || ValueBelow() == want);
+    frame.Active = !frame.Taken && (always || RandomValue(Stack.size() - 1) == want);
     frame.Taken = frame.Taken || frame.Active;
   }
-  long long ValueBelow() const {
-    for (size_t i = Stack.size() - 1; i-- > 0;)
-      if (Stack[i].IsRandom) return Stack[i].Value;
-    return 0;
+  // #CASE (or #DEF, always): from the first that meets the branch on, until #SKIP.
+  void Case(bool always, long long want) {
+    if (OverDepth > 0 || Stack.empty() || Stack.back().Kind != FrameKind::Switch) return;
+    Frame& frame = Stack.back();
+    if (!frame.Skipped && (frame.Taken || always || frame.Value == want)) frame.Taken = frame.Active = true;
   }
-  void End(bool random) {
+  void Skip() {
+    if (!Active()) return;
+    for (auto it = Stack.rbegin(); it != Stack.rend(); ++it)
+      if (it->Kind == FrameKind::Switch) {
+        it->Skipped = true;
+        it->Active = false;
+        return;
+      }
+  }
+  // #ENDIF, #ENDRANDOM, #ENDSW: the nearest frame of kind ends, and any left open inside it.
+  void End(FrameKind kind) {
     if (OverDepth > 0) {
       --OverDepth;
       return;
     }
-    // An #ENDIF also ends a #RANDOM inside it whose #ENDRANDOM was forgotten, and the other way.
-    while (!Stack.empty() && Stack.back().IsRandom != random) Stack.pop_back();
-    if (!Stack.empty()) Stack.pop_back();
+    if (std::none_of(Stack.begin(), Stack.end(), [&](const Frame& f) { return f.Kind == kind; })) return;
+    while (Stack.back().Kind != kind) Stack.pop_back();
+    Stack.pop_back();
   }
 };
 
@@ -157,10 +174,10 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
   Branches branches;
   branches.Seed = Fnv1a(bytes);
   std::string title, subtitle, level;
-  int difficulty = 0, lnObject = -1, lnType = 1, base = 36;
+  int difficulty = 0, lnType = 1, base = 36;
   std::string_view bpmText = "130";  // what BMS players take without a #BPM
   std::vector<std::pair<std::string, std::string_view>> tables;  // #BPMxx #STOPxx #WAVxx, read once #BASE is known
-  std::string_view lnObjectText;
+  std::vector<std::string_view> lnObjectTexts;  // #LNOBJ, of which a file may give several
   std::vector<ChannelLine> channelLines;
   size_t leftOut = 0, linesLeftOut = 0, broken = 0;
 
@@ -174,15 +191,21 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     const std::string_view value = TrimSpace(line.substr(valueAt));
     int number = 0;
     const bool whole = ParseWhole(value, number);
-    if (word == "RANDOM" || word == "SETRANDOM") {
-      branches.Random(whole ? number : 0, word == "SETRANDOM", lines.Number, chart.Report);
+    const long long wanted = whole ? number : -1;
+    if (word == "RANDOM" || word == "SETRANDOM" || word == "SWITCH" || word == "SETSWITCH") {
+      const FrameKind kind = word.ends_with("RANDOM") ? FrameKind::Random : FrameKind::Switch;
+      branches.Draw(kind, word, whole ? number : 0, word.starts_with("SET"), lines.Number, chart.Report);
       continue;
     }
-    if (word == "IF") { branches.If(whole ? number : -1); continue; }
-    if (word == "ELSEIF") { branches.ElseIf(false, whole ? number : -1); continue; }
+    if (word == "IF") { branches.If(wanted); continue; }
+    if (word == "ELSEIF") { branches.ElseIf(false, wanted); continue; }
     if (word == "ELSE") { branches.ElseIf(true, 0); continue; }
-    if (word == "ENDIF" || word == "END") { branches.End(false); continue; }  // "#END IF" too
-    if (word == "ENDRANDOM") { branches.End(true); continue; }
+    if (word == "ENDIF" || word == "END") { branches.End(FrameKind::If); continue; }  // "#END IF" too
+    if (word == "ENDRANDOM") { branches.End(FrameKind::Random); continue; }
+    if (word == "CASE") { branches.Case(false, wanted); continue; }
+    if (word == "DEF") { branches.Case(true, 0); continue; }
+    if (word == "SKIP") { branches.Skip(); continue; }
+    if (word == "ENDSW") { branches.End(FrameKind::Switch); continue; }
     if (!branches.Active()) continue;
 
     // #MMMCC:objects
@@ -203,7 +226,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     else if (word == "PLAYLEVEL") level = SourceText(value);
     else if (word == "DIFFICULTY") difficulty = whole ? number : 0;
     else if (word == "BPM") bpmText = value;
-    else if (word == "LNOBJ") lnObjectText = value;
+    else if (word == "LNOBJ" && lnObjectTexts.size() < ObjectIds) lnObjectTexts.push_back(value);
     else if (word == "LNTYPE") lnType = whole && number == 2 ? 2 : 1;
     else if (word == "BASE") base = whole && number == 62 ? 62 : 36;
     else if (word.size() == 5 && (word.starts_with("BPM") || word.starts_with("WAV")))
@@ -212,8 +235,8 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     else if (word.size() == 7 && word.starts_with("EXBPM")) tables.push_back({word.substr(2), value});
   }
   // The tables, in the base the file counts in.
-  std::vector<double> bpms(Objects, NAN), stops(Objects, NAN);
-  std::vector<int> wavs(Objects, -1);
+  std::vector<double> bpms(ObjectIds, NAN), stops(ObjectIds, NAN);
+  std::vector<int> wavs(ObjectIds, -1);
   for (const auto& [word, value] : tables) {
     const int index = Pair(std::string_view(word).substr(word.size() - 2), base);
     if (index < 0) continue;
@@ -233,7 +256,9 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
     problems.push_back("a #BPM that can't be read (" + SourceText(bpmText) + ")");
     return {};
   }
-  lnObject = lnObjectText.empty() ? -1 : Pair(lnObjectText, base);
+  std::vector<bool> endsLong(ObjectIds, false);
+  for (std::string_view text : lnObjectTexts)
+    if (const int index = Pair(text, base); index > 0) endsLong[index] = true;
 
   // Where each measure starts, in beats: 4 a measure, times its length (channel 02).
   std::vector<double> length(Measures, 1.0), start(Measures + 1, 0.0);
@@ -282,9 +307,9 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
       }
     }
   }
-  if (branches.TooDeep) chart.Report.push_back("#RANDOM or #IF nested more than 64 deep: what is inside left out");
+  if (branches.TooDeep) chart.Report.push_back("#RANDOM, #IF or #SWITCH nested more than 64 deep: what is inside left out");
   if (branches.Unnamed > 0)
-    chart.Report.push_back("and " + std::to_string(branches.Unnamed) + " more #RANDOM branches taken");
+    chart.Report.push_back("and " + std::to_string(branches.Unnamed) + " more #RANDOM or #SWITCH branches taken");
   if (linesLeftOut > 0)
     chart.Report.push_back(std::to_string(linesLeftOut) + " channel lines past the most read (1,000,000) left out");
   if (broken > 0) chart.Report.push_back(std::to_string(broken) + " objects or measure lengths that can't be read left out");
@@ -347,7 +372,7 @@ std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::ve
       const Object& object = objects[k];
       const int sample = object.Value > 0 ? wavs[object.Value] : -1;
       if (!object.Long) {
-        if (object.Value == lnObject && object.Value > 0) {
+        if (endsLong[object.Value]) {
           if (notes.size() > firstNote) notes.back().Hold = true;
           continue;
         }

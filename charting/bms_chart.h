@@ -12,6 +12,8 @@
 // as column 0 (2P's 21-29 alone: the scratch, 26, last); 9 keys as PMS (11-15 and 22-25) or
 // BME-style (11-15, 18, 19, 16, 17: a .pms without 22-25, or any file using 17); notes on both
 // sides otherwise (double play) are refused. Long notes (51-69, #LNTYPE 1 or 2, #LNOBJ) are their
-// heads. Each #RANDOM's branch is one a seed made of the file's bytes picks (the same file always
-// the same chart) and is named in Report; #RANDOM and #IF nested past 64 are left out (a line).
+// heads. Each #RANDOM's (and #SWITCH's) branch is one a seed made of the file's bytes picks (the
+// same file always the same chart) and is named in Report; #CASE falls through to its #SKIP, #DEF
+// is taken where no #CASE was met before it; #RANDOM, #IF and #SWITCH nested past 64 are left out
+// (a line).
 std::vector<SourceChart> ReadBmsCharts(std::string_view bytes, bool pms, std::vector<std::string>& problems);

@@ -78,7 +78,7 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
       if (colon == std::string_view::npos) continue;
       const std::string_view key = TrimSpace(text.substr(0, colon));
       const std::string_view value = TrimSpace(text.substr(colon + 1));
-      if (key == "AudioFilename") chart.SoundFile = SourceFileName(value);
+      if (key == "AudioFilename") chart.SoundFile = value == "virtual" ? "" : SourceFileName(value);
       else if (key == "Mode") mode = value;
       else if (key == "SpecialStyle") special = value;
       else if (key == "Title") title = SourceText(value);
@@ -142,7 +142,8 @@ std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::
   for (const Object& object : objects) {
     SourceNote note;
     note.Ms = object.Ms + shift;
-    note.Column = static_cast<int>(std::clamp(std::floor(object.X * chart.Keys / 512.0), 0.0, chart.Keys - 1.0));
+    // As osu! works it out, rounding and all: x over the width of a column.
+    note.Column = static_cast<int>(std::clamp(std::floor(object.X / (512.0 / chart.Keys)), 0.0, chart.Keys - 1.0));
     note.Sample = object.Sample;
     note.HoldHead = object.Hold;
     chart.Notes.push_back(note);

@@ -9,4 +9,5 @@
 // The chart of one .osu file's bytes, or none with one line in problems (a mode other than
 // mania, a key count that isn't 1 to 18). Files of format v4 and older have every time 24 ms
 // later than written, as osu! plays them; AudioLeadIn (silence before the audio) moves nothing.
+// An AudioFilename of "virtual" (a keysounded chart's: no audio file) is none.
 std::vector<SourceChart> ReadOsuCharts(std::string_view bytes, std::vector<std::string>& problems);

@@ -118,7 +118,8 @@ std::vector<SourceChart> ReadQuaverCharts(std::string_view bytes, std::vector<st
       if (field.Key == "HitObjects") list = List::HitObjects;
       else if (field.Key == "SoundEffects") list = List::SoundEffects;
       else if (field.Key == "CustomAudioSamples") list = List::Samples;
-      else if (field.Key == "AudioFile") chart.SoundFile = SourceFileName(Scalar(field.Value));
+      else if (field.Key == "AudioFile")
+        chart.SoundFile = Scalar(field.Value) == "virtual" ? "" : SourceFileName(Scalar(field.Value));
       else if (field.Key == "Title") chart.Title = SourceText(Scalar(field.Value));
       else if (field.Key == "Artist") chart.Artist = SourceText(Scalar(field.Value));
       else if (field.Key == "DifficultyName") chart.DifficultyName = SourceText(Scalar(field.Value));

@@ -33,11 +33,13 @@ struct SourceChart {
                                // "HYPER" (BMS #DIFFICULTY 3), ...
   int Keys = 0;                // columns in the source's layout, a scratch counted
   int ScratchColumn = -1;      // the scratch's column, -1 where the layout has none
-  std::string SoundFile;       // the song's one audio file, relative to the chart's folder; ""
-                               // where the chart is keysounded only
+  std::string SoundFile;       // the song's one audio file, relative to the chart's folder, its
+                               // bytes as written but for \ made /; "" where the chart is
+                               // keysounded only
   double SoundOffsetMs = 0;    // where SoundFile's own time 0 falls on the notes' timeline (a
                                // format whose music starts later than its chart's zero)
-  std::vector<std::string> Samples;        // keysound files, relative to the chart's folder
+  std::vector<std::string> Samples;        // keysound files, relative to the chart's folder (as
+                                           // SoundFile is written)
   std::vector<SourceNote> Notes;           // in time order, then column order
   std::vector<SourceSound> Background;     // in time order
   std::vector<std::string> Report;         // lines for standard error: the #RANDOM branch taken,

@@ -18,7 +18,7 @@ std::string Number(double value) {
 }  // namespace
 
 bool BeatsToMs(std::vector<TempoChange> tempos, std::vector<BeatPause> pauses, double zeroMs,
-               const std::vector<double>& beats, std::vector<double>& ms, std::string& error) {
+               const std::vector<double>& beats, std::vector<double>& ms, std::string& error, bool backwards) {
   if (tempos.empty()) {
     error = "no tempo";
     return false;
@@ -31,12 +31,12 @@ bool BeatsToMs(std::vector<TempoChange> tempos, std::vector<BeatPause> pauses, d
     return false;
   }
   for (const TempoChange& tempo : tempos)
-    if (!(tempo.Bpm > 0) || !std::isfinite(tempo.Bpm)) {
+    if (!(tempo.Bpm > 0 || (backwards && tempo.Bpm < 0)) || !std::isfinite(tempo.Bpm)) {
       error = "a tempo of " + Number(tempo.Bpm) + " BPM (a tempo must be above 0)";
       return false;
     }
   for (const BeatPause& pause : pauses)
-    if (!(pause.Ms >= 0) || !(pause.Beats >= 0) || !std::isfinite(pause.Ms + pause.Beats)) {
+    if ((!backwards && (pause.Ms < 0 || pause.Beats < 0)) || !std::isfinite(pause.Ms + pause.Beats)) {
       error = "a stop of " + Number(pause.Ms + pause.Beats) + (pause.Ms != 0 ? " ms" : " beats") +
               " (a stop can't be below 0)";
       return false;

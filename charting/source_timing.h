@@ -22,6 +22,8 @@ struct BeatPause {
 // Each beat of beats as ms, beat 0 at zeroMs: tempos (any order; the first in beat order holds
 // before its beat too) and pauses (any order; at one beat a tempo change comes first). False
 // with one line in error where there is no tempo, a tempo is not above 0, a pause is below 0, or
-// a beat is not finite.
+// a beat is not finite. backwards: tempos and pauses below 0 (not 0) are taken, time running
+// back through them (StepMania's old way of warping, whose reader says which notes it skips).
 bool BeatsToMs(std::vector<TempoChange> tempos, std::vector<BeatPause> pauses, double zeroMs,
-               const std::vector<double>& beats, std::vector<double>& ms, std::string& error);
+               const std::vector<double>& beats, std::vector<double>& ms, std::string& error,
+               bool backwards = false);

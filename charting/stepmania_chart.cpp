@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t MostCharts = 64;  // read of one file, each timed on its own
+
 struct Tag {
   std::string Key;  // upper case
   std::string_view Value;
@@ -182,6 +184,60 @@ void NoteRows(std::string_view data, int keys, std::vector<Row>& rows, size_t& l
   }
 }
 
+// Which notes (at beats, timed ms) a tempo or stop below 0 warps over, as StepMania plays it:
+// from the beat where time starts back until it is again where it was there, every note is
+// skipped, the one on that first beat too; after, notes are where the tempos put them.
+std::vector<bool> WarpedBackwards(const std::vector<TempoChange>& tempos, const std::vector<BeatPause>& pauses,
+                                  const std::vector<double>& beats, const std::vector<double>& ms, double zeroMs) {
+  std::vector<bool> skipped(beats.size(), false);
+  const bool backwards = std::any_of(tempos.begin(), tempos.end(), [](const TempoChange& t) { return t.Bpm < 0; }) ||
+                         std::any_of(pauses.begin(), pauses.end(), [](const BeatPause& p) { return p.Ms < 0; });
+  if (!backwards) return skipped;
+  // The time where each tempo changes and on both sides of each pause; what it has reached so
+  // far, note by note in beat order.
+  std::vector<double> eventBeats;
+  for (const TempoChange& tempo : tempos) eventBeats.push_back(tempo.Beat);
+  for (const BeatPause& pause : pauses) eventBeats.push_back(pause.Beat);
+  std::vector<double> eventMs;
+  std::string error;
+  BeatsToMs(tempos, pauses, zeroMs, eventBeats, eventMs, error, true);
+  struct Point {
+    double Beat;
+    int Phase;   // 0: before the notes of its beat, 1: a note, 2: after them
+    double Ms;
+    long Note;   // the note's index, -1 for none
+  };
+  std::vector<Point> points;
+  std::vector<double> startsBack;  // beats where time starts running back
+  for (size_t i = 0; i < tempos.size(); ++i) {
+    points.push_back({tempos[i].Beat, 0, eventMs[i], -1});
+    if (tempos[i].Bpm < 0) startsBack.push_back(tempos[i].Beat);
+  }
+  for (size_t i = 0; i < pauses.size(); ++i) {
+    const double at = eventMs[tempos.size() + i];
+    // A delay comes before its beat's notes (at holds it), a stop after them.
+    points.push_back(pauses[i].BeforeNotes ? Point{pauses[i].Beat, 0, at - pauses[i].Ms, -1}
+                                           : Point{pauses[i].Beat, 2, at + pauses[i].Ms, -1});
+    if (pauses[i].Ms < 0 && !pauses[i].BeforeNotes) startsBack.push_back(pauses[i].Beat);
+  }
+  for (size_t i = 0; i < beats.size(); ++i) points.push_back({beats[i], 1, ms[i], static_cast<long>(i)});
+  std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+    return a.Beat != b.Beat ? a.Beat < b.Beat : a.Phase < b.Phase;
+  });
+  std::sort(startsBack.begin(), startsBack.end());
+  double reached = -HUGE_VAL;
+  for (size_t i = 0; i < points.size();) {
+    size_t end = i;  // the points of one beat and phase
+    while (end < points.size() && points[end].Beat == points[i].Beat && points[end].Phase == points[i].Phase) ++end;
+    const bool start = std::binary_search(startsBack.begin(), startsBack.end(), points[i].Beat);
+    for (size_t k = i; k < end; ++k)
+      if (points[k].Note >= 0) skipped[points[k].Note] = start || points[k].Ms < reached - 1e-6;
+    for (size_t k = i; k < end; ++k) reached = std::max(reached, points[k].Ms);
+    i = end;
+  }
+  return skipped;
+}
+
 // The chart of one set of tags, or false with a line in problem.
 bool ReadChart(const ChartTags& tags, const std::string& type, std::string_view difficulty, std::string_view meter,
                std::string_view notes, SourceChart& chart, std::string& problem) {
@@ -221,11 +277,16 @@ bool ReadChart(const ChartTags& tags, const std::string& type, std::string_view 
   std::vector<double> beats, ms;
   for (const Row& row : rows) beats.push_back(warps.Moved(row.Beat));
   std::string error;
-  if (!BeatsToMs(tempos, pauses, -offset * 1000, beats, ms, error)) {
+  if (!BeatsToMs(tempos, pauses, -offset * 1000, beats, ms, error, true)) {
     problem = name + "has " + error;
     return false;
   }
+  const std::vector<bool> skipped = WarpedBackwards(tempos, pauses, beats, ms, -offset * 1000);
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (skipped[i]) {
+      ++warped;
+      continue;
+    }
     SourceNote note;
     note.Ms = ms[i];
     note.Column = rows[i].Column;
@@ -233,7 +294,8 @@ bool ReadChart(const ChartTags& tags, const std::string& type, std::string_view 
     chart.Notes.push_back(note);
   }
   if (faked > 0) chart.Report.push_back(std::to_string(faked) + " notes in fake stretches (#FAKES) left out");
-  if (warped > 0) chart.Report.push_back(std::to_string(warped) + " notes warped over (#WARPS) left out");
+  if (warped > 0)
+    chart.Report.push_back(std::to_string(warped) + " notes warped over (#WARPS, or tempos or stops below 0) left out");
   FinishSourceChart(chart, leftOut);
   if (chart.Notes.empty()) {
     problem = name + "has no notes";
@@ -309,10 +371,15 @@ std::vector<SourceChart> ReadStepManiaCharts(std::string_view bytes, bool ssc, s
   };
   std::vector<SourceChart> charts;
   std::map<std::string, int> refused;
+  size_t tried = 0;
   for (const Found& entry : found) {
     if (KeysOfStepsType(entry.Type) == 0) {
-      ++refused[entry.Type];
+      if (refused.size() < MostCharts || refused.count(entry.Type)) ++refused[entry.Type];
       continue;
+    }
+    if (++tried > MostCharts) {
+      problems.push_back("charts past the most a file is read for (" + std::to_string(MostCharts) + ") left out");
+      break;
     }
     SourceChart chart;
     chart.Title = songText("TITLE", "TITLETRANSLIT");

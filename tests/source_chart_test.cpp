@@ -97,14 +97,28 @@ TEST(SourceChartTest, OsuFilesBeforeVersion5Play24MsLater) {
   }
 }
 
-TEST(SourceChartTest, OsuEightKeysOfSpecialStyleHaveTheirScratchOnTheLeft) {
+TEST(SourceChartTest, OsuColumnsAreWorkedOutAsOsuWorksThemOut) {
+  const struct {
+    int Keys, X, Column;
+  } cases[] = {{4, 64, 0}, {4, 448, 3}, {7, 0, 0}, {7, 511, 6}, {10, 256, 5}, {18, 600, 17}, {1, 300, 0}};
+  for (const auto& c : cases) {
+    const Read read = ReadChart("a.osu", "[General]\nMode: 3\n[Difficulty]\nCircleSize:" + std::to_string(c.Keys) +
+                                             "\n[HitObjects]\n" + std::to_string(c.X) + ",0,0,1,0\n");
+    ASSERT_EQ(1u, read.Charts.size());
+    EXPECT_EQ(c.Column, read.Charts[0].Notes[0].Column) << c.Keys << " keys, x " << c.X;
+  }
+}
+
+TEST(SourceChartTest, OsuSpecialStyleHasItsScratchOnTheLeftAndVirtualAudioIsNone) {
   std::string text = Osu(14, "SpecialStyle: 1\n");
+  text.replace(text.find("song.mp3"), 8, "virtual");
   text.replace(text.find("CircleSize:4"), 12, "CircleSize:8");
   const Read read = ReadChart("a.osu", text);
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("1000.000/1 1000.000/3:1 1500.500/5h:2 2000.000/7:1", Notes(read.Charts[0]));
+  EXPECT_EQ("", read.Charts[0].SoundFile) << "a keysounded chart's virtual audio is none";
 }
 
 TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
@@ -131,14 +145,15 @@ TEST(SourceChartTest, QuaverNotesInAnyKeyOrderAndQuotingWithKeysounds) {
   EXPECT_EQ("1 notes on no lane of the key mode left out", Joined(chart.Report));
 }
 
-TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeft) {
-  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nHitObjects:\n"
+TEST(SourceChartTest, QuaverScratchLaneIsShownOnTheLeftAndVirtualAudioIsNone) {
+  const Read read = ReadChart("a.qua", "Mode: Keys7\nHasScratchKey: true\nTitle: ~\nAudioFile: virtual\nHitObjects:\n"
                                        "- StartTime: 10\n  Lane: 8\n- StartTime: 20\n  Lane: 1\n- StartTime: 30\n  Lane: 7\n");
   ASSERT_EQ(1u, read.Charts.size());
   EXPECT_EQ(8, read.Charts[0].Keys);
   EXPECT_EQ(0, read.Charts[0].ScratchColumn);
   EXPECT_EQ("10.000/0 20.000/1 30.000/7", Notes(read.Charts[0]));
   EXPECT_EQ("", read.Charts[0].Title) << "YAML's ~ is nothing";
+  EXPECT_EQ("", read.Charts[0].SoundFile) << "a keysounded chart's virtual audio is none";
 }
 
 // Beats 0 1 2 3 of measure 0, 4 and 6 of measure 1; 120 BPM, then 240 from beat 4; a stop of
@@ -179,6 +194,26 @@ TEST(SourceChartTest, StepManiaDelaysHoldTheirOwnBeatAndStopsTheOnesAfter) {
   EXPECT_EQ("0.000/0 1000.000/0 2750.000/0 3750.000/0", Notes(read.Charts[0]));
 }
 
+TEST(SourceChartTest, StepManiaTemposAndStopsBelowZeroWarpAsStepManiaPlaysThem) {
+  // At 60 BPM, a beat a row: from the beat where time runs back until it is where it was there,
+  // notes are skipped, the first beat's too.
+  const struct {
+    const char* Timing;
+    const char* Notes;
+  } cases[] = {
+      {"#BPMS:0=60,2=-60,3=60;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0"},
+      {"#BPMS:0=60;#STOPS:1=-1;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0 6000.000/0"},
+      {"#BPMS:0=60;#DELAYS:1=-1;", "0.000/0 1000.000/0 2000.000/0 3000.000/0 4000.000/0 5000.000/0 6000.000/0"},
+  };
+  for (const auto& c : cases) {
+    const Read read = ReadChart("a.sm", std::string("#OFFSET:0;") + c.Timing +
+                                            "#NOTES:dance-single::Hard:5::1000\n1000\n1000\n1000\n,1000\n1000\n1000\n1000\n;");
+    ASSERT_EQ(1u, read.Charts.size()) << c.Timing << Joined(read.Problems);
+    EXPECT_EQ(c.Notes, Notes(read.Charts[0])) << c.Timing;
+    EXPECT_NE(std::string::npos, Joined(read.Charts[0].Report).find("notes warped over")) << c.Timing;
+  }
+}
+
 TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
   const std::string text =
       "#VERSION:0.83;\n#TITLE:Song;\n#OFFSET:0;\n#BPMS:0=120;\n"
@@ -188,7 +223,7 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
       "#NOTEDATA:;\n#STEPSTYPE:pump-double;\n#NOTES:\n1000000000\n;\n"
       "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Challenge;\n#BPMS:0=60;\n#WARPS:1=2;\n"
       "#NOTES:\n1000\n0100\n0010\n0001\n;\n"
-      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=-60;\n#NOTES:\n1000\n;\n";
+      "#NOTEDATA:;\n#STEPSTYPE:dance-single;\n#DIFFICULTY:Edit;\n#BPMS:0=0;\n#NOTES:\n1000\n;\n";
   const Read read = ReadChart("a.ssc", text);
   ASSERT_EQ(3u, read.Charts.size()) << Joined(read.Problems);
   EXPECT_EQ("0.000/0 1000.000/1", Notes(read.Charts[0]));
@@ -198,8 +233,8 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
   EXPECT_EQ("Song", read.Charts[1].Title);
   // Beats 1 and 2 are warped over: beat 3 is played where beat 1 would be.
   EXPECT_EQ("0.000/0 1000.000/3", Notes(read.Charts[2]));
-  EXPECT_EQ("2 notes warped over (#WARPS) left out", Joined(read.Charts[2].Report));
-  EXPECT_EQ("the dance-single chart Edit has a tempo of -60 BPM (a tempo must be above 0) | "
+  EXPECT_EQ("2 notes warped over (#WARPS, or tempos or stops below 0) left out", Joined(read.Charts[2].Report));
+  EXPECT_EQ("the dance-single chart Edit has a tempo of 0 BPM (a tempo must be above 0) | "
             "1 chart of steps type \"pump-double\", which has no keyboard layout here, left out",
             Joined(read.Problems));
 }
@@ -209,7 +244,7 @@ TEST(SourceChartTest, SscChartsTakeTheirOwnTimingAndLayouts) {
 // hex BPM 78 (120) from measure 2.
 const char* const KeysoundedBms =
     "#PLAYER 1\n#TITLE Keys\n#ARTIST Someone\n#BPM 120\n#PLAYLEVEL 7\n#DIFFICULTY 3\n"
-    "#WAV01 kick.wav\n#WAV02 snare.wav\n#WAV0Z hat.ogg\n#BPM01 240\n#STOP01 48\n#LNOBJ 0Z\n"
+    "#WAV01 kick.wav\n#WAV02 snare.wav\n#WAV0Z hat.ogg\n#BPM01 240\n#STOP01 48\n#LNOBJ 0Y\n#LNOBJ 0Z\n"
     "#00002:0.5\n#00011:01\n#00016:0002\n#00001:0Z0Z\n"
     "#00108:01\n#00109:0001\n#00112:0100000000000002\n#00119:0000000100000Z00\n"
     "#00203:78\n#00251:0102\n#00215:01\n";
@@ -292,6 +327,23 @@ TEST(SourceChartTest, BmsRandomTakesOneBranchForEachFileAndNamesIt) {
   EXPECT_TRUE(taken[0] && taken[1]);
 }
 
+TEST(SourceChartTest, BmsSwitchFallsThroughItsCasesToItsSkip) {
+  const struct {
+    int Branch;
+    const char* Notes;
+  } cases[] = {{1, "0.000/0"}, {2, "0.000/1 0.000/2"}, {3, "0.000/2"}, {9, "0.000/3"}};
+  for (const auto& c : cases) {
+    const std::string text = "#BPM 60\n#SETSWITCH " + std::to_string(c.Branch) +
+                             "\n#CASE 1\n#00011:01\n#SKIP\n#CASE 2\n#00012:01\n#CASE 3\n#00013:01\n#SKIP\n"
+                             "#DEF\n#00014:01\n#ENDSW\n#00115:01\n";
+    const Read read = ReadChart("a.bms", text);
+    ASSERT_EQ(1u, read.Charts.size()) << c.Branch;
+    EXPECT_EQ(c.Notes + std::string(" 4000.000/4"), Notes(read.Charts[0])) << c.Branch;
+    EXPECT_EQ("#SETSWITCH " + std::to_string(c.Branch) + " at line 2: branch " + std::to_string(c.Branch) + " taken",
+              Joined(read.Charts[0].Report));
+  }
+}
+
 TEST(SourceChartTest, BmsonTemposStopsLanesAndContinuingSounds) {
   // 240 pulses a beat at 120 BPM (500 ms a beat), 240 BPM from beat 4, a stop of a beat at beat 2
   // (at 120 BPM: 500 ms).
@@ -357,11 +409,11 @@ TEST(SourceChartTest, BadInputIsReadWithinBoundsIntoOneLine) {
       {"a BPM of 0", "a.bms", "#BPM 0\n#00011:01\n", "a tempo of 0 BPM"},
       {"a negative BPM", "a.bms", "#BPM 120\n#BPM01 -60\n#00008:01\n#00011:01\n", "a tempo of -60 BPM"},
       {"a BPM of NaN", "a.bms", "#BPM nan\n#00011:01\n", "a #BPM that can't be read (nan)"},
-      {"a negative StepMania BPM", "a.sm", "#BPMS:0=120,4=-120;#NOTES:dance-single::Hard:5::1000\n;", "a tempo of -120"},
+      {"a StepMania BPM of 0", "a.sm", "#BPMS:0=120,4=0;#NOTES:dance-single::Hard:5::1000\n;", "a tempo of 0 BPM"},
       {"a bmson BPM of 0", "a.bmson", R"({"info":{"init_bpm":0},"sound_channels":[{"name":"a","notes":[{"x":1,"y":0}]}]})",
        "a tempo of 0 BPM"},
       {"a stop of a year", "a.bms", "#BPM 120\n#STOP01 1e12\n#00009:01\n#00011:01\n#00111:01\n", "more than 6 hours"},
-      {"a negative stop", "a.sm", "#BPMS:0=120;#STOPS:1=-1;#NOTES:dance-single::Hard:5::1000\n;", "a stop of -1000 ms"},
+      {"a negative stop", "a.bms", "#BPM 120\n#STOP01 -48\n#00009:01\n#00011:01\n", "a stop of -1 beats"},
       {"#RANDOM nested 1,000 deep", "a.bms",
        "#BPM 120\n" + Repeated("#RANDOM 1\n#IF 1\n", 1000) + "#00011:01\n" + Repeated("#ENDIF\n#ENDRANDOM\n", 1000) +
            "#00111:01\n",
@@ -376,6 +428,9 @@ TEST(SourceChartTest, BadInputIsReadWithinBoundsIntoOneLine) {
        "can't be read"},
       {"a truncated bmson", "a.bmson", R"({"info":{"init_bpm":120},"sound_channels":[{"name":"a","no)", "isn't a JSON object"},
       {"a truncated simfile", "a.sm", "#BPMS:0=120;#NOTES:dance-single::Hard:5::1000\n0100\n00", "no problem"},
+      {"10,000 charts over 100,000 tempos", "a.sm",
+       "#BPMS:" + Repeated("1=60,", 100000) + ";" + Repeated("#NOTES:dance-single::Hard:5::1000\n;", 10000),
+       "charts past the most a file is read for (64) left out"},
       {"a title of megabytes", "a.bms", "#TITLE " + std::string(5000000, 'x') + "\n#BPM 60\n#00011:01\n", "no problem"},
       {"not a chart", "a.bmson", "", "isn't a JSON object"},
       {"an empty osu! file", "a.osu", "", "of mode 0"},

@@ -68,12 +68,6 @@ std::string OffsetText(int offset) {
   return (offset > 0 ? "+" : "") + std::to_string(offset) + " ms";
 }
 
-// A press in this frame, or a held key's repeat.
-bool PressedOrRepeated(int key) {
-  const int held = KeyHoldTable[key];
-  return held == 1 || (held >= OptionRepeatAfter && (held - OptionRepeatAfter) % OptionRepeatEvery == 0);
-}
-
 void Save() {
   if (!SavePlayerSettings()) Message = "The settings can't be saved: see the terminal.";
 }

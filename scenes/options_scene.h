@@ -13,10 +13,6 @@ constexpr int OptionFullscreen = 12;
 constexpr int OptionDefaultControls = 13;
 constexpr int OptionCount = 14;
 
-// Frames a held Left or Right waits before it repeats, and then the frames between repeats.
-constexpr int OptionRepeatAfter = 30;
-constexpr int OptionRepeatEvery = 3;
-
 // Shows the options screen from the next frame, its cursor on the first entry.
 void OpenOptions();
 // One frame of the options screen.

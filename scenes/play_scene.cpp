@@ -54,7 +54,7 @@ void DrawNote(int lane, int fallen) {
 // by the frames until the spawning below spawns it (one a frame, a tie putting the rest a frame
 // late, a note back in time never). Drawn newest first, under the spawned notes.
 void DrawNotesBeforeTheySpawn() {
-  if (!NoteShows(View, DrawnHeight(View, -NoteStep))) return;
+  if (DrawnHeight(View, -NoteStep) < View.ShowsFrom) return;
   static int slots[MaxChartNotes], falls[MaxChartNotes];
   int count = 0;
   long long frames = 0;  // until the slot spawns: 0, at the end of this frame
@@ -64,11 +64,14 @@ void DrawNotesBeforeTheySpawn() {
     if (frame < previous) break;
     frames += slot == PlayState.NewestNote + 1 ? frame - previous : std::max(1, frame - previous);
     previous = frame;
-    // In the frames before its spawn a note stands a step higher each; heights only rise.
-    const long long fallen = -NoteStep * (frames + 1);
-    if (fallen < -LastDrawnHeight * MaxSpeedQuarters || !NoteShows(View, DrawnHeight(View, static_cast<int>(fallen)))) break;
+    // In each frame before its spawn a note stands a step higher, and the later notes higher
+    // still: the first above the top cover ends the walk (one under the bottom cover is passed
+    // over when drawn). A note a million frames off is out of view at any speed.
+    if (frames > 1000000) break;
+    const int fallen = -NoteStep * static_cast<int>(frames + 1);
+    if (DrawnHeight(View, fallen) < View.ShowsFrom) break;
     slots[count] = slot;
-    falls[count++] = static_cast<int>(fallen);
+    falls[count++] = fallen;
   }
   while (count-- > 0) {
     const int lane = PlayState.NoteLane[slots[count]];

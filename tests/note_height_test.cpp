@@ -104,12 +104,16 @@ TEST_F(NoteHeightTest, AtEverySpeedANoteMeetsTheBandInTheSameFrame) {
 }
 
 TEST_F(NoteHeightTest, BelowOneSpeedNoNoteIsDrawnThatNeverSpawns) {
-  PlayerSettings.Play.SpeedQuarters = 1;
-  // The second goes back in time: neither it nor the third ever spawns. The first comes into
-  // view in frame 200, 282 frames before its spawn.
-  Chart({{8.0, 1}, {1.0, 2}, {9.0, 3}});
+  // The third goes back in time: neither it nor the fourth ever spawns. The second comes into
+  // view in frame 200, 282 frames before its spawn, while the first, due to spawn 6 frames
+  // later, is under the bottom cover at 275.
+  PlayerSettings.Play = {1, 0, 100, 0};
+  Chart({{205 / 60.0, 4}, {8.0, 1}, {1.0, 2}, {9.0, 3}});
   RunTo(199);
   EXPECT_EQ("", FakeLog("DrawImage(16,"));
+  Frame();
+  EXPECT_EQ("DrawImage(16,-10,7,1)", FakeLog("DrawImage(16,"));
+  EXPECT_EQ("", FakeLog("DrawImage(151,"));
   RunTo(300);
   EXPECT_NE("", FakeLog("DrawImage(16,"));
   for (const std::string& call : FakeCalls()) {

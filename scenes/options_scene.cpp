@@ -230,10 +230,11 @@ void DrawPlayPage(unsigned white, unsigned chosen, unsigned dim) {
   }
   const int y = 84 + 24 * (OptionCount - OptionSpeed) + 12;
   DrawFormatWithFont(44, y, white, FontSet.PlayTitleFont, "A note is seen for %d ms.", VisibleMilliseconds(options));
-  DrawTextWithFont(44, y + 22, "In a play: Up and Down change the speed; Left and Right move the top cover,",
-                   dim, FontSet.PlayTitleFont, 0, 0);
-  DrawTextWithFont(44, y + 40, "the bottom cover or the lift, F1 choosing which. On song select: F5 and F6.",
-                   dim, FontSet.PlayTitleFont, 0, 0);
+  const char* const help[] = {"In a play: Up and Down change the speed,",
+                              "Left and Right move the top cover, the bottom cover or the lift,",
+                              "F1 choosing which. On song select: F5 and F6 change the speed."};
+  for (int line = 0; line < 3; ++line)
+    DrawTextWithFont(44, y + 22 + 18 * line, help[line], dim, FontSet.PlayTitleFont, 0, 0);
 }
 
 // The first page: the controls, the sound and the window.

@@ -3,41 +3,20 @@
 #include "settings/play_options.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
 
 #include "settings/settings.h"
+#include "tests/settings_file_fixture.h"
 
 namespace {
 
-class PlayOptionsFileTest : public ::testing::Test {
+class PlayOptionsFileTest : public SettingsFileFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korundel-play-options-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Folder = pattern;
-    Path = Folder + "/settings.ini";
-  }
-  void TearDown() override {
-    unlink(Path.c_str());
-    rmdir(Folder.c_str());
-  }
-
   // The [play] options of a file of these bytes; what went to standard error in err.
-  PlayOptions Read(const std::string& bytes, std::string& err) {
-    std::ofstream(Path, std::ios::binary) << bytes;
-    Settings settings;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(ReadSettings(Path, settings));
-    err = testing::internal::GetCapturedStderr();
-    return settings.Play;
-  }
-
-  std::string Folder, Path;
+  PlayOptions ReadPlay(const std::string& bytes, std::string& err) { return Read(bytes, err).Play; }
 };
 
 // "speed cover_top cover_bottom lift", the speed in quarters.
@@ -74,11 +53,11 @@ TEST_F(PlayOptionsFileTest, ValuesOutsideWhatAKeyTakesKeepTheDefaultWithOneLine)
   };
   for (const auto& c : cases) {
     std::string err;
-    EXPECT_EQ(c.Options, Describe(Read(c.Text, err))) << c.Name;
+    EXPECT_EQ(c.Options, Describe(ReadPlay(c.Text, err))) << c.Name;
     EXPECT_EQ(c.Message ? 1 : 0, std::count(err.begin(), err.end(), '\n')) << c.Name << ": " << err;
   }
   std::string err;
-  Read("[play]\nspeed = 9\n", err);
+  ReadPlay("[play]\nspeed = 9\n", err);
   EXPECT_NE(std::string::npos, err.find("speed = \"9\"")) << err;
 }
 
@@ -92,7 +71,7 @@ TEST_F(PlayOptionsFileTest, EveryOptionSurvivesAWriteAndARead) {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("\n[play]\nspeed = " + SpeedText(quarters) + "\n")) << text;
     std::string err;
-    EXPECT_EQ(Describe(settings.Play), Describe(Read(text, err))) << quarters;
+    EXPECT_EQ(Describe(settings.Play), Describe(ReadPlay(text, err))) << quarters;
     EXPECT_EQ("", err);
   }
   EXPECT_EQ("0.25 0.5 0.75 1 2.5 4", SpeedText(1) + " " + SpeedText(2) + " " + SpeedText(3) + " " +

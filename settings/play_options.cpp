@@ -5,38 +5,36 @@
 
 namespace {
 
-struct PlayKey {
+// Every key but speed is a whole number of pixels from 0 to its maximum.
+struct PixelKey {
   const char* Name;
   int PlayOptions::*Field;
-  int Minimum;
   int Maximum;
 };
-
-// Every key but speed is a whole number of pixels.
-constexpr PlayKey PixelKeys[] = {
-    {"cover_top", &PlayOptions::CoverTop, 0, MaxCoverTop},
-    {"cover_bottom", &PlayOptions::CoverBottom, 0, MaxCoverBottom},
-    {"lift", &PlayOptions::Lift, 0, MaxLift},
+constexpr PixelKey PixelKeys[] = {
+    {"cover_top", &PlayOptions::CoverTop, MaxCoverTop},
+    {"cover_bottom", &PlayOptions::CoverBottom, MaxCoverBottom},
+    {"lift", &PlayOptions::Lift, MaxLift},
 };
 
 // A decimal number without a sign ("2", "0.75", ".5", "1.50") as a whole number of quarters;
 // false for anything else and for a number that is not a whole number of quarters.
 bool ParseQuarters(std::string_view text, long long& quarters) {
-  long long whole = 0, tenths = 0, scale = 1;
+  long long whole = 0, fraction = 0, scale = 1;  // the number is whole + fraction / scale
   size_t i = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && whole < 1000; ++i) whole = whole * 10 + (text[i] - '0');
   const bool hasWhole = i > 0;
   bool hasFraction = false;
   if (i < text.size() && text[i] == '.') {
     for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && scale < 1000000; ++i) {
-      tenths = tenths * 10 + (text[i] - '0');
+      fraction = fraction * 10 + (text[i] - '0');
       scale *= 10;
       hasFraction = true;
     }
   }
   if (i != text.size() || (!hasWhole && !hasFraction)) return false;
-  if (tenths * 4 % scale != 0) return false;
-  quarters = whole * 4 + tenths * 4 / scale;
+  if (fraction * 4 % scale != 0) return false;
+  quarters = whole * 4 + fraction * 4 / scale;
   return true;
 }
 
@@ -59,7 +57,7 @@ std::string SpeedText(int quarters) {
 
 bool IsPlayKey(std::string_view key) {
   if (SameLetterCaseAside(key, "speed")) return true;
-  for (const PlayKey& known : PixelKeys)
+  for (const PixelKey& known : PixelKeys)
     if (SameLetterCaseAside(key, known.Name)) return true;
   return false;
 }
@@ -71,9 +69,9 @@ bool ReadPlayValue(std::string_view key, std::string_view value, PlayOptions& op
     options.SpeedQuarters = static_cast<int>(number);
     return true;
   }
-  for (const PlayKey& known : PixelKeys) {
+  for (const PixelKey& known : PixelKeys) {
     if (!SameLetterCaseAside(key, known.Name)) continue;
-    if (!ParsePixels(value, number) || number < known.Minimum || number > known.Maximum) return false;
+    if (!ParsePixels(value, number) || number > known.Maximum) return false;
     options.*known.Field = static_cast<int>(number);
     return true;
   }
@@ -82,6 +80,6 @@ bool ReadPlayValue(std::string_view key, std::string_view value, PlayOptions& op
 
 std::vector<IniEntry> PlayEntries(const PlayOptions& options) {
   std::vector<IniEntry> entries = {{"play", "speed", SpeedText(options.SpeedQuarters)}};
-  for (const PlayKey& known : PixelKeys) entries.push_back({"play", known.Name, std::to_string(options.*known.Field)});
+  for (const PixelKey& known : PixelKeys) entries.push_back({"play", known.Name, std::to_string(options.*known.Field)});
   return entries;
 }

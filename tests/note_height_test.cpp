@@ -36,11 +36,9 @@ class NoteHeightTest : public PlayFixture {
     size_t calls = 0;
     while (FramesRun < 320) {
       const int f = FramesRun + 1;
-      std::initializer_list<int> none = {};
       const int lane = 1 + (f * 4) % 9;
-      const bool press = f % 4 != 0 && f < 230;
-      if (press) Frame({DefaultLaneKeys[lane - 1], DefaultLaneKeys[(lane + 3) % 9]});
-      else Frame(none);
+      if (f % 4 != 0 && f < 230) Frame({DefaultLaneKeys[lane - 1], DefaultLaneKeys[(lane + 3) % 9]});
+      else Frame();
       for (const std::string& call : FakeCalls()) {
         for (char c : call + "\n") hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         ++calls;

@@ -12,6 +12,7 @@
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/options_scene.h"
+#include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_scene.h"
 #include "scenes/result_scene.h"
@@ -84,6 +85,7 @@ bool RunFrame() {
   const bool presented = PresentFrame() == 0;
   // Between two frames: a window the player reshaped is remembered.
   FollowWindowShape();
+  KeepChangedPlayOptions();
   return presented;
 }
 
@@ -100,6 +102,7 @@ void ShutDown() {
   // A play that reached its result is saved before the game ends.
   StopPlayRecords();
   KeepWindowShapeAtShutDown();
+  KeepPlayOptionsAtShutDown();
   // Linux has no font-change notice to send when the file is removed.
   RemoveFontFile(FontFileName);
   ReleaseAllFonts();

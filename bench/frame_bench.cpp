@@ -35,6 +35,7 @@
 #include "scenes/song_drop.h"
 #include "scenes/title_fit.h"
 #include "scenes/title_scene.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,7 @@ void SelectFrameWithFiveSongs(benchmark::State& state) {
 }
 BENCHMARK(SelectFrameWithFiveSongs)->Unit(benchmark::kMicrosecond);
 
-void PlayFrameWith100NotesFalling(benchmark::State& state) {
+void PlayFrames(benchmark::State& state) {
   Game::Get();
   StartPlayWith100Notes();
   KeyHoldTable[57] = 3;  // a held key shows its bar
@@ -157,7 +158,25 @@ void PlayFrameWith100NotesFalling(benchmark::State& state) {
   }
   state.SetLabel(Game::Get().Renderer());
 }
+
+void PlayFrameWith100NotesFalling(benchmark::State& state) { PlayFrames(state); }
 BENCHMARK(PlayFrameWith100NotesFalling)->Unit(benchmark::kMicrosecond);
+
+// The same with every play option on: the speed in quarters, the top cover, the bottom cover and
+// the lift in pixels. 1.5x with covers of 100 and 60 px and a lift of 60 (the band drawn in
+// boxes); the same at 0.5x, where twice as many notes are in view, those not yet spawned found
+// each frame; and at 1x with covers and lift of 1 px, which hide nothing and add every box.
+void PlayFrameWith100NotesFallingAndEveryOption(benchmark::State& state) {
+  PlayerSettings.Play = {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                         static_cast<int>(state.range(2)), static_cast<int>(state.range(3))};
+  PlayFrames(state);
+  PlayerSettings.Play = PlayOptions{};
+}
+BENCHMARK(PlayFrameWith100NotesFallingAndEveryOption)
+    ->Args({6, 100, 60, 60})
+    ->Args({2, 100, 60, 60})
+    ->Args({4, 1, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // A play frame as the game runs one, the keys read first, a lane's key pressed or released every
 // fourth frame: on the keyboard, and on a game pad plugged in, its buttons bound to the lanes'

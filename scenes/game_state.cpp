@@ -4,3 +4,8 @@
 int KeyHoldTable[256];
 int ButtonHoldTable[ButtonCount];
 Scene SceneId = SceneTitle;
+
+bool PressedOrRepeated(int key) {
+  const int held = KeyHoldTable[key];
+  return held == 1 || (held >= KeyRepeatAfter && (held - KeyRepeatAfter) % KeyRepeatEvery == 0);
+}

@@ -6,6 +6,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_state.h"
 #include "scenes/play_timing.h"
+#include "settings/settings.h"
 
 int LaneKey[LaneCount] = {DefaultLaneKeys[0], DefaultLaneKeys[1], DefaultLaneKeys[2],
                           DefaultLaneKeys[3], DefaultLaneKeys[4], DefaultLaneKeys[5],
@@ -42,8 +43,10 @@ void DrawLaneMark(int lane) {
     const int elapsed = static_cast<int>(MillisecondsSince(hitTime, NowMilliseconds()));
     if (elapsed % 3 == 0) return;
     const int x = 41 * lane - 31;
-    if (mark == GradePerfect) DrawImage(x, 309, ImageSet.PerfectMark, 1);
-    if (mark == GradeGood) DrawImage(x, 309, ImageSet.GoodMark, 1);
+    // The lift raises the marks with the band.
+    const int y = 309 - PlayerSettings.Play.Lift;
+    if (mark == GradePerfect) DrawImage(x, y, ImageSet.PerfectMark, 1);
+    if (mark == GradeGood) DrawImage(x, y, ImageSet.GoodMark, 1);
   } else {
     mark = GradeNone;
   }

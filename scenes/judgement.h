@@ -10,5 +10,6 @@ extern int LaneKey[LaneCount];
 // (PointsFor); a note at no grade's height stays as it is.
 void JudgeNote(int slot, int lane);
 
-// Shows the lane's last grade for 500 ms, blinking; clears it after that. Other lanes: nothing.
+// Shows the lane's last grade for 500 ms, blinking, as high above the band as the lift raises it;
+// clears it after that. Other lanes: nothing.
 void DrawLaneMark(int lane);

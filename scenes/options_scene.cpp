@@ -1,5 +1,6 @@
-// The options screen. Up and Down choose an entry; Left, Right and Enter change it; F1 or
-// Backspace go back to the title. A lane waits for the next key or button pressed.
+// The options screen. Up and Down choose an entry, Page Up and Page Down a page; Left, Right and
+// Enter change it; F1 or Backspace go back to the title. A lane waits for the next key or button
+// pressed.
 #include "scenes/options_scene.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "scenes/controls_in_use.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/note_height.h"
+#include "scenes/play_option_keys.h"
 #include "settings/settings.h"
 
 namespace {
@@ -18,7 +21,7 @@ namespace {
 int Cursor = 0;
 int LaneWaiting = 0;
 std::string Message;
-bool OffsetUnsaved = false;
+bool Unsaved = false;  // the offset or a play option, written once its key is let go
 int Background = 0;
 bool AskServerAgain = false;  // the sound server is asked afresh each time the screen opens
 
@@ -68,12 +71,6 @@ std::string OffsetText(int offset) {
   return (offset > 0 ? "+" : "") + std::to_string(offset) + " ms";
 }
 
-// A press in this frame, or a held key's repeat.
-bool PressedOrRepeated(int key) {
-  const int held = KeyHoldTable[key];
-  return held == 1 || (held >= OptionRepeatAfter && (held - OptionRepeatAfter) % OptionRepeatEvery == 0);
-}
-
 void Save() {
   if (!SavePlayerSettings()) Message = "The settings can't be saved: see the terminal.";
 }
@@ -120,13 +117,37 @@ void WaitForBinding() {
   }
 }
 
+// The page holding entry: 0 or 1.
+int PageOf(int entry) { return entry >= OptionPages[1] ? 1 : 0; }
+
+// The play options' entries: each one's field, its step and its range.
+struct PlayEntry {
+  int Entry;
+  int PlayOptions::*Field;
+  int Step;
+  int Minimum;
+  int Maximum;
+};
+constexpr PlayEntry PlayEntries[] = {
+    {OptionSpeed, &PlayOptions::SpeedQuarters, 1, MinSpeedQuarters, MaxSpeedQuarters},
+    {OptionCoverTop, &PlayOptions::CoverTop, CoverStep, 0, MaxCoverTop},
+    {OptionCoverBottom, &PlayOptions::CoverBottom, CoverStep, 0, MaxCoverBottom},
+    {OptionLift, &PlayOptions::Lift, CoverStep, 0, MaxLift},
+};
+
 void ChangeEntry(int step) {
   ControlSettings& controls = PlayerSettings.Controls;
+  for (const PlayEntry& entry : PlayEntries) {
+    if (entry.Entry != Cursor || step == 0) continue;
+    int& value = PlayerSettings.Play.*entry.Field;
+    value = std::clamp(value + step * entry.Step, entry.Minimum, entry.Maximum);
+    Unsaved = true;
+  }
   switch (Cursor) {
     case OptionSoundOffset:
       if (step == 0) break;
       controls.SoundOffset = std::clamp(controls.SoundOffset + step, MinSoundOffset, MaxSoundOffset);
-      OffsetUnsaved = true;
+      Unsaved = true;
       break;
     case OptionScaling: ChangeWindow(true); break;
     case OptionFullscreen: ChangeWindow(false); break;
@@ -188,17 +209,42 @@ void DrawServerLatency(unsigned colour) {
     DrawFormatWithFont(490, y, colour, FontSet.PlayTitleFont, "server: no figure");
 }
 
-void Draw() {
-  DrawOptionsBackground();
-  const unsigned white = MakeColor(255, 255, 255);
-  const unsigned chosen = MakeColor(126, 206, 244);
-  const unsigned dim = MakeColor(150, 150, 170);
+// The second page: the play options, and the time a note is seen with them.
+void DrawPlayPage(unsigned white, unsigned chosen, unsigned dim) {
+  const PlayOptions& options = PlayerSettings.Play;
+  DrawTextWithFont(200, 64, "Left, Right: change", dim, FontSet.PlayTitleFont, 0, 0);
+  const int font = FontSet.CounterFont;
+  for (int entry = OptionSpeed; entry < OptionCount; ++entry) {
+    const int y = 84 + 24 * (entry - OptionSpeed);
+    const unsigned colour = entry == Cursor ? chosen : white;
+    if (entry == Cursor) DrawTextWithFont(24, y, ">", chosen, font, 0, 0);
+    std::string label, value;
+    switch (entry) {
+      case OptionSpeed: label = "Speed"; value = SpeedText(options.SpeedQuarters) + "x"; break;
+      case OptionCoverTop: label = "Top cover"; value = std::to_string(options.CoverTop) + " px"; break;
+      case OptionCoverBottom: label = "Bottom cover"; value = std::to_string(options.CoverBottom) + " px"; break;
+      default: label = "Lift"; value = std::to_string(options.Lift) + " px"; break;
+    }
+    DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
+    DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());
+  }
+  const int y = 84 + 24 * (OptionCount - OptionSpeed) + 12;
+  DrawFormatWithFont(44, y, white, FontSet.PlayTitleFont, "A note is seen for %d ms.", VisibleMilliseconds(options));
+  const char* const help[] = {"In a play: Up and Down change the speed,",
+                              "Left and Right move the top cover, the bottom cover or the lift,",
+                              "F1 choosing which. On song select: F5 and F6 change the speed."};
+  for (int line = 0; line < 3; ++line)
+    DrawTextWithFont(44, y + 22 + 18 * line, help[line], dim, FontSet.PlayTitleFont, 0, 0);
+}
+
+// The first page: the controls, the sound and the window.
+void DrawControlsPage(unsigned white, unsigned chosen, unsigned dim) {
   DrawTextWithFont(200, 64, "key", dim, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(330, 64, "pad", dim, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(470, 64, "controller", dim, FontSet.PlayTitleFont, 0, 0);
   const ControlSettings& controls = PlayerSettings.Controls;
   const WindowSettings& window = PlayerSettings.Window;
-  for (int entry = 0; entry < OptionCount; ++entry) {
+  for (int entry = 0; entry < OptionPages[1]; ++entry) {
     const int y = 84 + 24 * entry;
     const unsigned colour = entry == Cursor ? chosen : white;
     const int font = FontSet.CounterFont;
@@ -224,14 +270,27 @@ void Draw() {
     DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
     DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());
   }
+}
+
+void Draw() {
+  DrawOptionsBackground();
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned chosen = MakeColor(126, 206, 244);
+  const unsigned dim = MakeColor(150, 150, 170);
+  DrawTextWithFont(44, 64, PageOf(Cursor) == 0 ? "PgDn: play" : "PgUp: controls", dim, FontSet.PlayTitleFont, 0, 0);
+  if (PageOf(Cursor) == 1) {
+    DrawPlayPage(white, chosen, dim);
+  } else {
+    DrawControlsPage(white, chosen, dim);
+    DrawSoundDevice(dim);
+    DrawServerLatency(dim);
+  }
   if (!Message.empty()) DrawFormatWithFont(44, 424, white, FontSet.PlayTitleFont, "%s", Message.c_str());
   // Under it, for the rest of the run: where the settings file that couldn't be read was kept.
   if (const std::string& aside = SettingsSetAside(); !aside.empty()) {
     const std::string line = "Unreadable settings file kept as " + Utf8ToCp932(aside.substr(aside.rfind('/') + 1));
     DrawTextWithFont(44, 446, line.c_str(), MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
   }
-  DrawSoundDevice(dim);
-  DrawServerLatency(dim);
 }
 
 }  // namespace
@@ -240,7 +299,7 @@ void OpenOptions() {
   Cursor = 0;
   LaneWaiting = 0;
   Message.clear();
-  OffsetUnsaved = false;
+  Unsaved = false;
   AskServerAgain = true;
   SceneId = SceneOptions;
 }
@@ -264,6 +323,8 @@ void RunOptionsScene() {
     if (LaneWaiting) Message.clear();
     LaneWaiting = 0;
     Cursor = (Cursor + (up ? OptionCount - 1 : 1)) % OptionCount;
+  } else if (KeyHoldTable[KeyPageDown] == 1 || KeyHoldTable[KeyPageUp] == 1) {
+    Cursor = OptionPages[1 - PageOf(Cursor)];
   } else if (KeyHoldTable[KeyBackspace] == 1 || KeyHoldTable[KeyF1] == 1) {
     SceneId = SceneTitle;
   } else if (KeyHoldTable[KeyEnter] == 1) {
@@ -273,9 +334,9 @@ void RunOptionsScene() {
   } else if (PressedOrRepeated(KeyRight)) {
     ChangeEntry(1);
   }
-  // The offset is written once the key that changes it is let go.
-  if (OffsetUnsaved && KeyHoldTable[KeyLeft] == 0 && KeyHoldTable[KeyRight] == 0) {
-    OffsetUnsaved = false;
+  // The offset and the play options are written once the key that changes them is let go.
+  if (Unsaved && KeyHoldTable[KeyLeft] == 0 && KeyHoldTable[KeyRight] == 0) {
+    Unsaved = false;
     Save();
   }
   if (SceneId == SceneOptions) Draw();

@@ -1,6 +1,6 @@
-// The options screen, opened from the title with F1: each lane's key and buttons, the sound
-// offset, its calibration, the window's scaling and fullscreen. Every change is written to the
-// player's settings file at once.
+// The options screen, opened from the title with F1: on its first page each lane's key and
+// buttons, the sound offset, its calibration, the window's scaling and fullscreen; on its second
+// the play options. Every change is written to the player's settings file at once.
 #pragma once
 #include <string>
 
@@ -11,11 +11,13 @@ constexpr int OptionCalibrate = 10;
 constexpr int OptionScaling = 11;
 constexpr int OptionFullscreen = 12;
 constexpr int OptionDefaultControls = 13;
-constexpr int OptionCount = 14;
-
-// Frames a held Left or Right waits before it repeats, and then the frames between repeats.
-constexpr int OptionRepeatAfter = 30;
-constexpr int OptionRepeatEvery = 3;
+constexpr int OptionSpeed = 14;  // the second page, the play's
+constexpr int OptionCoverTop = 15;
+constexpr int OptionCoverBottom = 16;
+constexpr int OptionLift = 17;
+constexpr int OptionCount = 18;
+// The first entry of each page; Page Up and Page Down go to the other page's.
+constexpr int OptionPages[] = {OptionLane1, OptionSpeed};
 
 // Shows the options screen from the next frame, its cursor on the first entry.
 void OpenOptions();

@@ -9,6 +9,7 @@
 #include "scenes/play_input.h"
 #include "scenes/play_state.h"
 #include "scenes/select_scene.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 
 namespace {
@@ -76,8 +77,10 @@ void DrawPlayDisplay() {
   DrawDifficultyAndLevel();
   DrawPlayTitle();
 
+  // The bars light the band, raised with it by the lift.
+  const int barY = 373 - PlayerSettings.Play.Lift;
   for (int lane = 1; lane <= LaneCount; ++lane)
-    if (LaneHoldCount(lane) >= 1) DrawImage(KeyBarX[lane - 1], 373, ImageSet.KeyBar, 1);
+    if (LaneHoldCount(lane) >= 1) DrawImage(KeyBarX[lane - 1], barY, ImageSet.KeyBar, 1);
 
   for (const KeyLabel& label : KeyLabels)
     DrawTextWithFont(label.X, label.Y, label.Text, white, FontSet.MainFont, 0, 0);

@@ -8,8 +8,11 @@
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
+#include "scenes/lane_covers.h"
+#include "scenes/note_height.h"
 #include "scenes/play_display.h"
 #include "scenes/play_input.h"
+#include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
 #include "scenes/result_scene.h"
@@ -39,6 +42,43 @@ bool SpawnsNow(int slot) {
   return slot < PlayState.NoteCount && PlayState.NoteFrame[slot] == PlayState.FrameCounter;
 }
 
+// The options of this frame, as the notes are drawn with them.
+NoteView View;
+
+void DrawNote(int lane, int fallen) {
+  const int y = DrawnHeight(View, fallen);
+  if (NoteShows(View, y)) DrawImage(16 + 45 * (lane - 1), y - NotePictureAbove, ImageSet.*NotePicture[lane - 1], 1);
+}
+
+// Below 1x a note comes into view before it spawns: it is drawn where it will have fallen from,
+// by the frames until the spawning below spawns it (one a frame, a tie putting the rest a frame
+// late, a note back in time never). Drawn newest first, under the spawned notes.
+void DrawNotesBeforeTheySpawn() {
+  if (DrawnHeight(View, -NoteStep) < View.ShowsFrom) return;
+  static int slots[MaxChartNotes], falls[MaxChartNotes];
+  int count = 0;
+  long long frames = 0;  // until the slot spawns: 0, at the end of this frame
+  int previous = PlayState.FrameCounter;
+  for (int slot = PlayState.NewestNote + 1; slot < PlayState.NoteCount; ++slot) {
+    const int frame = PlayState.NoteFrame[slot];
+    if (frame < previous) break;
+    frames += slot == PlayState.NewestNote + 1 ? frame - previous : std::max(1, frame - previous);
+    previous = frame;
+    // In each frame before its spawn a note stands a step higher, and the later notes higher
+    // still: the first above the top cover ends the walk (one under the bottom cover is passed
+    // over when drawn). A note a million frames off is out of view at any speed.
+    if (frames > 1000000) break;
+    const int fallen = -NoteStep * static_cast<int>(frames + 1);
+    if (DrawnHeight(View, fallen) < View.ShowsFrom) break;
+    slots[count] = slot;
+    falls[count++] = fallen;
+  }
+  while (count-- > 0) {
+    const int lane = PlayState.NoteLane[slots[count]];
+    if (LaneExists(lane)) DrawNote(lane, falls[count]);
+  }
+}
+
 }  // namespace
 
 double SoundStartAfter(int musicDelay) {
@@ -54,7 +94,7 @@ void StepNote(int slot) {
   const int lane = PlayState.NoteLane[slot];
   const int y = PlayState.NoteY[slot];
   // Lanes outside 1 to 9 are never drawn, but fall and are lost all the same.
-  if (LaneExists(lane)) DrawImage(16 + 45 * (lane - 1), y - 10, ImageSet.*NotePicture[lane - 1], 1);
+  if (LaneExists(lane)) DrawNote(lane, y);
   if (y > LossHeight) {
     PlayState.NoteActive[slot] = false;
     ++PlayState.MissCount;
@@ -65,14 +105,22 @@ void StepNote(int slot) {
 }
 
 void AdvancePlay() {
+  const PlayOptions& options = PlayerSettings.Play;
+  View = ViewOf(options);
   TakeLaneInput();
   DrawPlayDisplay();
-  // Newest first, so the oldest notes are drawn on top.
+  DrawNotesBeforeTheySpawn();
+  // Newest first, so the oldest notes are drawn on top. Lane marks show over the covers.
+  const bool covered = HasCovers(options);
   for (int slot = PlayState.NewestNote; slot >= 0; --slot) {
     StepNote(slot);
     const int lane = PlayState.NoteLane[slot];
     if (LaneExists(lane) && LaneHoldCount(lane) == 1) JudgeNote(slot, lane);
-    DrawLaneMark(lane);
+    if (!covered) DrawLaneMark(lane);
+  }
+  if (covered) {
+    DrawLaneCovers(options);
+    for (int lane = 1; lane <= LaneCount; ++lane) DrawLaneMark(lane);
   }
   // At most one note spawns a frame: when the next one shares its frame, the counter holds
   // and it spawns in the next frame.
@@ -86,6 +134,8 @@ void AdvancePlay() {
 void RunPlayScene() {
   const SongRecord& song = SongCatalogue.Records[SongCursor];
   DrawImage(0, 0, ImageSet.PlayBackground, 1);
+  TakePlayOptionKeys();
+  DrawLiftedBand(PlayerSettings.Play);
   if (AwaitingFirstPlayFrame) {
     PlayStartTime = NowMilliseconds();
     AwaitingFirstPlayFrame = false;
@@ -106,6 +156,7 @@ void RunPlayScene() {
   if (MusicStarted)
     KeepSoundInStep(song.SoundHandle, elapsed - startAfter);
   AdvancePlay();
+  DrawPlayOptionChange();
   // A replay ends at the frame its play ended, whatever its sound does.
   if (Replaying()) {
     DrawTextWithFont(24, 412, "REPLAY", MakeColor(231, 46, 40), FontSet.MainFont, 0, 0);

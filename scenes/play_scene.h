@@ -6,7 +6,8 @@
 void RunPlayScene();
 // One step of the timeline: the display, the walk over the spawned notes, the next spawn.
 void AdvancePlay();
-// Draws the note in slot and moves it 4 px down, or loses it once it is past the bottom.
+// Draws the note in slot where the play options have it (scenes/note_height.h) and moves it 4 px
+// down, or loses it once it is past the bottom.
 void StepNote(int slot);
 // Milliseconds after the play's first frame at which the song's sound is started: the chart's
 // delay, less the player's sound offset. Where the offset makes it fall below 0, the sound starts

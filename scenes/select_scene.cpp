@@ -10,6 +10,7 @@
 #include "scenes/difficulty.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
 #include "scenes/song_drop.h"
@@ -240,6 +241,7 @@ void RunSelectScene() {
   RunSongDrops();
   const bool searching = TakeSearchKeys();
   TakeListKeys();
+  TakeSelectSpeedKeys();
   KeepTitlesNear(SongCursor);
   PlayPreview();
   UpdateSongWheel();
@@ -249,6 +251,7 @@ void RunSelectScene() {
     DrawRecords();
   }
   DrawListState();
+  DrawSelectPlayOptions();
 
   const int chosen = ChosenDifficulty();
   if (chosen != DifficultyCursor) {

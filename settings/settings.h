@@ -7,6 +7,7 @@
 
 #include "settings/control_settings.h"
 #include "settings/ini_text.h"
+#include "settings/play_options.h"
 
 enum class ScalingStyle { Smooth, Sharp };
 
@@ -28,6 +29,7 @@ struct Settings {
   // know (other sections, other keys) and writes the known ones with the values above.
   std::vector<SettingsEntry> Entries;
   ControlSettings Controls;  // [controls] lane1 to lane9, and [sound] offset
+  PlayOptions Play;          // [play]
 };
 
 // The game's settings, read at start-up.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_writing.h"
 #include "settings/ini_text.h"
@@ -145,7 +146,7 @@ bool ParseScaling(std::string_view text, ScalingStyle& scaling) {
 }
 
 // The sections the game knows, in the order it writes them, and their keys.
-const char* const KnownSections[] = {"window", "controls", "sound"};
+const char* const KnownSections[] = {"window", "controls", "sound", "play"};
 const char* const WindowKeys[] = {"width", "height", "maximised", "fullscreen", "scaling"};
 const char* const LaneKeys[LaneCount] = {"lane1", "lane2", "lane3", "lane4", "lane5",
                                          "lane6", "lane7", "lane8", "lane9"};
@@ -169,6 +170,7 @@ bool IsKnownKey(const IniEntry& entry) {
   const std::string_view section = entry.Section, key = entry.Key;
   if (SameLetterCaseAside(section, "window")) return IndexOf(key, WindowKeys) >= 0;
   if (SameLetterCaseAside(section, "controls")) return IndexOf(key, LaneKeys) >= 0;
+  if (SameLetterCaseAside(section, "play")) return IsPlayKey(key);
   return SameLetterCaseAside(section, "sound") && SameLetterCaseAside(key, "offset");
 }
 
@@ -176,6 +178,7 @@ bool IsKnownKey(const IniEntry& entry) {
 bool ReadKnownValue(const IniEntry& entry, Settings& settings) {
   const std::string_view key = entry.Key;
   WindowSettings& window = settings.Window;
+  if (SameLetterCaseAside(entry.Section, "play")) return ReadPlayValue(key, entry.Value, settings.Play);
   if (const int lane = IndexOf(key, LaneKeys); lane >= 0)
     return ReadLaneText(entry.Value, settings.Controls.Lanes[lane]);
   if (SameLetterCaseAside(key, "offset")) {
@@ -216,6 +219,7 @@ std::string SettingsText(const Settings& settings) {
   for (int lane = 0; lane < LaneCount; ++lane)
     lines.push_back({"controls", LaneKeys[lane], LaneText(settings.Controls.Lanes[lane])});
   lines.push_back({"sound", "offset", std::to_string(settings.Controls.SoundOffset)});
+  for (IniEntry& entry : PlayEntries(settings.Play)) lines.push_back(std::move(entry));
   for (const IniEntry& entry : settings.Entries) {
     if (entry.Section.empty()) continue;
     if (const char* known = KnownSection(entry.Section)) {

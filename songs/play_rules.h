@@ -32,6 +32,8 @@ constexpr int KeyF2 = 0x3C;        // the next order of the song list
 constexpr int KeyF3 = 0x3D;        // the search line, opened and closed
 constexpr int KeyPageUp = 0xC9;    // the pack before
 constexpr int KeyPageDown = 0xD1;  // the next pack
+constexpr int KeyF5 = 0x3F;        // a slower scroll speed
+constexpr int KeyF6 = 0x40;        // a faster scroll speed
 
 // The play's timeline counts frames, 60 a second. A chart time in seconds is the frame
 // floor(t x 60 + 0.5), halves up; a time with no frame in range (huge, infinite, not a number)

@@ -705,6 +705,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"good\": 0,\n"
        "  \"miss\": 0,\n"
        "  \"rank\": \"C\",\n"
+       "  \"speed\": 1,\n"
+       "  \"visible_ms\": 1567,\n"
        "  \"notes\": [\n"
        "    {\"slot\": 0, \"lane\": 1, \"note_frame\": 0, \"spawned_at\": 1, \"result\": \"DROPPED\", "
        "\"at\": null},\n"
@@ -721,6 +723,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"good\": 0,\n"
        "  \"miss\": 0,\n"
        "  \"rank\": \"C\",\n"
+       "  \"speed\": 1,\n"
+       "  \"visible_ms\": 1567,\n"
        "  \"notes\": []\n"
        "}\n"},
   };
@@ -856,7 +860,7 @@ TEST(ChartTool, HelpAndVersionOnStandardOutput) {
   };
   const HelpCase cases[] = {
       {" --help", {"inspect", "list", "autoplay", "import-midi", "--version"}},
-      {" autoplay --help", {"CHART_FILE", "DIFFICULTY", "--length", "--offset", "--press"}},
+      {" autoplay --help", {"CHART_FILE", "DIFFICULTY", "--length", "--offset", "--speed", "--press"}},
       {" list --help", {"GAME_FOLDER", "--songs"}},
       {" import-midi -h",
        {"SONG.mid", "--title", "--track", "--pitches", "--onset", "--lead-in", "--latency",
@@ -903,6 +907,38 @@ TEST(Autoplay, PerfectTimingPressesTheMiddleOfEachWindow) {
   EXPECT_EQ("B", play["rank"].Text);
   EXPECT_EQ(1, play["miss"].Int());
   EXPECT_EQ(164, play["frames"].Int()) << "the play ends once every note has settled";
+}
+
+TEST(Autoplay, TheSpeedMovesPicturesOnlyAndSaysHowLongANoteIsSeen) {
+  const std::string chart = "T\n1 2 3\n0\nBASIC\n0,1\n0,7\n1,12\n0.5,3\n2,9\n2.05,9\n";
+  const std::vector<std::string> fates = Fates(Autoplay(chart, {}));
+  const struct {
+    int Quarters;
+    const char* Speed;
+    int VisibleMs;
+  } cases[] = {{1, "0.25", 6267}, {4, "1", 1567}, {10, "2.5", 627}, {16, "4", 392}};
+  for (const auto& c : cases) {
+    AutoplayOptions options;
+    options.SpeedQuarters = c.Quarters;
+    const Json play = Autoplay(chart, options);
+    EXPECT_EQ(fates, Fates(play)) << c.Speed;
+    EXPECT_EQ(c.Speed, play["speed"].Text) << c.Speed;
+    EXPECT_EQ(c.VisibleMs, play["visible_ms"].Int()) << c.Speed;
+  }
+#ifdef KORUNDEL_CHART_TOOL
+  TempFolder folder;
+  const std::string command = std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
+                              folder.Write("chart.txt", chart) + "' basic --speed ";
+  const ToolRun run = RunCommand(command + "3");
+  ASSERT_EQ(0, run.Code);
+  EXPECT_EQ(fates, Fates(ParseJson(run.Out)));
+  EXPECT_EQ(522, ParseJson(run.Out)["visible_ms"].Int());
+  for (const char* bad : {"0", "4.25", "1.1", "fast", "-1", ""}) {
+    const ToolRun refused = RunCommand(command + "'" + bad + "' 2>&1");
+    EXPECT_EQ(2, refused.Code) << bad;
+    EXPECT_EQ("korundel-chart: --speed takes 0.25 to 4 in steps of 0.25\n", refused.Out) << bad;
+  }
+#endif
 }
 
 TEST(Autoplay, GivenPressesAreTheOnlyOnes) {

@@ -3,14 +3,12 @@
 #include "settings/control_settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "tests/settings_file_fixture.h"
 
 namespace {
 
@@ -94,31 +92,7 @@ TEST(Controls, EveryNamedKeyAndButtonReadsBackByItsName) {
   EXPECT_EQ(-1, ButtonFromName("button 1x"));
 }
 
-class ControlsFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korundel-controls-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Folder = pattern;
-    Path = Folder + "/settings.ini";
-  }
-  void TearDown() override {
-    unlink(Path.c_str());
-    rmdir(Folder.c_str());
-  }
-
-  // Reads a file of these bytes; what went to standard error in err.
-  Settings Read(const std::string& bytes, std::string& err) {
-    std::ofstream(Path, std::ios::binary) << bytes;
-    Settings settings;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(ReadSettings(Path, settings));
-    err = testing::internal::GetCapturedStderr();
-    return settings;
-  }
-
-  std::string Folder, Path;
-};
+class ControlsFileTest : public SettingsFileFixture {};
 
 TEST_F(ControlsFileTest, BoundControlsAndTheOffsetSurviveAWriteAndARead) {
   Settings settings;

@@ -9,6 +9,7 @@
 #include "scenes/game_state.h"
 #include "scenes/judgement.h"
 #include "scenes/play_input.h"
+#include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
 #include "scenes/play_timing.h"
@@ -41,5 +42,6 @@ inline void ResetGameState() {
   MusicStarted = false;
   std::fill(std::begin(LaneHitTime), std::end(LaneHitTime), 0.0);
   PlayerSettings = Settings();
+  ResetPlayOptionKeys();
   std::copy(std::begin(DefaultLaneKeys), std::end(DefaultLaneKeys), std::begin(LaneKey));
 }

@@ -165,6 +165,37 @@ TEST_F(OptionsTest, TheOffsetStepsWithRepeatsAndIsWrittenWhenTheKeyIsLetGo) {
   EXPECT_EQ(MinSoundOffset, PlayerSettings.Controls.SoundOffset);
 }
 
+TEST_F(OptionsTest, ThePlayOptionsHaveAPageOfTheirOwnWrittenWhenTheKeyIsLetGo) {
+  OpenOptionsFromTitle();
+  Frame();
+  EXPECT_EQ(std::string::npos, FakeLog("DrawFormatWithFont").find("Speed")) << "not on the first page";
+  Press(KeyUp);
+  EXPECT_EQ(OptionLift, OptionCursor()) << "Up from the first entry: the last, on the second page";
+  Press(KeyPageUp);
+  EXPECT_EQ(OptionLane1, OptionCursor());
+  Press(KeyPageDown);
+  EXPECT_EQ(OptionSpeed, OptionCursor());
+  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(200,84,").find(",1x)")) << FakeLog("DrawFormatWithFont");
+  EXPECT_EQ(std::string::npos, FakeLog("DrawFormatWithFont").find("Lane 1")) << "nor the lanes on the second";
+  Frame({KeyRight});
+  EXPECT_EQ("", FileLine("speed")) << "not while the key is held";
+  Frame();
+  EXPECT_EQ("speed = 1.25", FileLine("speed"));
+  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(44,192,").find("A note is seen for 1253 ms."));
+  Press(KeyDown);
+  for (int frame = 0; frame < 40; ++frame) Frame({KeyRight});  // a step at once, then 4 repeats
+  Frame();
+  EXPECT_EQ("cover_top = 25", FileLine("cover_top"));
+  Press(KeyDown);
+  Press(KeyDown);
+  PlayerSettings.Play.Lift = MaxLift - 2;
+  Press(KeyRight);
+  EXPECT_EQ("lift = 300", FileLine("lift"));
+  Press(KeyLeft);
+  EXPECT_EQ("lift = 295", FileLine("lift"));
+  EXPECT_EQ(0, PlayerSettings.Play.CoverBottom);
+}
+
 TEST_F(OptionsTest, ScalingAndFullscreenChangeTheWindowAtOnce) {
   OpenOptionsFromTitle();
   MoveTo(OptionScaling);

@@ -308,19 +308,21 @@ TEST(ReadSettings, KeepsEveryEntryInTheFilesOrder) {
 
 // ---- Writing ----
 
-// The controls and sound sections as they are by default.
+// The controls, sound and play sections as they are by default.
 const std::string DefaultControlsText =
     "\n[controls]\nlane1 = S, pad L2, button 1\nlane2 = D, pad L1, button 2\n"
     "lane3 = F, pad left, button 3\nlane4 = G, pad up, button 4\n"
     "lane5 = Space, pad right, pad square, button 5\nlane6 = H, pad triangle, button 6\n"
     "lane7 = J, pad circle, button 7\nlane8 = K, pad R1, button 8\nlane9 = L, pad R2, button 9\n"
-    "\n[sound]\noffset = 0\n";
+    "\n[sound]\noffset = 0\n"
+    "\n[play]\nspeed = 1\ncover_top = 0\ncover_bottom = 0\nlift = 0\n";
 const std::string DefaultControlsEntries =
     "controls/lane1=S, pad L2, button 1 | controls/lane2=D, pad L1, button 2 | "
     "controls/lane3=F, pad left, button 3 | controls/lane4=G, pad up, button 4 | "
     "controls/lane5=Space, pad right, pad square, button 5 | "
     "controls/lane6=H, pad triangle, button 6 | controls/lane7=J, pad circle, button 7 | "
-    "controls/lane8=K, pad R1, button 8 | controls/lane9=L, pad R2, button 9 | sound/offset=0";
+    "controls/lane8=K, pad R1, button 8 | controls/lane9=L, pad R2, button 9 | sound/offset=0 | "
+    "play/speed=1 | play/cover_top=0 | play/cover_bottom=0 | play/lift=0";
 
 // [library] songs, which the player writes by hand: every song, the first 30, or the folder's
 // own rule (the player's folder lists all, a game folder 30).
@@ -491,7 +493,7 @@ TEST(WriteSettings, WritesOnlyEntriesThatReadBackTheSame) {
     EXPECT_TRUE(ReadSettings(path, read)) << c.Name;
     EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.Name;
     std::erase_if(read.Entries, [](const SettingsEntry& e) {
-      return e.Section == "window" || e.Section == "controls" || e.Section == "sound";
+      return e.Section == "window" || e.Section == "controls" || e.Section == "sound" || e.Section == "play";
     });
     EXPECT_EQ(Describe(c.Kept ? std::vector{c.Entry, after} : std::vector{after}),
               Describe(read.Entries))

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "scenes/game_state.h"
 #include "scenes/judgement.h"
+#include "scenes/note_height.h"
 #include "scenes/play_input.h"
 #include "scenes/play_scene.h"
 #include "scenes/play_state.h"
@@ -138,15 +139,20 @@ std::string RunHeadlessPlay(SongRecord& song, const HeadlessSong& how, bool pres
                    {"good", PlayState.GoodCount},
                    {"miss", PlayState.MissCount},
                    {"rank", RankLetter(PlayState.Score)},
+                   {"speed", PlayerSettings.Play.SpeedQuarters / double(NormalSpeedQuarters)},
+                   {"visible_ms", VisibleMilliseconds(PlayerSettings.Play)},
                    {"notes", notes}});
 }
 
-// A fresh recording platform with one song in the catalogue, its chart not yet read.
-SongRecord& OneSongCatalogue(int offsetMs, int difficulty) {
+// A fresh recording platform with one song in the catalogue, its chart not yet read, played at
+// that speed without covers or lift.
+SongRecord& OneSongCatalogue(int offsetMs, int difficulty, int speedQuarters = NormalSpeedQuarters) {
   FakeReset();
   FakeSetRecording(false);
   PlatformInit();
   PlayerSettings.Controls.SoundOffset = offsetMs;
+  PlayerSettings.Play = PlayOptions{};
+  PlayerSettings.Play.SpeedQuarters = speedQuarters;
   SongRecord& song = SongCatalogue.Records[0];
   ResetSongRecord(song);
   SongCatalogue.SongCount = 1;
@@ -158,7 +164,7 @@ SongRecord& OneSongCatalogue(int offsetMs, int difficulty) {
 }  // namespace
 
 std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options) {
-  SongRecord& song = OneSongCatalogue(options.OffsetMs, options.Difficulty);
+  SongRecord& song = OneSongCatalogue(options.OffsetMs, options.Difficulty, options.SpeedQuarters);
   ReadChartFile(song, chartPath, nullptr);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   PlayLevel = song.Levels[options.Difficulty];

@@ -7,6 +7,7 @@
 
 #include "records/chart_key.h"
 #include "records/replay_code.h"
+#include "settings/play_options.h"
 #include "songs/play_rules.h"
 
 // The longest play autoplay simulates, ten hours at 60 frames a second: every play stops at
@@ -20,12 +21,13 @@ struct AutoplayOptions {
                               // AutoplayMaxSeconds; < 0: until every note is graded, lost or can
                               // never spawn
   int OffsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
+  int SpeedQuarters = NormalSpeedQuarters;  // the scroll speed, which moves pictures only
   bool PressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
   std::vector<std::pair<int, int>> Presses;  // (lane, play frame from 1) when PressGiven
 };
 
-// The play of the chart file at chartPath as one JSON object: frames, score, counters, rank and
-// the fate of every note.
+// The play of the chart file at chartPath as one JSON object: frames, score, counters, rank, the
+// scroll speed and the milliseconds a note is seen at it, and the fate of every note.
 std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options);
 
 // A stored play run again by the same play code: its notes as the play met them, its presses and

@@ -33,6 +33,7 @@
 #include "platform/file_writing.h"
 #include "records/records_db.h"
 #include "settings/control_settings.h"
+#include "settings/play_options.h"
 #include "settings/user_folders.h"
 #include "songs/catalogue.h"
 #include "songs/song_record.h"
@@ -51,7 +52,7 @@ constexpr const char* Usage =
     "usage: korundel-chart inspect CHART_FILE\n"
     "       korundel-chart list [GAME_FOLDER] [--songs all|30]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
-    "                      [--offset MS]\n"
+    "                      [--offset MS] [--speed 0.25..4]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
@@ -197,6 +198,8 @@ struct AutoplayCommand {
   std::string LengthText;
   CLI::Option* Offset = nullptr;
   std::string OffsetText;
+  CLI::Option* Speed = nullptr;
+  std::string SpeedText;
   std::vector<std::string> Presses;
 
   void Add(CLI::App& tool) {
@@ -220,6 +223,9 @@ struct AutoplayCommand {
                                  "The player's sound offset, " + std::to_string(MinSoundOffset) +
                                      " to " + std::to_string(MaxSoundOffset))
                  ->type_name("MS");
+    Speed = Command->add_option("--speed", SpeedText, "The scroll speed, 0.25 to 4 in steps of 0.25 "
+                                "(1: 4 pixels a frame); it moves the notes' pictures, never a grade")
+                ->type_name("SPEED");
     Takes(Command->add_option("--press", Presses, "Taps exactly these lanes in these play frames "
                               "(from 1), and no others; may be given again"),
           "LANE:FRAME,... with frames from 1",
@@ -249,6 +255,11 @@ struct AutoplayCommand {
                       " to " + std::to_string(MaxSoundOffset));
       }
       options.OffsetMs = static_cast<int>(ms);
+    }
+    if (*Speed) {
+      PlayOptions play;
+      if (!ReadPlayValue("speed", SpeedText, play)) return Refuse("--speed takes 0.25 to 4 in steps of 0.25");
+      options.SpeedQuarters = play.SpeedQuarters;
     }
     options.PressGiven = !Presses.empty();
     for (const std::string& list : Presses) ParsePresses(list, options.Presses);

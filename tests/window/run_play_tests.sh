@@ -213,6 +213,23 @@ case_rebound_lane() {
     --lane-key 1 a 4 --perfect-shot 1 "$game/img/little/perfect.png"
 }
 
+# The absence song at 3x with a top cover of 150 px, set in the settings file: every key timed for
+# PERFECT scores what autoplay scores at that speed, and song select showed the speed and the
+# 314 ms a note is seen.
+case_speed_and_cover() {
+  make_absence_folder || { REASON="could not make the test song"; return 1; }
+  local game="$CASE_DIR/game" length
+  mkdir -p "$XDG_CONFIG_HOME/korundel" &&
+    printf '[play]\nspeed = 3\ncover_top = 150\n' >"$XDG_CONFIG_HOME/korundel/settings.ini" || return 1
+  length=$(song_seconds "$game/music/absence.mp3") || { REASON="mpg123 decoded nothing of the test song"; return 1; }
+  (cd "$game" && "$CHART_BIN" autoplay txt/absence.txt extreme --length "$length" --speed 3) >"$CASE_DIR/autoplay.json" ||
+    { REASON="autoplay of txt/absence.txt failed"; return 1; }
+  start_logged_game
+  wait_for_window && focus "$GAME_WIN" || return 1
+  drive "${length%.*}" --song-index 0 --difficulty extreme --title "Absence Test" --level 3 || return 1
+  text_shown 340 399 "SPEED 3x  314 ms" || { REASON="song select never showed SPEED 3x  314 ms"; return 1; }
+}
+
 # A two-second song of one tone with three notes, in a game folder of its own.
 make_short_folder() {
   local game="$CASE_DIR/game"
@@ -362,6 +379,8 @@ run_play_case "a demo chart played with every key timed for PERFECT scores what 
 run_play_case "an absence in the middle of a play: the game, its song and its clock stand still" case_absence
 run_play_case "F11 four times in a play, under a window manager: every tap in its frame, the result autoplay's" \
   case_fullscreen_in_play
+run_play_case "a play at 3x with a top cover, every key timed for PERFECT, scores what autoplay scores at that speed" \
+  case_speed_and_cover
 run_play_case "lane 1 bound to A on the options screen: kept after a restart, and the play takes A with a PERFECT mark" \
   case_rebound_lane
 run_play_case "a song added from a WAV file, its sound the WAV itself, played with every key timed for PERFECT scores what autoplay scores" \

@@ -178,11 +178,13 @@ BeatGrid FitBeatGrid(const std::vector<double>& trackedBeats, const std::vector<
   // fitted near the first tempo the tracker held for long (a short intro it found no beat in
   // doesn't count), and a short stretch can't keep it from the song.
   if (stretches.size() > 1) {
+    std::vector<std::vector<GridOnset>> near;  // each stretch's onsets
     std::vector<double> own;
     double total = 0;
     for (const Stretch& stretch : stretches) {
       const Fit& fit = stretch.Beat;
-      own.push_back(ScoreAt(onsetsIn(stretch.From, stretch.To, fit.Period), fit.Period, fit.Phase));
+      near.push_back(onsetsIn(stretch.From, stretch.To, fit.Period));
+      own.push_back(ScoreAt(near.back(), fit.Period, fit.Phase));
       total += own.back();
     }
     size_t held = 0;
@@ -190,10 +192,8 @@ BeatGrid FitBeatGrid(const std::vector<double>& trackedBeats, const std::vector<
     const double from = stretches.front().From, to = stretches.back().To;
     const Fit whole = fitIn(from, to, stretches[held].Beat.Period, stretches[held].Beat.Phase);
     bool fits = true;
-    for (size_t s = 0; s < stretches.size() && fits; ++s) {
-      const std::vector<GridOnset> near = onsetsIn(stretches[s].From, stretches[s].To, stretches[s].Beat.Period);
-      fits = ScoreAt(near, whole.Period, whole.Phase) >= WholeSongShare * own[s] - ShortStretchShare * total;
-    }
+    for (size_t s = 0; s < stretches.size() && fits; ++s)
+      fits = ScoreAt(near[s], whole.Period, whole.Phase) >= WholeSongShare * own[s] - ShortStretchShare * total;
     if (fits) stretches = {{from, to, whole}};
   }
   for (const Stretch& stretch : stretches) {

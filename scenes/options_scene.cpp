@@ -133,7 +133,14 @@ constexpr PlayEntry PlayEntries[] = {
     {OptionCoverTop, &PlayOptions::CoverTop, CoverStep, 0, MaxCoverTop},
     {OptionCoverBottom, &PlayOptions::CoverBottom, CoverStep, 0, MaxCoverBottom},
     {OptionLift, &PlayOptions::Lift, CoverStep, 0, MaxLift},
+    {OptionEarlyLateMs, &PlayOptions::EarlyLateMs, 1, 0, MaxEarlyLateMs},
 };
+
+// A choice among count values, one step on, round.
+template <typename Choice>
+void StepChoice(Choice& choice, int step, int count) {
+  choice = static_cast<Choice>((static_cast<int>(choice) + step % count + count) % count);
+}
 
 void ChangeEntry(int step) {
   ControlSettings& controls = PlayerSettings.Controls;
@@ -143,7 +150,11 @@ void ChangeEntry(int step) {
     value = std::clamp(value + step * entry.Step, entry.Minimum, entry.Maximum);
     Unsaved = true;
   }
+  PlayOptions& play = PlayerSettings.Play;
   switch (Cursor) {
+    case OptionLaneOrder: StepChoice(play.Lanes, step == 0 ? 1 : step, 4); Unsaved = true; break;
+    case OptionPacemaker: StepChoice(play.Pace, step == 0 ? 1 : step, 5); Unsaved = true; break;
+    case OptionEarlyLate: play.EarlyLate = !play.EarlyLate; Unsaved = true; break;
     case OptionSoundOffset:
       if (step == 0) break;
       controls.SoundOffset = std::clamp(controls.SoundOffset + step, MinSoundOffset, MaxSoundOffset);
@@ -223,7 +234,11 @@ void DrawPlayPage(unsigned white, unsigned chosen, unsigned dim) {
       case OptionSpeed: label = "Speed"; value = SpeedText(options.SpeedQuarters) + "x"; break;
       case OptionCoverTop: label = "Top cover"; value = std::to_string(options.CoverTop) + " px"; break;
       case OptionCoverBottom: label = "Bottom cover"; value = std::to_string(options.CoverBottom) + " px"; break;
-      default: label = "Lift"; value = std::to_string(options.Lift) + " px"; break;
+      case OptionLift: label = "Lift"; value = std::to_string(options.Lift) + " px"; break;
+      case OptionLaneOrder: label = "Lanes"; value = LaneOrderName(options.Lanes); break;
+      case OptionEarlyLate: label = "FAST/SLOW"; value = options.EarlyLate ? "on" : "off"; break;
+      case OptionEarlyLateMs: label = "  shown from"; value = std::to_string(options.EarlyLateMs) + " ms"; break;
+      default: label = "Pacemaker"; value = PacemakerName(options.Pace); break;
     }
     DrawFormatWithFont(44, y, colour, font, "%s", label.c_str());
     DrawFormatWithFont(200, y, colour, font, "%s", value.c_str());

@@ -15,7 +15,11 @@ constexpr int OptionSpeed = 14;  // the second page, the play's
 constexpr int OptionCoverTop = 15;
 constexpr int OptionCoverBottom = 16;
 constexpr int OptionLift = 17;
-constexpr int OptionCount = 18;
+constexpr int OptionLaneOrder = 18;
+constexpr int OptionEarlyLate = 19;
+constexpr int OptionEarlyLateMs = 20;
+constexpr int OptionPacemaker = 21;
+constexpr int OptionCount = 22;
 // The first entry of each page; Page Up and Page Down go to the other page's.
 constexpr int OptionPages[] = {OptionLane1, OptionSpeed};
 

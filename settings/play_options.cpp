@@ -5,7 +5,14 @@
 
 namespace {
 
-// Every key but speed is a whole number of pixels from 0 to its maximum.
+constexpr const char* LaneOrderNames[] = {"off", "mirror", "random", "s-random"};
+constexpr const char* PacemakerNames[] = {"off", "best", "S", "A", "B"};
+constexpr const char* OffOn[] = {"off", "on"};
+
+// The keys whose value is one of a few names.
+constexpr const char* NamedKeys[] = {"lanes", "early_late", "pacemaker"};
+
+// The keys whose value is a whole number from 0 to its maximum: pixels, or the ms of early and late.
 struct PixelKey {
   const char* Name;
   int PlayOptions::*Field;
@@ -15,7 +22,16 @@ constexpr PixelKey PixelKeys[] = {
     {"cover_top", &PlayOptions::CoverTop, MaxCoverTop},
     {"cover_bottom", &PlayOptions::CoverBottom, MaxCoverBottom},
     {"lift", &PlayOptions::Lift, MaxLift},
+    {"early_late_ms", &PlayOptions::EarlyLateMs, MaxEarlyLateMs},
 };
+
+// Which of names value is, letter case aside; -1 for none.
+template <size_t N>
+int NameIndex(const char* const (&names)[N], std::string_view value) {
+  for (size_t i = 0; i < N; ++i)
+    if (SameLetterCaseAside(value, names[i])) return static_cast<int>(i);
+  return -1;
+}
 
 // A decimal number without a sign ("2", "0.75", ".5", "1.50") as a whole number of quarters;
 // false for anything else and for a number that is not a whole number of quarters.
@@ -55,8 +71,19 @@ std::string SpeedText(int quarters) {
   return std::to_string(quarters / 4) + fractions[quarters % 4];
 }
 
+const char* LaneOrderName(LaneOrder order) { return LaneOrderNames[static_cast<int>(order)]; }
+const char* PacemakerName(Pacemaker pace) { return PacemakerNames[static_cast<int>(pace)]; }
+
+bool LaneOrderFromName(std::string_view name, LaneOrder& order) {
+  const int index = NameIndex(LaneOrderNames, name);
+  if (index >= 0) order = static_cast<LaneOrder>(index);
+  return index >= 0;
+}
+
 bool IsPlayKey(std::string_view key) {
   if (SameLetterCaseAside(key, "speed")) return true;
+  for (const char* named : NamedKeys)
+    if (SameLetterCaseAside(key, named)) return true;
   for (const PixelKey& known : PixelKeys)
     if (SameLetterCaseAside(key, known.Name)) return true;
   return false;
@@ -69,6 +96,17 @@ bool ReadPlayValue(std::string_view key, std::string_view value, PlayOptions& op
     options.SpeedQuarters = static_cast<int>(number);
     return true;
   }
+  if (SameLetterCaseAside(key, "lanes")) return LaneOrderFromName(value, options.Lanes);
+  if (SameLetterCaseAside(key, "early_late")) {
+    const int index = NameIndex(OffOn, value);
+    if (index >= 0) options.EarlyLate = index == 1;
+    return index >= 0;
+  }
+  if (SameLetterCaseAside(key, "pacemaker")) {
+    const int index = NameIndex(PacemakerNames, value);
+    if (index >= 0) options.Pace = static_cast<Pacemaker>(index);
+    return index >= 0;
+  }
   for (const PixelKey& known : PixelKeys) {
     if (!SameLetterCaseAside(key, known.Name)) continue;
     if (!ParsePixels(value, number) || number > known.Maximum) return false;
@@ -79,7 +117,14 @@ bool ReadPlayValue(std::string_view key, std::string_view value, PlayOptions& op
 }
 
 std::vector<IniEntry> PlayEntries(const PlayOptions& options) {
-  std::vector<IniEntry> entries = {{"play", "speed", SpeedText(options.SpeedQuarters)}};
-  for (const PixelKey& known : PixelKeys) entries.push_back({"play", known.Name, std::to_string(options.*known.Field)});
-  return entries;
+  return {
+      {"play", "speed", SpeedText(options.SpeedQuarters)},
+      {"play", "lanes", LaneOrderName(options.Lanes)},
+      {"play", "cover_top", std::to_string(options.CoverTop)},
+      {"play", "cover_bottom", std::to_string(options.CoverBottom)},
+      {"play", "lift", std::to_string(options.Lift)},
+      {"play", "early_late", OffOn[options.EarlyLate ? 1 : 0]},
+      {"play", "early_late_ms", std::to_string(options.EarlyLateMs)},
+      {"play", "pacemaker", PacemakerName(options.Pace)},
+  };
 }

@@ -1,6 +1,6 @@
-// The options a player chooses for every play: scroll speed, lane covers and lift. They change
-// what a play draws, never how it is graded. Kept in the settings file's [play] section; a plain
-// value the records could keep beside a play.
+// The options a player chooses for every play: scroll speed, lane covers and lift, the lane order,
+// early and late shown by each grade, and a pacemaker. None changes how a note is graded. Kept in
+// the settings file's [play] section.
 #pragma once
 #include <string>
 #include <string_view>
@@ -17,16 +17,36 @@ constexpr int MaxCoverTop = 400;
 constexpr int MaxCoverBottom = 400;
 constexpr int MaxLift = 300;
 
+// Which lane a chart's note is played in: its own, its mirror image (lane 10 - L), one shuffle of
+// the lanes for the whole play, or a lane chosen for each note.
+enum class LaneOrder { Off, Mirror, Random, SRandom };
+// What the pacemaker paces the play against: nothing, the chart's best play, or a rank's score.
+enum class Pacemaker { Off, Best, RankS, RankA, RankB };
+// FAST and SLOW show for errors of at least this many ms, 0 to MaxEarlyLateMs.
+constexpr int DefaultEarlyLateMs = 8;
+constexpr int MaxEarlyLateMs = 100;
+
 struct PlayOptions {
   int SpeedQuarters = NormalSpeedQuarters;
   int CoverTop = 0;     // pixels of the lanes covered from the top: a note shows below it
   int CoverBottom = 0;  // pixels covered above the band: a note vanishes there
   int Lift = 0;         // pixels the band and the lane marks are drawn higher
+  LaneOrder Lanes = LaneOrder::Off;
+  bool EarlyLate = false;                  // FAST or SLOW and the error by each grade
+  int EarlyLateMs = DefaultEarlyLateMs;    // errors below it show nothing
+  Pacemaker Pace = Pacemaker::Off;
   bool operator==(const PlayOptions&) const = default;
 };
 
 // The speed as the file and the screens write it: "1", "0.25", "2.5".
 std::string SpeedText(int quarters);
+
+// The names the file and the screens write: "off", "mirror", "random", "s-random"; "off",
+// "best", "S", "A", "B".
+const char* LaneOrderName(LaneOrder order);
+const char* PacemakerName(Pacemaker pace);
+// A name back, in any letter case; false for none.
+bool LaneOrderFromName(std::string_view name, LaneOrder& order);
 
 // Whether key is one of [play]'s, letter case aside.
 bool IsPlayKey(std::string_view key);

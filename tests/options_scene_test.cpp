@@ -170,7 +170,7 @@ TEST_F(OptionsTest, ThePlayOptionsHaveAPageOfTheirOwnWrittenWhenTheKeyIsLetGo) {
   Frame();
   EXPECT_EQ(std::string::npos, FakeLog("DrawFormatWithFont").find("Speed")) << "not on the first page";
   Press(KeyUp);
-  EXPECT_EQ(OptionLift, OptionCursor()) << "Up from the first entry: the last, on the second page";
+  EXPECT_EQ(OptionPacemaker, OptionCursor()) << "Up from the first entry: the last, on the second page";
   Press(KeyPageUp);
   EXPECT_EQ(OptionLane1, OptionCursor());
   Press(KeyPageDown);
@@ -181,7 +181,7 @@ TEST_F(OptionsTest, ThePlayOptionsHaveAPageOfTheirOwnWrittenWhenTheKeyIsLetGo) {
   EXPECT_EQ("", FileLine("speed")) << "not while the key is held";
   Frame();
   EXPECT_EQ("speed = 1.25", FileLine("speed"));
-  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(44,192,").find("A note is seen for 1253 ms."));
+  EXPECT_NE(std::string::npos, FakeLog("DrawFormatWithFont(44,288,").find("A note is seen for 1253 ms."));
   Press(KeyDown);
   for (int frame = 0; frame < 40; ++frame) Frame({KeyRight});  // a step at once, then 4 repeats
   Frame();
@@ -194,6 +194,20 @@ TEST_F(OptionsTest, ThePlayOptionsHaveAPageOfTheirOwnWrittenWhenTheKeyIsLetGo) {
   Press(KeyLeft);
   EXPECT_EQ("lift = 295", FileLine("lift"));
   EXPECT_EQ(0, PlayerSettings.Play.CoverBottom);
+  // The named options go round their names, either way.
+  Press(KeyDown);
+  Press(KeyLeft);
+  EXPECT_EQ("lanes = s-random", FileLine("lanes"));
+  Press(KeyRight);
+  Press(KeyRight);
+  EXPECT_EQ("lanes = mirror", FileLine("lanes"));
+  Press(KeyDown);
+  Press(KeyEnter);
+  EXPECT_EQ("early_late = on", FileLine("early_late"));
+  Press(KeyDown);
+  Press(KeyDown);
+  Press(KeyLeft);
+  EXPECT_EQ("pacemaker = B", FileLine("pacemaker"));
 }
 
 TEST_F(OptionsTest, ScalingAndFullscreenChangeTheWindowAtOnce) {

@@ -45,14 +45,16 @@ class PlayOptionKeysTest : public ::testing::Test {
     Frame();
   }
 
-  // The [play] lines of the settings file, "speed = 1 | cover_top = 0 | ..."; "" without a file.
+  // The settings file's lines of the speed, the covers and the lift, "speed = 1 | cover_top = 0 |
+  // ..."; "" without a file.
   std::string PlayLines() const {
     std::ifstream in(Home.file());
     std::string line, lines;
     bool inPlay = false;
     while (std::getline(in, line)) {
+      const bool moved = line.rfind("speed", 0) == 0 || line.rfind("cover", 0) == 0 || line.rfind("lift", 0) == 0;
       if (line.rfind('[', 0) == 0) inPlay = line == "[play]";
-      else if (inPlay && !line.empty()) lines += (lines.empty() ? "" : " | ") + line;
+      else if (inPlay && moved) lines += (lines.empty() ? "" : " | ") + line;
     }
     return lines;
   }

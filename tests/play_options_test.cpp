@@ -61,17 +61,49 @@ TEST_F(PlayOptionsFileTest, ValuesOutsideWhatAKeyTakesKeepTheDefaultWithOneLine)
   EXPECT_NE(std::string::npos, err.find("speed = \"9\"")) << err;
 }
 
+// "lanes early_late early_late_ms pacemaker" as the file writes them.
+std::string DescribeNamed(const PlayOptions& o) {
+  return std::string(LaneOrderName(o.Lanes)) + " " + (o.EarlyLate ? "on" : "off") + " " +
+         std::to_string(o.EarlyLateMs) + " " + PacemakerName(o.Pace);
+}
+
+TEST_F(PlayOptionsFileTest, NamedValuesReadInAnyCaseAndUnknownOnesKeepTheDefault) {
+  const struct {
+    const char* Name;
+    const char* Text;
+    const char* Options;
+    bool Message;
+  } cases[] = {
+      {"none", "[play]\nspeed = 2\n", "off off 8 off", false},
+      {"every key", "[play]\nlanes = s-random\nearly_late = on\nearly_late_ms = 0\npacemaker = best\n", "s-random on 0 best", false},
+      {"letter case", "[play]\nLanes = MIRROR\nearly_late = On\npacemaker = a\n", "mirror on 8 A", false},
+      {"each rank", "[play]\npacemaker = S\npacemaker = B\n", "off off 8 B", false},
+      {"unknown names", "[play]\nlanes = shuffle\nearly_late = yes\npacemaker = C\n", "off off 8 off", true},
+      {"a name half there", "[play]\nlanes = s-\nlanes = random2\n", "off off 8 off", true},
+      {"early and late past their range", "[play]\nearly_late_ms = 101\nearly_late_ms = -1\n", "off off 8 off", true},
+      {"early and late at its range", "[play]\nearly_late_ms = 100\n", "off off 100 off", false},
+      {"a bad value after a good one keeps the good", "[play]\nlanes = random\nlanes = upside-down\n", "random off 8 off", true},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_EQ(c.Options, DescribeNamed(ReadPlay(c.Text, err))) << c.Name;
+    EXPECT_EQ(c.Message ? 1 : 0, std::count(err.begin(), err.end(), '\n')) << c.Name << ": " << err;
+  }
+}
+
 TEST_F(PlayOptionsFileTest, EveryOptionSurvivesAWriteAndARead) {
   for (int quarters = MinSpeedQuarters; quarters <= MaxSpeedQuarters; ++quarters) {
     Settings settings;
-    settings.Play = {quarters, quarters * 25, MaxCoverBottom - quarters, MaxLift - quarters * 3};
+    settings.Play = {quarters, quarters * 25, MaxCoverBottom - quarters, MaxLift - quarters * 3,
+                     static_cast<LaneOrder>(quarters % 4), quarters % 2 == 0, quarters * 6,
+                     static_cast<Pacemaker>(quarters % 5)};
     std::string error;
     ASSERT_TRUE(WriteSettings(Path, settings, error)) << error;
     std::ifstream file(Path);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("\n[play]\nspeed = " + SpeedText(quarters) + "\n")) << text;
     std::string err;
-    EXPECT_EQ(Describe(settings.Play), Describe(ReadPlay(text, err))) << quarters;
+    EXPECT_TRUE(settings.Play == ReadPlay(text, err)) << quarters << ": " << text;
     EXPECT_EQ("", err);
   }
   EXPECT_EQ("0.25 0.5 0.75 1 2.5 4", SpeedText(1) + " " + SpeedText(2) + " " + SpeedText(3) + " " +

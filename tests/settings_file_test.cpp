@@ -315,14 +315,16 @@ const std::string DefaultControlsText =
     "lane5 = Space, pad right, pad square, button 5\nlane6 = H, pad triangle, button 6\n"
     "lane7 = J, pad circle, button 7\nlane8 = K, pad R1, button 8\nlane9 = L, pad R2, button 9\n"
     "\n[sound]\noffset = 0\n"
-    "\n[play]\nspeed = 1\ncover_top = 0\ncover_bottom = 0\nlift = 0\n";
+    "\n[play]\nspeed = 1\nlanes = off\ncover_top = 0\ncover_bottom = 0\nlift = 0\nearly_late = off\n"
+    "early_late_ms = 8\npacemaker = off\n";
 const std::string DefaultControlsEntries =
     "controls/lane1=S, pad L2, button 1 | controls/lane2=D, pad L1, button 2 | "
     "controls/lane3=F, pad left, button 3 | controls/lane4=G, pad up, button 4 | "
     "controls/lane5=Space, pad right, pad square, button 5 | "
     "controls/lane6=H, pad triangle, button 6 | controls/lane7=J, pad circle, button 7 | "
     "controls/lane8=K, pad R1, button 8 | controls/lane9=L, pad R2, button 9 | sound/offset=0 | "
-    "play/speed=1 | play/cover_top=0 | play/cover_bottom=0 | play/lift=0";
+    "play/speed=1 | play/lanes=off | play/cover_top=0 | play/cover_bottom=0 | play/lift=0 | "
+    "play/early_late=off | play/early_late_ms=8 | play/pacemaker=off";
 
 // [library] songs, which the player writes by hand: every song, the first 30, or the folder's
 // own rule (the player's folder lists all, a game folder 30).

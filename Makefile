@@ -15,7 +15,7 @@
 # from other games.
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libpulse-dev \
-	libaubio-dev libsndfile1-dev libtag1-dev libfluidsynth-dev fluid-soundfont-gm libzip-dev libsamplerate0-dev \
+	libaubio-dev libsndfile1-dev libtag1-dev libfluidsynth-dev fluid-soundfont-gm libzip-dev libsamplerate0-dev librubberband-dev \
 	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 libunistring-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "songs/lane_order.h"
+
 struct PlayRecord {
   long long Id = 0;         // the row's id; 0 before it is saved
   std::string PlayedAt;     // UTC, "YYYY-MM-DDTHH:MM:SSZ"
@@ -20,10 +22,12 @@ struct PlayRecord {
   std::string GameVersion;
   int Frames = 0;           // the play frame that ended the play
   std::string Replay;       // PackReplay of the play's lane events
+  LaneChoice Lanes;         // the lane order it was played with; "off" for a play from before them
 };
 
 // A play's replay as watching it needs it.
 struct PlayReplay {
   int Frames = 0;      // the play frame that ended the play
   std::string Replay;  // PackReplay of the play's lane events
+  LaneChoice Lanes;    // the lane order it was played with
 };

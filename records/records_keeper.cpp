@@ -229,7 +229,7 @@ int KeepPlay(PlayRecord play, ChartNotes notes) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
   const int ticket = ++keeper.LastTicket;
-  TakeLater(keeper.Charts, play.ChartKey, {0, play.Score, play.PlayedAt, {play.Frames, play.Replay}});
+  TakeLater(keeper.Charts, play.ChartKey, {0, play.Score, play.PlayedAt, {play.Frames, play.Replay, play.Lanes}});
   if (!keeper.Running || keeper.Stopping) {
     std::fprintf(stderr, "korundel: the play was not saved: the records keeper is not running\n");
     keeper.Outcomes[ticket] = SaveState::NotSaved;

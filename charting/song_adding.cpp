@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "charting/bytes_as_text.h"
+#include "charting/file_digest.h"
 #include "charting/midi_import.h"
 #include "charting/midi_render.h"
 #include "charting/song_names.h"
@@ -179,25 +180,6 @@ bool CopyInto(int fd, Temporary& to, const std::atomic<bool>* stop, std::string&
   }
 }
 
-// SHA-256 of the file open at fd, as 32 raw bytes; "" where it can't be read.
-std::string DigestOf(int fd) {
-  sha256_ctx context;
-  sha256_init(&context);
-  std::vector<uint8_t> buffer(1 << 20);
-  off_t at = 0;
-  while (true) {
-    const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return "";
-    if (got == 0) break;
-    sha256_update(&context, static_cast<size_t>(got), buffer.data());
-    at += got;
-  }
-  std::string digest(SHA256_DIGEST_SIZE, '\0');
-  sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
-  return digest;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -259,7 +241,7 @@ std::string SongWithSameContent(const std::string& folder, long long size, const
     if (name.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) continue;
     const int fd = OpenRegularFile(path.c_str());
     if (fd < 0) continue;
-    const bool same = DigestOf(fd) == digest;
+    const bool same = FileDigest(fd) == digest;
     close(fd);
     if (same && Exists(FindFile(folder + "/txt/" + name + ".txt"))) {
       found = name;
@@ -469,7 +451,7 @@ AddedSong AddSongFile(const std::string& gameFolder, const std::string& file,
 
   const std::string folderError = MakeSongFolders(FoldersOf(gameFolder, ""));
   if (!folderError.empty()) return Failed(folderError);
-  const std::string digest = DigestOf(fd);
+  const std::string digest = FileDigest(fd);
   if (digest.empty()) return Failed("can't read it: " + ErrorText(errno));
   const std::string same = SongWithSameContent(gameFolder, st.st_size, digest);
   if (!same.empty()) return {AddOutcome::Skipped, same, "same as " + same};
@@ -561,7 +543,7 @@ std::string DigestOfFile(const std::string& path, long long& size) {
   const int fd = OpenRegularFile(path.c_str());
   if (fd < 0) return "";
   struct stat st;
-  const std::string digest = fstat(fd, &st) == 0 ? DigestOf(fd) : "";
+  const std::string digest = fstat(fd, &st) == 0 ? FileDigest(fd) : "";
   size = digest.empty() ? 0 : st.st_size;
   close(fd);
   return digest;
@@ -604,7 +586,7 @@ AddedSong CopySound(const std::string& file, const SongFolders& folders, const s
   const std::string head = HeadOf(fd);
   if (!LooksLike(kind->Of, head))
     return Failed("its sound " + shown + " is not " + kind->Name + " file: it is " + WhatItIs(head));
-  digest = DigestOf(fd);
+  digest = FileDigest(fd);
   if (digest.empty()) return Failed("its sound " + shown + " can't be read: " + ErrorText(errno));
   same = SongWithSound(folders, names, st.st_size, digest);
   if (!same.empty()) return {AddOutcome::Skipped, same, "same as " + same};

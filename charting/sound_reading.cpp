@@ -60,20 +60,21 @@ bool SeekSongSound(SongSound& sound, long long frame) {
 }
 
 size_t ReadMono(SongSound& sound, float* mono, size_t most) {
-  if (sound.Channels == 1) {
-    const sf_count_t read = sf_readf_float(FileOf(sound), mono, static_cast<sf_count_t>(most));
-    return read > 0 ? static_cast<size_t>(read) : 0;
-  }
+  if (sound.Channels == 1) return ReadFrames(sound, mono, most);
   thread_local std::vector<float> frames;
   frames.resize(most * sound.Channels);
-  const sf_count_t read = sf_readf_float(FileOf(sound), frames.data(), static_cast<sf_count_t>(most));
-  if (read <= 0) return 0;
-  for (sf_count_t i = 0; i < read; ++i) {
+  const size_t read = ReadFrames(sound, frames.data(), most);
+  for (size_t i = 0; i < read; ++i) {
     float sum = 0;
     for (int c = 0; c < sound.Channels; ++c) sum += frames[i * sound.Channels + c];
     mono[i] = sum / sound.Channels;
   }
-  return static_cast<size_t>(read);
+  return read;
+}
+
+size_t ReadFrames(SongSound& sound, float* frames, size_t most) {
+  const sf_count_t read = sf_readf_float(FileOf(sound), frames, static_cast<sf_count_t>(most));
+  return read > 0 ? static_cast<size_t>(read) : 0;
 }
 
 bool SoundIsHeard(const std::string& path) {

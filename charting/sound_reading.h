@@ -30,6 +30,11 @@ bool SeekSongSound(SongSound& sound, long long frame);
 // The frames read: 0 at the end, or where what is left can't be decoded.
 size_t ReadMono(SongSound& sound, float* mono, size_t most);
 
+// Reads up to most frames from where the sound is, every channel kept, interleaved into frames
+// (room for most * Channels floats). The frames read: 0 at the end, or where what is left can't
+// be decoded.
+size_t ReadFrames(SongSound& sound, float* frames, size_t most);
+
 // Whether any of the sound at path is heard: a frame louder than -60 dBFS, read until the first
 // one. False for a silent file and for one that can't be read.
 bool SoundIsHeard(const std::string& path);

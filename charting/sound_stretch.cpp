@@ -150,23 +150,23 @@ long MeasuredLead(int sampleRate, double rate) {
 // libsamplerate, the output played at the song's sample rate: slower and lower below 1.
 class MovedPitch {
  public:
-  MovedPitch(int channels, double rate) : Channels(channels), Ratio(1 / rate) {
+  MovedPitch(int channels, double rate)
+      : Channels(channels), Ratio(1 / rate), Room(static_cast<size_t>(channels) * (BlockFrames * 2 + 64)) {
     int failure = 0;
     State.reset(src_new(SRC_SINC_FASTEST, channels, &failure));
   }
   bool Ready() const { return State != nullptr; }
   void Feed(const float* in, size_t frames, bool last, Frames& out) {
-    std::vector<float> made(static_cast<size_t>(Channels) * (BlockFrames * 2 + 64));
     SRC_DATA data{};
     data.src_ratio = Ratio;
     data.end_of_input = last ? 1 : 0;
     for (;;) {
       data.data_in = in;
       data.input_frames = static_cast<long>(frames);
-      data.data_out = made.data();
-      data.output_frames = static_cast<long>(made.size() / Channels);
+      data.data_out = Room.data();
+      data.output_frames = static_cast<long>(Room.size() / Channels);
       if (src_process(State.get(), &data) != 0) return;
-      out.insert(out.end(), made.begin(), made.begin() + data.output_frames_gen * Channels);
+      out.insert(out.end(), Room.begin(), Room.begin() + data.output_frames_gen * Channels);
       in += data.input_frames_used * Channels;
       frames -= static_cast<size_t>(data.input_frames_used);
       if (frames == 0 && (!last || data.output_frames_gen == 0)) return;
@@ -179,6 +179,7 @@ class MovedPitch {
   };
   const int Channels;
   const double Ratio;
+  std::vector<float> Room;  // for what one call makes
   std::unique_ptr<SRC_STATE, Deleter> State;
 };
 
@@ -225,11 +226,13 @@ bool StretchSound(const std::string& songPath, double rate, bool keepPitch, cons
     return false;
   }
   const int channels = std::min(sound.Channels, 2);
+  // At 1 the song's own frames are written as they are, either way.
+  const bool asItIs = std::fabs(rate - 1) < 1e-9;
   std::unique_ptr<KeptPitch> kept;
   std::unique_ptr<MovedPitch> moved;
-  if (keepPitch) {
+  if (!asItIs && keepPitch) {
     kept = std::make_unique<KeptPitch>(sound.Rate, channels, rate, MeasuredLead(sound.Rate, rate));
-  } else {
+  } else if (!asItIs) {
     moved = std::make_unique<MovedPitch>(channels, rate);
     if (!moved->Ready()) {
       error = "the resampler can't start";
@@ -275,7 +278,8 @@ bool StretchSound(const std::string& songPath, double rate, bool keepPitch, cons
   };
   auto feed = [&](const float* in, size_t frames, bool last) {
     if (kept) kept->Feed(in, frames, last, made);
-    else moved->Feed(in, frames, last, made);
+    else if (moved) moved->Feed(in, frames, last, made);
+    else made.insert(made.end(), in, in + frames * channels);
   };
   std::vector<float> block(BlockFrames * static_cast<size_t>(sound.Channels)), picked(BlockFrames * channels);
   for (size_t got; (got = ReadFrames(sound, block.data(), BlockFrames)) > 0;) {

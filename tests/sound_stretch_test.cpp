@@ -154,7 +154,7 @@ TEST_F(SoundStretchTest, LengthIsTheSongsOverTheRateToTheFrame) {
   Sound song = Tone(300, 2, 1);
   song.Samples.resize(song.Samples.size() + 7, 0.1f);  // a length no rate divides
   ASSERT_TRUE(Write(Dir / "song.wav", song));
-  for (double rate : {0.5, 0.75, 1.05, 1.5})
+  for (double rate : {0.5, 0.75, 1.0, 1.05, 1.5})
     for (bool keepPitch : {true, false}) {
       SCOPED_TRACE(std::to_string(rate) + (keepPitch ? " pitch kept" : " resampled"));
       const fs::path out = Dir / ("out-" + std::to_string(rate) + std::to_string(keepPitch) + ".flac");

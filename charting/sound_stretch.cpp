@@ -1,7 +1,7 @@
 // The stretcher: the song read a block at a time, through Rubber Band's real-time stretcher (its
 // start padded, its start delay and its measured lead cut, so the output is in step from its
-// first frame) or libsamplerate, written
-// a block at a time as 16-bit FLAC with libsndfile, never past the length the rate gives.
+// first frame) or libsamplerate, and written a block at a time as 16-bit FLAC with libsndfile,
+// never past the length the rate gives.
 #include "charting/sound_stretch.h"
 
 #include <fcntl.h>
@@ -36,13 +36,6 @@ constexpr RubberBand::RubberBandStretcher::Options StretchOptions =
 
 // The sound made so far, interleaved, waiting to be written.
 using Frames = std::vector<float>;
-
-// Where onsets stand in a stretch, as Rubber Band places them: its start delay taken off, R3
-// still puts every onset a little early or late by an amount of its rate alone (some 6 ms early
-// at 0.5, under 1 ms late at 1.5, the same for clicks, drums and noise). It is measured once a
-// stretch: noise bursts at known frames stretched alike, the median of how far each lands from
-// its frame over the rate, in output frames (above 0 for early).
-long MeasuredLead(int sampleRate, double rate);
 
 // Rubber Band fed interleaved blocks. Its first output frames answer the padding put in before
 // the song and its lead: they are cut (or silence put first where it runs late), so output frame
@@ -110,6 +103,11 @@ long OnsetNear(const std::vector<float>& sound, long near, int sampleRate) {
                                   loudness.begin());
 }
 
+// Where onsets stand in a stretch, as Rubber Band places them: its start delay taken off, R3
+// still puts every onset a little early or late by an amount of its rate alone (some 6 ms early
+// at 0.5, under 1 ms late at 1.5, the same for clicks, drums and noise). It is measured once a
+// stretch: noise bursts at known frames stretched alike, the median of how far each lands from
+// its frame over the rate, in output frames (above 0 for early).
 long MeasuredLead(int sampleRate, double rate) {
   constexpr int Bursts = 9;
   const long apart = sampleRate * 37 / 100;  // no multiple of any hop, so each burst meets its own phase
@@ -121,23 +119,12 @@ long MeasuredLead(int sampleRate, double rate) {
       probe[static_cast<size_t>(b * apart + i)] =
           float(0.6 * std::exp(-60.0 * i / sampleRate) * (((noise >> 16) & 0x7fff) / 16384.0 - 1));
     }
-  RubberBand::RubberBandStretcher stretcher(sampleRate, 1, StretchOptions, 1 / rate, 1.0);
-  stretcher.setMaxProcessSize(BlockFrames);
-  std::vector<float> padded(stretcher.getPreferredStartPad(), 0.f), out;
-  padded.insert(padded.end(), probe.begin(), probe.end());
-  std::vector<float> block(BlockFrames);
-  for (size_t at = 0; at < padded.size(); at += BlockFrames) {
-    const float* in = padded.data() + at;
-    const size_t frames = std::min(BlockFrames, padded.size() - at);
-    stretcher.process(&in, frames, at + frames >= padded.size());
-    float* into = block.data();
-    for (int available; (available = stretcher.available()) > 0;) {
-      const size_t got = stretcher.retrieve(&into, std::min<size_t>(static_cast<size_t>(available), BlockFrames));
-      out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(got));
-      if (got == 0) break;
-    }
+  KeptPitch stretcher(sampleRate, 1, rate, 0);
+  Frames out;
+  for (size_t at = 0; at < probe.size(); at += BlockFrames) {
+    const size_t frames = std::min(BlockFrames, probe.size() - at);
+    stretcher.Feed(probe.data() + at, frames, at + frames >= probe.size(), out);
   }
-  out.erase(out.begin(), out.begin() + static_cast<long>(std::min(out.size(), stretcher.getStartDelay())));
   std::vector<long> leads;
   for (int b = 1; b <= Bursts; ++b) {
     const long expected = std::lround(OnsetNear(probe, b * apart, sampleRate) / rate);

@@ -707,6 +707,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"rank\": \"C\",\n"
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
+       "  \"lanes\": \"off\",\n"
+       "  \"seed\": 0,\n"
        "  \"notes\": [\n"
        "    {\"slot\": 0, \"lane\": 1, \"note_frame\": 0, \"spawned_at\": 1, \"result\": \"DROPPED\", "
        "\"at\": null},\n"
@@ -725,6 +727,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"rank\": \"C\",\n"
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
+       "  \"lanes\": \"off\",\n"
+       "  \"seed\": 0,\n"
        "  \"notes\": []\n"
        "}\n"},
   };

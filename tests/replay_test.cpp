@@ -110,7 +110,7 @@ TEST(ReplayTest, ThousandsOfRandomPlaysReplayExactly) {
     ASSERT_NE(SceneId, ScenePlay) << "seed " << seed << ": the play never ended";
     std::vector<LaneEvent> events;
     ASSERT_TRUE(UnpackReplay(PackReplay(play.Events), events, AutoplayMaxFrames, MaxReplayEvents)) << seed;
-    const ReplayOutcome replay = ReplayPlay(play.Notes, events, play.Frames, 0);
+    const ReplayOutcome replay = ReplayPlay(play.Notes, {}, events, play.Frames, 0);
     if (!(EndOfPlay() == play.End)) ++differing;
     EXPECT_EQ(play.End.Score, replay.Score) << "seed " << seed;
     EXPECT_TRUE(EndOfPlay() == play.End) << "seed " << seed;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
-#include <utility>
 
 #include "platform/file_writing.h"
 #include "settings/play_options.h"
@@ -94,13 +93,16 @@ std::string ColumnBytes(sqlite3_stmt* row, int column) {
   return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
 }
 
-// The lane order in columns at and at + 1 (lanes, lane_seed): a name the game doesn't know (a
-// newer game's order) reads as off.
+// The lane order in a lanes column: a name the game doesn't know (a newer game's order) reads as
+// off.
+LaneOrder LaneOrderOf(sqlite3_stmt* row, int column) {
+  LaneOrder order = LaneOrder::Off;
+  return LaneOrderFromName(ColumnBytes(row, column), order) ? order : LaneOrder::Off;
+}
+
+// The lane order and seed in columns at and at + 1 (lanes, lane_seed).
 LaneChoice LaneChoiceOf(sqlite3_stmt* row, int at) {
-  LaneChoice lanes;
-  if (!LaneOrderFromName(ColumnBytes(row, at), lanes.Order)) lanes.Order = LaneOrder::Off;
-  lanes.Seed = static_cast<std::uint32_t>(sqlite3_column_int64(row, at + 1));
-  return lanes;
+  return {LaneOrderOf(row, at), static_cast<std::uint32_t>(sqlite3_column_int64(row, at + 1))};
 }
 
 PlayRecord ReadPlay(sqlite3_stmt* row) {
@@ -531,10 +533,8 @@ std::vector<ChartBest> BestOfEveryChart(RecordsDb& records) {
   if (statement.Prepared != SQLITE_OK) return charts;
   while (sqlite3_step(statement.Handle) == SQLITE_ROW) {
     sqlite3_stmt* row = statement.Handle;
-    ChartBest chart{ColumnBytes(row, 0), sqlite3_column_int64(row, 1),
-                    static_cast<int>(sqlite3_column_int64(row, 2)), LaneOrder::Off, ColumnBytes(row, 4)};
-    if (!LaneOrderFromName(ColumnBytes(row, 3), chart.BestLanes)) chart.BestLanes = LaneOrder::Off;
-    charts.push_back(std::move(chart));
+    charts.push_back({ColumnBytes(row, 0), sqlite3_column_int64(row, 1),
+                      static_cast<int>(sqlite3_column_int64(row, 2)), LaneOrderOf(row, 3), ColumnBytes(row, 4)});
   }
   return charts;
 }

@@ -57,8 +57,8 @@ std::vector<ChartBest> BestOfEveryChart(RecordsDb& records);
 // every chart.
 std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::string& chartKey);
 std::optional<PlayRecord> PlayById(RecordsDb& records, long long id);
-// The frames, replay and lane order of a play, for watching it; false with error where the records can't
-// give them (no such play, a read that fails).
+// The frames, replay and lane order of a play, for watching it; false with error where the
+// records can't give them (no such play, a read that fails).
 bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::string& error);
 // The notes saved for a chart; false where the records have none (or they are damaged).
 bool NotesOfChart(RecordsDb& records, const std::string& chartKey, ChartNotes& notes);

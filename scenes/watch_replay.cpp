@@ -37,6 +37,7 @@ bool IsShown(const AskedWatch& watch) {
   return watch.Asked && watch.Song == SongCursor && watch.Difficulty == DifficultyCursor;
 }
 
+// lanes by value: the last play's are the play state's, which PreparePlay sets anew.
 void Watch(const std::vector<LaneEvent>& events, int frames, LaneChoice lanes, Scene back) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
   PlayDifficulty = DifficultyCursor;

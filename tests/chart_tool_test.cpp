@@ -708,7 +708,7 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
        "  \"lanes\": \"off\",\n"
-       "  \"seed\": 0,\n"
+       "  \"seed\": null,\n"
        "  \"notes\": [\n"
        "    {\"slot\": 0, \"lane\": 1, \"note_frame\": 0, \"spawned_at\": 1, \"result\": \"DROPPED\", "
        "\"at\": null},\n"
@@ -728,7 +728,7 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
        "  \"lanes\": \"off\",\n"
-       "  \"seed\": 0,\n"
+       "  \"seed\": null,\n"
        "  \"notes\": []\n"
        "}\n"},
   };
@@ -954,8 +954,8 @@ TEST(Autoplay, TheLaneOrderPlaysEachNoteInItsLaneAndSaysItsSeed) {
     const char* Seed;
     std::vector<std::string> Fates;
   } cases[] = {
-      {"", "off", "0", {"0 1 1 PERFECT 95", "1 5 13 PERFECT 107", "2 9 25 PERFECT 119", "3 12 37 MISS 138"}},
-      {"--lanes mirror", "mirror", "0", {"0 9 1 PERFECT 95", "1 5 13 PERFECT 107", "2 1 25 PERFECT 119", "3 12 37 MISS 138"}},
+      {"", "off", "null", {"0 1 1 PERFECT 95", "1 5 13 PERFECT 107", "2 9 25 PERFECT 119", "3 12 37 MISS 138"}},
+      {"--lanes mirror", "mirror", "null", {"0 9 1 PERFECT 95", "1 5 13 PERFECT 107", "2 1 25 PERFECT 119", "3 12 37 MISS 138"}},
       // LaneShuffle(1) is 176283945, LaneShuffle(0) 632547189.
       {"--lanes random --seed 1", "random", "1", {"0 1 1 PERFECT 95", "1 8 13 PERFECT 107", "2 5 25 PERFECT 119", "3 12 37 MISS 138"}},
       {"--lanes RANDOM", "random", "0", {"0 6 1 PERFECT 95", "1 4 13 PERFECT 107", "2 9 25 PERFECT 119", "3 12 37 MISS 138"}},
@@ -972,7 +972,7 @@ TEST(Autoplay, TheLaneOrderPlaysEachNoteInItsLaneAndSaysItsSeed) {
     ASSERT_EQ(0, run.Code) << c.Arguments;
     const Json play = ParseJson(run.Out);
     EXPECT_EQ(c.Lanes, play["lanes"].Text) << c.Arguments;
-    EXPECT_EQ(c.Seed, play["seed"].Text) << c.Arguments;
+    EXPECT_EQ(c.Seed, play["seed"].Kind == Json::Null ? "null" : play["seed"].Text) << c.Arguments;
     if (!c.Fates.empty()) {
       EXPECT_EQ(c.Fates, Fates(play)) << c.Arguments;
     }

@@ -142,7 +142,7 @@ std::string RunHeadlessPlay(SongRecord& song, const HeadlessSong& how, bool pres
                    {"speed", PlayerSettings.Play.SpeedQuarters / double(NormalSpeedQuarters)},
                    {"visible_ms", VisibleMilliseconds(PlayerSettings.Play)},
                    {"lanes", LaneOrderName(PlayState.Lanes.Order)},
-                   {"seed", PlayState.Lanes.Seed},
+                   {"seed", IsSeeded(PlayState.Lanes.Order) ? Json(PlayState.Lanes.Seed) : Json(nullptr)},
                    {"notes", notes}});
 }
 

@@ -278,6 +278,14 @@ TEST_F(RecordsInPlayTest, APlayInRandomLanesIsKeptWithItsOrderAndItsReplayPlaysT
   EXPECT_NE("", FakeLog("DrawTextWithFont(28,160,RANDOM 176283945,"));
   WaitForRecords();
   EXPECT_EQ(SaveState::Saved, SaveOutcome(LastPlay.SaveTicket));
+  EXPECT_EQ(LaneOrder::Random, KnownBestLanes(SongChartKey(0, Basic)));
+  ScreenFrame({KeyBackspace});  // watched again from the result
+  ASSERT_EQ(ScenePlay, SceneId);
+  int replayed = 0;  // PERFECTs the replay's own frames graded
+  for (; SceneId == ScenePlay; ScreenFrame())
+    if (Replaying()) replayed = PlayState.PerfectCount;
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(2, replayed);
 
   StopPlayRecords();  // a new start: the best comes from the file
   StartPlayRecords();

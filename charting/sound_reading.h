@@ -1,6 +1,6 @@
 // Reading a song's sound as the game hears it: MP3, Ogg Vorbis, Opus, FLAC or WAV decoded with
 // the same libraries and settings as the game's sound (an MP3's encoder delay taken off as it is
-// there), mixed to mono and read a block at a time. Needs libsndfile.
+// there), mixed to mono or with every channel kept, read a block at a time. Needs libsndfile.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <vector>
 
 #include "charting/file_digest.h"
@@ -24,46 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Prefix = "stretched-";
-constexpr const char* Ending = ".flac";
-// A hidden file of the cache's being made: "." + its name + "." + a number of its maker's + ".part".
-constexpr const char* PartEnding = ".part";
 // One made by a maker that never finished (a crash) is removed once this old.
 constexpr time_t StalePartSeconds = 24 * 60 * 60;
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+// The names the cache gives a finished sound (StretchedName's form), and one being made.
+const std::regex CacheName("stretched-[0-9a-f]{64}-[0-9]{3}-(kept|moved)\\.flac");
+const std::regex MakingName("\\.stretched-[0-9a-f]{64}-[0-9]{3}-(kept|moved)\\.flac\\.[0-9]+\\.part");
 
-// Whether name is one the cache gives a finished sound (StretchedName's form).
-bool IsCacheName(const std::string& name) {
-  const size_t prefix = std::strlen(Prefix);
-  // stretched- HEX64 - NNN - kept|moved .flac
-  if (name.compare(0, prefix, Prefix) != 0 || !EndsWith(name, Ending)) return false;
-  const std::string middle = name.substr(prefix, name.size() - prefix - std::strlen(Ending));
-  if (middle.size() < 64 + 1 + 3 + 1 + 4) return false;
-  for (size_t i = 0; i < 64; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(middle[i])) || std::isupper(static_cast<unsigned char>(middle[i])))
-      return false;
-  const std::string rest = middle.substr(64);
-  return rest.size() >= 9 && rest[0] == '-' && std::isdigit(static_cast<unsigned char>(rest[1])) &&
-         std::isdigit(static_cast<unsigned char>(rest[2])) && std::isdigit(static_cast<unsigned char>(rest[3])) &&
-         (rest.substr(4) == "-kept" || rest.substr(4) == "-moved");
-}
-
-// Whether name is one the cache gives a sound being made.
-bool IsPartName(const std::string& name) {
-  if (name.size() < 2 || name[0] != '.' || !EndsWith(name, PartEnding)) return false;
-  const std::string inner = name.substr(1, name.size() - 1 - std::strlen(PartEnding));
-  const size_t dot = inner.rfind('.');
-  return dot != std::string::npos && IsCacheName(inner.substr(0, dot)) && dot + 1 < inner.size() &&
-         std::all_of(inner.begin() + static_cast<long>(dot) + 1, inner.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
-// A hidden name for the making of name, of this process and call alone.
+// A hidden name for the making of name, of this process and call alone: "." + name + "." + a
+// number + ".part".
 std::string PartName(const std::string& name) {
   static std::atomic<unsigned> made{0};
-  return "." + name + "." + std::to_string(getpid()) + std::to_string(1000000 + made++ % 1000000) + PartEnding;
+  return "." + name + "." + std::to_string(getpid()) + std::to_string(1000000 + made++ % 1000000) + ".part";
 }
 
 struct Entry {
@@ -80,8 +53,8 @@ std::vector<Entry> CacheFiles(const std::string& folder) {
   const time_t now = time(nullptr);
   for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
     const std::string name = it->path().filename().string();
-    const bool finished = IsCacheName(name);
-    if (!finished && !IsPartName(name)) continue;
+    const bool finished = std::regex_match(name, CacheName);
+    if (!finished && !std::regex_match(name, MakingName)) continue;
     struct stat st;
     if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (finished) entries.push_back({it->path().string(), static_cast<long long>(st.st_size), st.st_mtim});
@@ -93,7 +66,8 @@ std::vector<Entry> CacheFiles(const std::string& folder) {
   return entries;
 }
 
-// Removes the least recently used of the cache's files until they take at most mostBytes, keeping.
+// Removes the least recently used of the cache's files in folder until they take at most mostBytes;
+// keep is never removed.
 void KeepWithin(const std::string& folder, long long mostBytes, const std::string& keep) {
   std::vector<Entry> entries = CacheFiles(folder);
   long long bytes = 0;
@@ -115,11 +89,11 @@ std::string StretchCacheFolder() {
 
 std::string StretchedName(const std::string& digest, double rate, bool keepPitch) {
   static const char hex[] = "0123456789abcdef";
-  std::string name = Prefix;
+  std::string name = "stretched-";
   for (unsigned char byte : digest) name += {hex[byte >> 4], hex[byte & 15]};
   const long hundredths = std::clamp(std::lround(rate * 100), 0L, 999L);
   name += "-" + std::string(hundredths < 100 ? "0" : "") + std::to_string(hundredths);
-  return name + (keepPitch ? "-kept" : "-moved") + Ending;
+  return name + (keepPitch ? "-kept" : "-moved") + ".flac";
 }
 
 bool StretchedSound(const std::string& folder, long long mostBytes, const std::string& songPath, double rate,

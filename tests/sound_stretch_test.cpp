@@ -60,13 +60,15 @@ Sound Tone(double hz, double seconds, int channels) {
   return sound;
 }
 
-// Clicks (2 kHz, dying away in a few ms) at each of at's seconds, mono.
-Sound Clicks(const std::vector<double>& at, double seconds) {
-  Sound sound{1, Hz, std::vector<float>(static_cast<size_t>(seconds * Hz))};
+// Clicks (2 kHz, dying away in a few ms) at each of at's seconds, the same in every channel.
+Sound Clicks(const std::vector<double>& at, double seconds, int rate, int channels) {
+  Sound sound{channels, rate, std::vector<float>(static_cast<size_t>(seconds * rate) * channels)};
   for (double t : at) {
-    const size_t from = static_cast<size_t>(std::lround(t * Hz));
-    for (size_t i = 0; i < 0.02 * Hz && from + i < sound.Samples.size(); ++i)
-      sound.Samples[from + i] += float(0.8 * std::exp(-double(i) / Hz * 300) * std::sin(2 * M_PI * 2000.0 * i / Hz));
+    const size_t from = static_cast<size_t>(std::lround(t * rate));
+    for (size_t i = 0; i < 0.02 * rate && from + i < static_cast<size_t>(sound.Frames()); ++i)
+      for (int c = 0; c < channels; ++c)
+        sound.Samples[(from + i) * channels + c] +=
+            float(0.8 * std::exp(-double(i) / rate * 300) * std::sin(2 * M_PI * 2000.0 * i / rate));
   }
   return sound;
 }
@@ -90,13 +92,14 @@ double PeakHz(const Sound& sound) {
   return bestHz;
 }
 
-// Where each click starts, in seconds: the first ms whose loudness passes half the loudest ms
-// within 100 ms of where it is looked for.
+// Where each click starts in channel 0, in seconds: the first ms whose loudness passes half the
+// loudest ms within 100 ms of where it is looked for.
 std::vector<double> ClickStarts(const Sound& sound, const std::vector<double>& near) {
   const int ms = sound.Rate / 1000;
   auto loudness = [&](long long at) {  // the ms from at
     double sum = 0;
-    for (long long i = at; i < at + ms && i < sound.Frames(); ++i) sum += std::fabs(sound.Samples[static_cast<size_t>(i)]);
+    for (long long i = at; i < at + ms && i < sound.Frames(); ++i)
+      sum += std::fabs(sound.Samples[static_cast<size_t>(i * sound.Channels)]);
     return sum;
   };
   std::vector<double> starts;
@@ -169,24 +172,38 @@ TEST_F(SoundStretchTest, LengthIsTheSongsOverTheRateToTheFrame) {
 }
 
 // Clicks 0.6 s apart over three minutes, each heard at its time over the rate within 2 ms, from
-// the first (no start delay left in) to the last (no drift).
+// the first (no start delay left in) to the last (no drift); and a minute of them in stereo at
+// 48 kHz, whose stretcher's delays are other numbers of frames.
 TEST_F(SoundStretchTest, LongClickTrackStaysInStep) {
-  std::vector<double> at;
-  for (double t = 0.25; t < 179.5; t += 0.6) at.push_back(t);
-  ASSERT_TRUE(Write(Dir / "clicks.flac", Clicks(at, 180), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
-  const std::vector<double> heard = ClickStarts(Read(Dir / "clicks.flac"), at);
   const struct {
+    const char* Name;
+    double Seconds;
+    int Rate, Channels;
+  } songs[] = {{"clicks.flac", 180, Hz, 1}, {"clicks48.flac", 60, 48000, 2}};
+  std::vector<double> heard[2];
+  for (int i = 0; i < 2; ++i) {
+    std::vector<double> at;
+    for (double t = 0.25; t < songs[i].Seconds - 0.5; t += 0.6) at.push_back(t);
+    ASSERT_TRUE(Write(Dir / songs[i].Name, Clicks(at, songs[i].Seconds, songs[i].Rate, songs[i].Channels),
+                      SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    heard[i] = ClickStarts(Read(Dir / songs[i].Name), at);
+  }
+  const struct {
+    int Song;
     double Rate;
     bool KeepPitch;
-  } cases[] = {{0.5, true}, {1.5, true}, {0.75, false}};
+  } cases[] = {{0, 0.5, true}, {0, 1.5, true}, {0, 0.75, false}, {1, 0.65, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Rate) + (c.KeepPitch ? " pitch kept" : " resampled"));
+    SCOPED_TRACE(std::string(songs[c.Song].Name) + " at " + std::to_string(c.Rate) +
+                 (c.KeepPitch ? " pitch kept" : " resampled"));
     const fs::path out = Dir / "stretched.flac";
     fs::remove(out);
-    ASSERT_EQ("", Stretch(Dir / "clicks.flac", c.Rate, c.KeepPitch, out));
+    ASSERT_EQ("", Stretch(Dir / songs[c.Song].Name, c.Rate, c.KeepPitch, out));
     std::vector<double> expected;
-    for (double t : heard) expected.push_back(t / c.Rate);
-    const std::vector<double> starts = ClickStarts(Read(out), expected);
+    for (double t : heard[c.Song]) expected.push_back(t / c.Rate);
+    const Sound stretched = Read(out);
+    EXPECT_EQ(songs[c.Song].Channels, stretched.Channels);
+    const std::vector<double> starts = ClickStarts(stretched, expected);
     double worst = 0;
     size_t worstClick = 0;
     for (size_t i = 0; i < starts.size(); ++i)

@@ -11,24 +11,18 @@ bool MusicStarted = false;
 bool AwaitingFirstPlayFrame = true;
 double LaneHitTime[LaneCount] = {};
 
-void PreparePlay(const SongRecord& song) {
-  const int d = PlayDifficulty;
-  PlayState.NewestNote = -1;
-  PlayState.FrameCounter = 0;
-  for (int& y : PlayState.NoteY) y = 0;
-  for (Grade& mark : PlayState.LaneMark) mark = GradeNone;
+void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty) {
+  play = PlayStateData{};
   for (int i = 0; i < MaxChartNotes; ++i) {
-    PlayState.NoteFrame[i] = FrameOfTime(song.ChartTimes[d][i]);
-    PlayState.NoteLane[i] = song.ChartLanes[d][i];
+    play.NoteFrame[i] = FrameOfTime(song.ChartTimes[difficulty][i]);
+    play.NoteLane[i] = song.ChartLanes[difficulty][i];
   }
-  const int count = song.ChartCounts[d];
-  PlayState.NoteCount = count < 0 ? 0 : count > MaxChartNotes ? MaxChartNotes : count;
-  PlayState.Score = 0;
-  PlayState.Combo = 0;
-  PlayState.MaxCombo = 0;
-  PlayState.PerfectCount = 0;
-  PlayState.GoodCount = 0;
-  PlayState.MissCount = 0;
+  const int count = song.ChartCounts[difficulty];
+  play.NoteCount = count < 0 ? 0 : count > MaxChartNotes ? MaxChartNotes : count;
+}
+
+void PreparePlay(const SongRecord& song) {
+  StartTimeline(PlayState, song, PlayDifficulty);
   StartLaneRecording();
   ResetPlayTiming();
 }

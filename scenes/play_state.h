@@ -27,5 +27,9 @@ extern bool MusicStarted;             // the song's sound has been started in th
 extern bool AwaitingFirstPlayFrame;   // true until the first play frame takes PlayStartTime
 extern double LaneHitTime[LaneCount]; // by lane - 1: the clock at the lane's last grade
 
-// Sets the timeline, marks and counters for a play of song at PlayDifficulty.
+// The timeline of song's notes at difficulty, as the chart has their lanes, before its first
+// frame: no note spawned, no mark, every counter 0.
+void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty);
+// Sets the timeline, marks and counters for a play of song at PlayDifficulty, its input and
+// timing fresh.
 void PreparePlay(const SongRecord& song);

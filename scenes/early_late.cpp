@@ -32,13 +32,11 @@ void DrawEarlyLate() {
       continue;
     const double error = LaneError[lane - 1];
     if (error == 0 || std::fabs(error) < options.EarlyLateMs) continue;
-    const bool early = error < 0;
-    char ms[16];
-    std::snprintf(ms, sizeof ms, "%.0fms", std::fabs(error));
-    // Two short lines, so that neighbouring lanes' fit beside each other.
-    const int x = LaneMarkX(lane) + 25, y = LaneMarkY - options.Lift;
-    const unsigned colour = early ? MakeColor(64, 160, 255) : MakeColor(255, 96, 64);
-    DrawTextWithFont(x, y - 32, ms, colour, FontSet.PlayTitleFont, 0, 0);
-    DrawTextWithFont(x, y - 16, early ? "FAST" : "SLOW", colour, FontSet.PlayTitleFont, 0, 0);
+    char text[24];
+    std::snprintf(text, sizeof text, "%s %.0fms", error < 0 ? "FAST" : "SLOW", std::fabs(error));
+    // One line above the mark, every other lane's a line higher, so that neighbours' fit.
+    const int y = LaneMarkY - options.Lift - (lane % 2 ? 16 : 32);
+    const unsigned colour = error < 0 ? MakeColor(64, 160, 255) : MakeColor(255, 96, 64);
+    DrawTextWithFont(LaneMarkX(lane) + 12, y, text, colour, FontSet.PlayTitleFont, 0, 0);
   }
 }

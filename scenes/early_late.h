@@ -5,6 +5,6 @@
 
 // Takes the error of the grade just written down for lane (the last of scenes/play_timing.h).
 void TakeEarlyLate(int lane);
-// Over the lane marks, lifted with them: "FAST" or "SLOW" and the error in whole ms, for each
-// lane whose mark shows and whose error is at least [play] early_late_ms.
+// Over the lane marks, lifted with them: "FAST 17ms" or "SLOW 17ms", the error in whole ms, for
+// each lane whose mark shows and whose error is at least [play] early_late_ms.
 void DrawEarlyLate();

@@ -127,8 +127,10 @@ void DrawPacemaker() {
     target = RankTarget(rank, judged, PlayState.NoteCount);
     label = std::string(RankLetter(RankLowestScore[rank])) + " ";
   }
+  // One text, in the colour of being ahead or behind: a play's changing numbers are made into a
+  // picture each time they change.
   const int difference = PlayState.Score - target;
-  DrawTextWithFont(430, 73, (label + WithCommas(target)).c_str(), MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
-  DrawTextWithFont(545, 73, ((difference >= 0 ? "+" : "") + WithCommas(difference)).c_str(),
-                   difference >= 0 ? MakeColor(120, 230, 120) : MakeColor(255, 96, 64), FontSet.PlayTitleFont, 0, 0);
+  const std::string line = label + WithCommas(target) + "  " + (difference >= 0 ? "+" : "") + WithCommas(difference);
+  DrawTextWithFont(430, 73, line.c_str(), difference >= 0 ? MakeColor(120, 230, 120) : MakeColor(255, 96, 64),
+                   FontSet.PlayTitleFont, 0, 0);
 }

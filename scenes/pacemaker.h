@@ -32,5 +32,6 @@ void KeepBestPaceReady(int song, int difficulty);
 // Forgets the best run and asked for: as a fresh start has it.
 void ForgetBestPace();
 // A play frame's pacemaker, under the score, as the display shows the play's: the target and the
-// difference; "no best" where the chart has none; nothing while it is not known.
+// difference ("BEST 412,000  -3,100"); "no best" where the chart has none; nothing while it is
+// not known.
 void DrawPacemaker();

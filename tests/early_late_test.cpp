@@ -21,7 +21,7 @@ class EarlyLateTest : public PlayFixture {
     for (const std::string& call : FakeCalls()) {
       int x, y, n = 0;
       if (std::sscanf(call.c_str(), "DrawTextWithFont(%d,%d,%n", &x, &y, &n) != 2 || n == 0 ||
-          x != LaneMarkX(lane) + 25)
+          x != LaneMarkX(lane) + 12)
         continue;
       const std::string text = call.substr(n, call.find(',', n) - n);
       texts += (texts.empty() ? "" : " ") + std::to_string(y) + ":" + text;
@@ -38,17 +38,17 @@ TEST_F(EarlyLateTest, EachGradeShowsTheTimingPagesErrorByItsLane) {
     int Lane, Press, AgeMs, ThresholdMs, Lift, CoverTop;
     const char* Shown;  // "" for nothing
   } cases[] = {
-      {"a frame early", 1, 100, -1, 8, 0, 0, "277:17ms 293:FAST"},
-      {"a frame late", 1, 102, -1, 8, 0, 0, "277:17ms 293:SLOW"},
-      {"GOOD, early", 4, 98, -1, 8, 0, 0, "277:50ms 293:FAST"},
-      {"GOOD, late", 4, 104, -1, 8, 0, 0, "277:50ms 293:SLOW"},
+      {"a frame early", 1, 100, -1, 8, 0, 0, "293:FAST 17ms"},
+      {"a frame late", 1, 102, -1, 8, 0, 0, "293:SLOW 17ms"},
+      {"GOOD, early, a line higher", 4, 98, -1, 8, 0, 0, "277:FAST 50ms"},
+      {"GOOD, late", 4, 104, -1, 8, 0, 0, "277:SLOW 50ms"},
       {"the middle, the key down 4 ms before", 1, 101, 4, 8, 0, 0, ""},
-      {"the same, no threshold", 1, 101, 4, 0, 0, 0, "277:4ms 293:FAST"},
-      {"late by just over the threshold", 1, 102, 8, 8, 0, 0, "277:9ms 293:SLOW"},
+      {"the same, no threshold", 1, 101, 4, 0, 0, 0, "293:FAST 4ms"},
+      {"late by just over the threshold", 1, 102, 8, 8, 0, 0, "293:SLOW 9ms"},
       {"just below it", 1, 102, 8, 9, 0, 0, ""},
       {"the middle exactly", 1, 101, -1, 0, 0, 0, ""},
-      {"lifted with the marks", 9, 100, -1, 8, 60, 0, "217:17ms 233:FAST"},
-      {"over the covers", 9, 102, -1, 8, 0, 100, "277:17ms 293:SLOW"},
+      {"lifted with the marks", 9, 100, -1, 8, 60, 0, "233:FAST 17ms"},
+      {"over the covers", 9, 102, -1, 8, 0, 100, "293:SLOW 17ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -67,7 +67,7 @@ TEST_F(EarlyLateTest, EachGradeShowsTheTimingPagesErrorByItsLane) {
     if (*c.Shown) {
       // The very error the timing page keeps, in whole ms.
       char ms[16];
-      std::snprintf(ms, sizeof ms, ":%.0fms", std::fabs(PlayTiming.Hits[0].ErrorMs));
+      std::snprintf(ms, sizeof ms, " %.0fms", std::fabs(PlayTiming.Hits[0].ErrorMs));
       EXPECT_NE(std::string::npos, TextsBy(c.Lane).find(ms));
     }
     // Half a second, as the mark shows: 30 frames at 60 a second.

@@ -101,18 +101,15 @@ TEST_F(PacemakerTest, TheBestsScoreIsWhatItsDisplayShowedAtTheSameFrame) {
     for (const auto& [frame, calls] : paced) {
       // After its last frame the best stands at its last score.
       const long long shown = ScoreIn(best.count(frame) ? best.at(frame) : best.rbegin()->second);
-      std::string target = TextAt(calls, 430, 73);
-      ASSERT_EQ(0u, target.rfind("BEST ", 0)) << "play frame " << frame << ": " << calls;
-      std::erase(target, ',');
-      ASSERT_EQ(shown, std::stoll(target.substr(5))) << "play frame " << frame;
+      const std::string line = TextAt(calls, 430, 73);
       const long long difference = ScoreIn(calls) - shown;
-      ASSERT_EQ((difference >= 0 ? "+" : "-") + WithCommas(std::llabs(difference)), TextAt(calls, 545, 73)) << frame;
+      ASSERT_EQ("BEST " + WithCommas(shown) + "  " + (difference >= 0 ? "+" : "-") + WithCommas(std::llabs(difference)), line)
+          << "play frame " << frame;
       checked += shown > 0;
     }
     EXPECT_GT(checked, 20);
     // Where both have scored: 3 PERFECTs to the best's PERFECT and GOOD.
-    EXPECT_EQ("BEST 425,000", TextAt(paced.at(130), 430, 73));
-    EXPECT_EQ("+325,000", TextAt(paced.at(130), 545, 73));
+    EXPECT_EQ("BEST 425,000  +325,000", TextAt(paced.at(130), 430, 73));
   }
 }
 
@@ -122,9 +119,9 @@ TEST_F(PacemakerTest, ARanksTargetIsItsScoreByTheShareOfNotesJudged) {
     Pacemaker Pace;
     std::vector<std::string> Shown;  // each change of the line, in order
   } cases[] = {
-      {Pacemaker::RankS, {"S 0 +0", "S 225,000 +25,000", "S 450,000 -25,000", "S 675,000 -250,000", "S 900,000 -225,000"}},
-      {Pacemaker::RankA, {"A 0 +0", "A 187,500 +62,500", "A 375,000 +50,000", "A 562,500 -137,500", "A 750,000 -75,000"}},
-      {Pacemaker::RankB, {"B 0 +0", "B 125,000 +125,000", "B 250,000 +175,000", "B 375,000 +50,000", "B 500,000 +175,000"}},
+      {Pacemaker::RankS, {"S 0  +0", "S 225,000  +25,000", "S 450,000  -25,000", "S 675,000  -250,000", "S 900,000  -225,000"}},
+      {Pacemaker::RankA, {"A 0  +0", "A 187,500  +62,500", "A 375,000  +50,000", "A 562,500  -137,500", "A 750,000  -75,000"}},
+      {Pacemaker::RankB, {"B 0  +0", "B 125,000  +125,000", "B 250,000  +175,000", "B 375,000  +50,000", "B 500,000  +175,000"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Shown[0]);
@@ -133,7 +130,7 @@ TEST_F(PacemakerTest, ARanksTargetIsItsScoreByTheShareOfNotesJudged) {
     FourNotes();
     std::vector<std::string> changes;
     for (const auto& [frame, calls] : Play({{101, KeyS}, {110, KeyD}, {137, KeyG}})) {
-      const std::string line = TextAt(calls, 430, 73) + " " + TextAt(calls, 545, 73);
+      const std::string line = TextAt(calls, 430, 73);
       if (changes.empty() || changes.back() != line) changes.push_back(line);
     }
     EXPECT_EQ(c.Shown, changes);

@@ -147,7 +147,13 @@ void SelectFrameWithFiveSongs(benchmark::State& state) {
 }
 BENCHMARK(SelectFrameWithFiveSongs)->Unit(benchmark::kMicrosecond);
 
-void PlayFrames(benchmark::State& state) {
+// Every lane's key down in this frame, or every one up.
+void PressEveryLane(bool down) {
+  for (int lane = 0; lane < LaneCount; ++lane) KeyHoldTable[DefaultLaneKeys[lane]] = down ? 1 : 0;
+}
+
+// Play frames; grading: every lane's key goes down every other frame.
+void PlayFrames(benchmark::State& state, bool grading = false) {
   Game::Get();
   StartPlayWith100Notes();
   KeyHoldTable[57] = 3;  // a held key shows its bar
@@ -158,8 +164,10 @@ void PlayFrames(benchmark::State& state) {
       StartPlayWith100Notes();
       state.ResumeTiming();
     }
+    if (grading) PressEveryLane(frames % 2);
     Frame(RunPlayScene);
   }
+  std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
   state.SetLabel(Game::Get().Renderer());
 }
 
@@ -186,29 +194,10 @@ BENCHMARK(PlayFrameWith100NotesFallingAndEveryOption)
 // graded as it comes into the GOOD window and its lane's mark shows: without options, and with
 // every play option on, FAST/SLOW from 0 ms (shown by every grade) and the pacemaker on rank S or
 // on the best (a best of this run, its play of 100 frames graded so, run once before the first
-// timed frame): 1.5x with covers of 100 and 60 px and a lift of 60, and 1x with covers and lift
-// of 1 px, which hide nothing and add every box.
-void PlayFramesGrading(benchmark::State& state) {
-  Game::Get();
-  const auto press = [](int frame) {
-    for (int lane = 0; lane < LaneCount; ++lane) KeyHoldTable[DefaultLaneKeys[lane]] = frame % 2 ? 1 : 0;
-  };
-  StartPlayWith100Notes();
-  int frames = 0;
-  for (auto _ : state) {
-    if (++frames % 300 == 0) {
-      state.PauseTiming();
-      StartPlayWith100Notes();
-      state.ResumeTiming();
-    }
-    press(frames);
-    Frame(RunPlayScene);
-  }
-  std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
-  state.SetLabel(Game::Get().Renderer());
-}
-
-void PlayFrameGradingNotes(benchmark::State& state) { PlayFramesGrading(state); }
+// timed frame): 1.5x with covers of 100 and 60 px and a lift of 60; 1x with covers and lift of
+// 1 px, which hide nothing and add every box (with covers the marks are drawn once a lane, not
+// once a note); and 1x without covers or lift, FAST/SLOW and the pacemaker alone.
+void PlayFrameGradingNotes(benchmark::State& state) { PlayFrames(state, true); }
 BENCHMARK(PlayFrameGradingNotes)->Unit(benchmark::kMicrosecond);
 
 void PlayFrameGradingNotesWithEveryOption(benchmark::State& state) {
@@ -218,7 +207,7 @@ void PlayFrameGradingNotesWithEveryOption(benchmark::State& state) {
     Game::Get();
     StartPlayWith100Notes();
     for (int frame = 1; frame <= 100; ++frame) {
-      for (int lane = 0; lane < LaneCount; ++lane) KeyHoldTable[DefaultLaneKeys[lane]] = frame % 2;
+      PressEveryLane(frame % 2);
       RunPlayScene();
     }
     KeepFinishedPlay();
@@ -226,7 +215,7 @@ void PlayFrameGradingNotesWithEveryOption(benchmark::State& state) {
   PlayerSettings.Play = {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                          static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
                          LaneOrder::Off, true, 0, pace};
-  PlayFramesGrading(state);
+  PlayFrames(state, true);
   PlayerSettings.Play = PlayOptions{};
 }
 BENCHMARK(PlayFrameGradingNotesWithEveryOption)
@@ -234,6 +223,8 @@ BENCHMARK(PlayFrameGradingNotesWithEveryOption)
     ->Args({6, 100, 60, 60, static_cast<int>(Pacemaker::Best)})
     ->Args({4, 1, 1, 1, static_cast<int>(Pacemaker::RankS)})
     ->Args({4, 1, 1, 1, static_cast<int>(Pacemaker::Best)})
+    ->Args({4, 0, 0, 0, static_cast<int>(Pacemaker::RankS)})
+    ->Args({4, 0, 0, 0, static_cast<int>(Pacemaker::Best)})
     ->Unit(benchmark::kMicrosecond);
 
 // The pacemaker's run of a best: a ten-minute chart of 600 notes, a note a second, every one

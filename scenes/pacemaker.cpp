@@ -2,6 +2,7 @@
 #include "scenes/pacemaker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,7 @@ void KeepBestPaceReady(int song, int difficulty) {
   const bool ran = RunBestPlay(SongCatalogue.Records[song], difficulty, Best.Replay, Best.Shown);
   Best.Replay = {};
   Best.State = ran ? PaceState::Ready : PaceState::Failed;
+  if (!ran) std::fprintf(stderr, "korundel: the replay of a best play is damaged: the pacemaker has no best to pace\n");
 }
 
 void ForgetBestPace() { Best = BestPace(); }

@@ -26,8 +26,9 @@ int RankTarget(Rank rank, int judged, int noteCount);
 
 // With the pacemaker on the best: the best of song at difficulty made ready, its replay asked of
 // the records keeper once and run when it comes, which needs the song's notes held (a library's
-// are read for its play). Song select calls it each frame, after its keys; so does a play whose
-// best was not there when it began. A new best is asked for again.
+// are read for its play). Song select calls it each frame, after its keys, and so does a play (for
+// a best not there when it began). A new best is asked for again; a replay the file can't give,
+// or a damaged one, is said in one line on standard error, and the play shows nothing.
 void KeepBestPaceReady(int song, int difficulty);
 // Forgets the best run and asked for: as a fresh start has it.
 void ForgetBestPace();

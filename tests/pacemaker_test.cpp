@@ -1,17 +1,20 @@
 // The pacemaker by the calls a play makes: against the best, the score the best play's own
 // display showed in each play frame and the difference, its replay read as it was kept in this
-// run or from the file; "no best" for a chart without one; against a rank, its score by the share
-// of the notes judged.
+// run or from the file; "no best" for a chart without one, nothing for one whose replay can't be
+// run; against a rank, its score by the share of the notes judged.
 #include "scenes/pacemaker.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "records/records_db.h"
 #include "records/records_keeper.h"
 #include "scenes/play_input.h"
 #include "scenes/play_records.h"
@@ -110,6 +113,45 @@ TEST_F(PacemakerTest, TheBestsScoreIsWhatItsDisplayShowedAtTheSameFrame) {
     EXPECT_GT(checked, 20);
     // Where both have scored: 3 PERFECTs to the best's PERFECT and GOOD.
     EXPECT_EQ("BEST 425,000  +325,000", TextAt(paced.at(130), 430, 73));
+  }
+}
+
+// A best whose replay the file can't give, or gives damaged, paces nothing; one line says why.
+TEST_F(PacemakerTest, ABestWhoseReplayCantBeRunPacesNothing) {
+  const struct {
+    const char* Sql;
+    const char* Said;
+  } cases[] = {
+      {"UPDATE plays SET replay = x'01ff'", "korundel: the replay of a best play is damaged: the pacemaker has no best to pace\n"},
+      {"DELETE FROM plays", "the records have no play 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    SetUp();
+    TempRecordsHome home;
+    StartPlayRecords();
+    FourNotes();
+    Play({{101, KeyS}});
+    StopPlayRecords();
+    StartPlayRecords();  // the best known from the file, its replay left there
+    WaitForRecords();
+    RecordsDb records;
+    std::string notice;
+    ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, c.Sql, nullptr, nullptr, nullptr));
+    CloseRecords(records);
+    PlayerSettings.Play.Pace = Pacemaker::Best;
+    ScreenFrame({KeyEnter});
+    testing::internal::CaptureStderr();
+    ScreenFrame();
+    WaitForRecords();
+    ScreenFrame({KeyEnter});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(c.Said)) << said;
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    ASSERT_EQ(ScenePlay, SceneId);
+    ScreenFrame();
+    EXPECT_EQ("", TextAt(FakeLog("DrawTextWithFont("), 430, 73));
   }
 }
 

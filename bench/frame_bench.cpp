@@ -382,6 +382,22 @@ void ResultFrame(benchmark::State& state) {
 }
 BENCHMARK(ResultFrame)->Unit(benchmark::kMicrosecond);
 
+// Preparing a play of 600 notes, the most a difficulty holds, in song select's Enter frame: in
+// the chart's lanes, mirror, random and S-random (a lane drawn for each note), chords of three.
+void PreparePlayOf600Notes(benchmark::State& state) {
+  static SongRecord song;
+  for (int i = 0; i < MaxChartNotes; ++i) {
+    song.ChartTimes[Basic][i] = (i / 3) / 30.0;
+    song.ChartLanes[Basic][i] = 1 + (i * 4) % 9;
+  }
+  song.ChartCounts[Basic] = MaxChartNotes;
+  PlayDifficulty = Basic;
+  const LaneChoice lanes{static_cast<LaneOrder>(state.range(0)), 12345};
+  for (auto _ : state) PreparePlay(song, lanes);
+  state.SetLabel(LaneOrderName(lanes.Order));
+}
+BENCHMARK(PreparePlayOf600Notes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 // Ten thousand play frames with the numbers changing all the time: resident memory must not grow.
 void TenThousandPlayFrames(benchmark::State& state) {
   Game::Get();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/file_writing.h"
+#include "settings/play_options.h"
 #include "settings/user_folders.h"
 
 namespace {
@@ -40,13 +41,18 @@ constexpr const char* MigrationSteps[] = {
     // 1 -> 2: each chart's newest play found in an index, for every chart's bests at start-up.
     "CREATE INDEX plays_by_chart_time ON plays(chart_key, played_at);"
     "PRAGMA user_version = 2;",
+    // 2 -> 3: the lane order each play was played with, and its seed; the plays before were all
+    // played in the chart's lanes.
+    "ALTER TABLE plays ADD COLUMN lanes TEXT NOT NULL DEFAULT 'off';"
+    "ALTER TABLE plays ADD COLUMN lane_seed INTEGER NOT NULL DEFAULT 0;"
+    "PRAGMA user_version = 3;",
 };
 static_assert(std::size(MigrationSteps) == RecordsSchemaVersion);
 
 // The columns ReadPlay reads, in its order.
 #define PLAY_COLUMNS                                                                          \
   "id, played_at, chart_key, song_file, title, difficulty, level, score, perfect, good, miss, " \
-  "max_combo, rank, sound_offset, game_version, frames, replay"
+  "max_combo, rank, sound_offset, game_version, frames, replay, lanes, lane_seed"
 
 // Every chart of the plays as a table chart(key) to go first in a statement: each key found from
 // the one before it in plays_by_chart_best, a seek a chart however many plays each has (the last,
@@ -87,6 +93,18 @@ std::string ColumnBytes(sqlite3_stmt* row, int column) {
   return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
 }
 
+// The lane order in a lanes column: a name the game doesn't know (a newer game's order) reads as
+// off.
+LaneOrder LaneOrderOf(sqlite3_stmt* row, int column) {
+  LaneOrder order = LaneOrder::Off;
+  return LaneOrderFromName(ColumnBytes(row, column), order) ? order : LaneOrder::Off;
+}
+
+// The lane order and seed in columns at and at + 1 (lanes, lane_seed).
+LaneChoice LaneChoiceOf(sqlite3_stmt* row, int at) {
+  return {LaneOrderOf(row, at), static_cast<std::uint32_t>(sqlite3_column_int64(row, at + 1))};
+}
+
 PlayRecord ReadPlay(sqlite3_stmt* row) {
   PlayRecord play;
   const auto number = [row](int column) { return static_cast<int>(sqlite3_column_int64(row, column)); };
@@ -107,6 +125,7 @@ PlayRecord ReadPlay(sqlite3_stmt* row) {
   play.GameVersion = ColumnBytes(row, 14);
   play.Frames = number(15);
   play.Replay = ColumnBytes(row, 16);
+  play.Lanes = LaneChoiceOf(row, 17);
   return play;
 }
 
@@ -235,6 +254,16 @@ int OpenToRead(sqlite3*& db, const std::string& path, bool immutable) {
   return result;
 }
 
+// A file of a version before the lane order, opened to read only and so never brought up to date,
+// read as if it were: a view in the connection's own temporary schema stands in for its plays
+// (the statements' "plays" finds it first), every play in the chart's lanes. Its indexes still
+// serve every statement through the view.
+int ReadOlderPlaysAsOff(sqlite3* db, int version) {
+  constexpr int LaneOrderVersion = 3;  // the first version whose plays keep their lane order
+  if (version < 1 || version >= LaneOrderVersion) return SQLITE_OK;
+  return Run(db, "CREATE TEMP VIEW plays AS SELECT *, 'off' AS lanes, 0 AS lane_seed FROM main.plays");
+}
+
 // Opens path to read only and checks it: SQLITE_OK with problem "" and its version for a sound
 // file; else records is closed.
 int OpenCheckedToRead(RecordsDb& records, const std::string& path, bool immutable,
@@ -244,6 +273,7 @@ int OpenCheckedToRead(RecordsDb& records, const std::string& path, bool immutabl
   int result = OpenToRead(records.Db, path, immutable);
   if (result == SQLITE_OK) result = QuickCheck(records.Db, problem);
   if (result == SQLITE_OK && problem.empty()) result = UserVersion(records.Db, version);
+  if (result == SQLITE_OK && problem.empty()) result = ReadOlderPlaysAsOff(records.Db, version);
   return result;
 }
 
@@ -452,8 +482,9 @@ bool SavePlay(RecordsDb& records, const PlayRecord& play, const ChartNotes& note
   if (result == SQLITE_DONE) {
     Statement row(db,
                   "INSERT INTO plays(played_at, chart_key, song_file, title, difficulty, level, score,"
-                  " perfect, good, miss, max_combo, rank, sound_offset, game_version, frames, replay)"
-                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  " perfect, good, miss, max_combo, rank, sound_offset, game_version, frames, replay,"
+                  " lanes, lane_seed)"
+                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     result = row.Prepared;
     if (result == SQLITE_OK) {
       BindText(row, 1, play.PlayedAt.empty() ? PlayedAtNow() : play.PlayedAt);
@@ -470,6 +501,8 @@ bool SavePlay(RecordsDb& records, const PlayRecord& play, const ChartNotes& note
       BindText(row, 14, play.GameVersion);
       sqlite3_bind_int64(row.Handle, 15, play.Frames);
       BindBytes(row, 16, play.Replay);
+      BindText(row, 17, LaneOrderName(play.Lanes.Order));
+      sqlite3_bind_int64(row.Handle, 18, play.Lanes.Seed);
       result = sqlite3_step(row.Handle);
     }
   }
@@ -493,7 +526,7 @@ std::vector<ChartBest> BestOfEveryChart(RecordsDb& records) {
   // Each chart's best found as BestPlay takes it, that row read by its id, and its newest time
   // from plays_by_chart_time. CROSS JOIN keeps the charts the outer loop.
   Statement statement(records.Db,
-                      EVERY_CHART " SELECT chart.key, plays.id, plays.score,"
+                      EVERY_CHART " SELECT chart.key, plays.id, plays.score, plays.lanes,"
                       " (SELECT max(newest.played_at) FROM plays AS newest WHERE newest.chart_key = chart.key)"
                       " FROM chart CROSS JOIN plays ON plays.id = " BEST_OF_CHART);
   std::vector<ChartBest> charts;
@@ -501,7 +534,7 @@ std::vector<ChartBest> BestOfEveryChart(RecordsDb& records) {
   while (sqlite3_step(statement.Handle) == SQLITE_ROW) {
     sqlite3_stmt* row = statement.Handle;
     charts.push_back({ColumnBytes(row, 0), sqlite3_column_int64(row, 1),
-                      static_cast<int>(sqlite3_column_int64(row, 2)), ColumnBytes(row, 3)});
+                      static_cast<int>(sqlite3_column_int64(row, 2)), LaneOrderOf(row, 3), ColumnBytes(row, 4)});
   }
   return charts;
 }
@@ -535,7 +568,7 @@ std::optional<PlayRecord> PlayById(RecordsDb& records, long long id) {
 
 bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::string& error) {
   replay = {};
-  Statement statement(records.Db, "SELECT frames, replay FROM plays WHERE id = ?");
+  Statement statement(records.Db, "SELECT frames, replay, lanes, lane_seed FROM plays WHERE id = ?");
   if (statement.Prepared != SQLITE_OK) {
     error = records.Db ? ErrorOf(records.Db) : "the records are not open";
     return false;
@@ -548,6 +581,7 @@ bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::str
   }
   replay.Frames = static_cast<int>(sqlite3_column_int64(statement.Handle, 0));
   replay.Replay = ColumnBytes(statement.Handle, 1);
+  replay.Lanes = LaneChoiceOf(statement.Handle, 2);
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 struct sqlite3;
 
-constexpr int RecordsSchemaVersion = 2;
+constexpr int RecordsSchemaVersion = 3;
 
 struct RecordsDb {
   sqlite3* Db = nullptr;
@@ -47,6 +47,7 @@ struct ChartBest {
   std::string ChartKey;
   long long BestId = 0;      // the best play's id (ReplayOfPlay reads its replay)
   int BestScore = 0;
+  LaneOrder BestLanes = LaneOrder::Off;  // the lane order the best was played with
   std::string LastPlayedAt;  // the PlayedAt of the chart's newest play: the latest of them
 };
 // Every chart that has plays, in one statement and in no set order: its best and its newest
@@ -56,8 +57,8 @@ std::vector<ChartBest> BestOfEveryChart(RecordsDb& records);
 // every chart.
 std::vector<PlayRecord> ListPlays(RecordsDb& records, bool bestOnly, const std::string& chartKey);
 std::optional<PlayRecord> PlayById(RecordsDb& records, long long id);
-// The frames and replay of a play, for watching it; false with error where the records can't
-// give them (no such play, a read that fails).
+// The frames, replay and lane order of a play, for watching it; false with error where the
+// records can't give them (no such play, a read that fails).
 bool ReplayOfPlay(RecordsDb& records, long long id, PlayReplay& replay, std::string& error);
 // The notes saved for a chart; false where the records have none (or they are damaged).
 bool NotesOfChart(RecordsDb& records, const std::string& chartKey, ChartNotes& notes);

@@ -16,10 +16,11 @@
 
 namespace {
 
-// What the keeper knows of a chart: of its best, the score and where its replay is.
+// What the keeper knows of a chart: of its best, the score, its lane order and where its replay is.
 struct KnownChart {
   long long BestId = 0;  // the best's id in the file; 0 for a best kept in this run
   int BestScore = 0;
+  LaneOrder BestLanes = LaneOrder::Off;
   std::string LastPlayedAt;
   PlayReplay KeptReplay;  // a best kept in this run: its replay, at hand
 };
@@ -75,6 +76,7 @@ void TakeLater(std::map<std::string, KnownChart>& charts, const std::string& key
   if (later.BestScore > chart.BestScore) {
     chart.BestId = later.BestId;
     chart.BestScore = later.BestScore;
+    chart.BestLanes = later.BestLanes;
     chart.KeptReplay = std::move(later.KeptReplay);
   }
   if (later.LastPlayedAt >= chart.LastPlayedAt) chart.LastPlayedAt = std::move(later.LastPlayedAt);
@@ -127,7 +129,7 @@ void RunKeeper(std::string path) {
     // Of each best, its replay stays in the file until it is asked for.
     for (ChartBest& chart : BestOfEveryChart(records)) {
       charts.emplace(std::move(chart.ChartKey),
-                     KnownChart{chart.BestId, chart.BestScore, std::move(chart.LastPlayedAt), {}});
+                     KnownChart{chart.BestId, chart.BestScore, chart.BestLanes, std::move(chart.LastPlayedAt), {}});
     }
   }
   std::unique_lock lock(keeper.Lock);
@@ -217,6 +219,13 @@ int KnownBestScore(const std::string& chartKey) {
   return known == keeper.Charts.end() ? -1 : known->second.BestScore;
 }
 
+LaneOrder KnownBestLanes(const std::string& chartKey) {
+  KeeperState& keeper = Keeper();
+  std::lock_guard lock(keeper.Lock);
+  const auto known = keeper.Charts.find(chartKey);
+  return known == keeper.Charts.end() ? LaneOrder::Off : known->second.BestLanes;
+}
+
 std::string KnownLastPlayed(const std::string& chartKey) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
@@ -229,7 +238,8 @@ int KeepPlay(PlayRecord play, ChartNotes notes) {
   KeeperState& keeper = Keeper();
   std::lock_guard lock(keeper.Lock);
   const int ticket = ++keeper.LastTicket;
-  TakeLater(keeper.Charts, play.ChartKey, {0, play.Score, play.PlayedAt, {play.Frames, play.Replay, play.Lanes}});
+  TakeLater(keeper.Charts, play.ChartKey,
+            {0, play.Score, play.Lanes.Order, play.PlayedAt, {play.Frames, play.Replay, play.Lanes}});
   if (!keeper.Running || keeper.Stopping) {
     std::fprintf(stderr, "korundel: the play was not saved: the records keeper is not running\n");
     keeper.Outcomes[ticket] = SaveState::NotSaved;

@@ -18,6 +18,9 @@ void StopRecordsKeeper();
 // The best score of a chart as known now; -1 where there is none (yet): while the file is still
 // being read (unless a play of the chart was kept meanwhile), or where the chart has no play.
 int KnownBestScore(const std::string& chartKey);
+// The lane order the best play of a chart (as KnownBestScore knows it) was played with; off where
+// there is none.
+LaneOrder KnownBestLanes(const std::string& chartKey);
 // The PlayedAt of a chart's newest play as known now (the latest); "" where there is none (yet).
 std::string KnownLastPlayed(const std::string& chartKey);
 

@@ -17,7 +17,6 @@
 #include "scenes/watch_replay.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
-#include "songs/lane_order.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ bool RunBestPlay(const SongRecord& song, int difficulty, const PlayReplay& best,
   std::vector<LaneEvent> events;
   if (!UnpackReplay(best.Replay, events, MaxReplayFrames, MaxReplayEvents)) return false;
   static PlayStateData play;  // a play's slots, too large for the stack of every caller
-  StartTimeline(play, song, difficulty);
-  OrderLanes(best.Lanes, play.NoteFrame, play.NoteLane, play.NoteCount);
+  StartTimeline(play, song, difficulty, best.Lanes);
   shown = {};
   ReplayHolds holds;
   const int frames = std::clamp(best.Frames, 1, MaxReplayFrames);

@@ -12,6 +12,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/note_height.h"
 #include "settings/settings.h"
+#include "songs/lane_order.h"
 
 namespace {
 
@@ -49,12 +50,13 @@ bool StepSpeed(int key, int step) {
   return true;
 }
 
-// "SPEED 2.5x  627 ms", "TOP COVER 120  500 ms".
+// "SPEED 2.5x  627 ms", "TOP COVER 120  500 ms", "LANES MIRROR  1600 ms".
 std::string ChangeLine(const char* label) {
   const PlayOptions& options = PlayerSettings.Play;
   std::string value = SpeedText(options.SpeedQuarters) + "x";
   for (const Movable& movable : Movables)
     if (std::string_view(label) == movable.Label) value = std::to_string(options.*movable.Field);
+  if (std::string_view(label) == "LANES") value = options.Lanes == LaneOrder::Off ? "OFF" : LaneOrderLabel(options.Lanes);
   return std::string(label) + " " + value + "  " + std::to_string(VisibleMilliseconds(options)) + " ms";
 }
 
@@ -82,13 +84,23 @@ void DrawPlayOptionChange() {
   DrawTextWithFont(430, 273, ChangeLine(Changed).c_str(), MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
 }
 
-void TakeSelectSpeedKeys() {
+void TakeSelectOptionKeys() {
   if (StepSpeed(KeyF5, -1) || StepSpeed(KeyF6, 1)) Change("SPEED");
+  if (Pressed(KeyF7)) {
+    LaneOrder& lanes = PlayerSettings.Play.Lanes;
+    lanes = static_cast<LaneOrder>((static_cast<int>(lanes) + 1) % (static_cast<int>(LaneOrder::SRandom) + 1));
+    Change("LANES");
+  }
 }
 
 void DrawSelectPlayOptions() {
   if (PlayerSettings.Play == PlayOptions{} && !ChangeShows()) return;
-  DrawTextWithFont(340, 399, ChangeLine("SPEED").c_str(), MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
+  // "SPEED 1x  1600 ms  MIRROR"; "LANES OFF" for a moment after F7 turned them off.
+  std::string line = ChangeLine("SPEED");
+  const LaneOrder lanes = PlayerSettings.Play.Lanes;
+  if (lanes != LaneOrder::Off) line += std::string("  ") + LaneOrderLabel(lanes);
+  else if (ChangeShows() && std::string_view(Changed) == "LANES") line += "  LANES OFF";
+  DrawTextWithFont(340, 399, line.c_str(), MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
 }
 
 void KeepChangedPlayOptions() {

@@ -1,7 +1,8 @@
 // The play options changed by keys: in a play (and while watching one) Up and Down change the
 // scroll speed, Left and Right move the top cover, the bottom cover or the lift, whichever F1
-// last chose; on song select F5 and F6 change the speed. What changed shows for a moment with the
-// time a note is now seen; a play's changes are written to the settings file once it is over.
+// last chose; on song select F5 and F6 change the speed and F7 the lane order. What changed shows
+// for a moment with the time a note is now seen; a play's changes are written to the settings
+// file once it is over.
 #pragma once
 
 // How long a change shows.
@@ -15,9 +16,9 @@ void TakePlayOptionKeys();
 // the right-hand panel.
 void DrawPlayOptionChange();
 
-// Song select's F5 and F6, and its line of the speed and the time a note is seen: while the
-// options are not the defaults, and for a moment after a change.
-void TakeSelectSpeedKeys();
+// Song select's F5, F6 and F7, and its line of the speed, the time a note is seen and the lane
+// order (while not off): while the options are not the defaults, and for a moment after a change.
+void TakeSelectOptionKeys();
 void DrawSelectPlayOptions();
 
 // Between frames: options changed in a play are written once the play is over.

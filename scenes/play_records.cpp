@@ -44,7 +44,7 @@ const std::string& SongChartKey(int song, int difficulty) {
 void KeepFinishedPlay() {
   ChartNotes notes;
   notes.Frames.assign(PlayState.NoteFrame, PlayState.NoteFrame + PlayState.NoteCount);
-  notes.Lanes.assign(PlayState.NoteLane, PlayState.NoteLane + PlayState.NoteCount);
+  notes.Lanes.assign(PlayState.ChartLane, PlayState.ChartLane + PlayState.NoteCount);
 
   PlayRecord play;
   play.ChartKey = ChartKeyOf(notes);
@@ -64,6 +64,7 @@ void KeepFinishedPlay() {
   play.GameVersion = KORUNDEL_VERSION;
   play.Frames = PlayFrame;
   play.Replay = PackReplay(RecordedLaneEvents());
+  play.Lanes = PlayState.Lanes;
 
   LastPlay.BestBefore = KnownBestScore(play.ChartKey);
   LastPlay.NewRecord = play.Score > std::max(LastPlay.BestBefore, 0);

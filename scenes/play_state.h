@@ -1,6 +1,7 @@
 // The state of a play: the note slots of the timeline, the lane marks, score and counters, and
 // the play's timing values. One instance each, reused by every play.
 #pragma once
+#include "songs/lane_order.h"
 #include "songs/play_rules.h"
 #include "songs/song_record.h"
 
@@ -10,7 +11,9 @@ struct PlayStateData {
   int FrameCounter = 0;              // the timeline's frame number
   bool NoteActive[MaxChartNotes];    // spawned and not yet graded or lost
   int NoteFrame[MaxChartNotes];      // the timeline frame at which the slot's note spawns
-  int NoteLane[MaxChartNotes];       // the slot's lane as the chart gives it
+  int NoteLane[MaxChartNotes];       // the lane the slot's note is played in
+  int ChartLane[MaxChartNotes];      // the slot's lane as the chart gives it (the chart key's)
+  LaneChoice Lanes;                  // the lane order that took NoteLane from ChartLane
   int NoteCount = 0;                 // notes of the played difficulty
   Grade LaneMark[LaneCount];         // by lane - 1: the lane's last grade while its mark shows
   int Score = 0;
@@ -27,9 +30,18 @@ extern bool MusicStarted;             // the song's sound has been started in th
 extern bool AwaitingFirstPlayFrame;   // true until the first play frame takes PlayStartTime
 extern double LaneHitTime[LaneCount]; // by lane - 1: the clock at the lane's last grade
 
-// The timeline of song's notes at difficulty, as the chart has their lanes, before its first
-// frame: no note spawned, no mark, every counter 0.
-void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty);
-// Sets the timeline, marks and counters for a play of song at PlayDifficulty, its input and
-// timing fresh.
-void PreparePlay(const SongRecord& song);
+// The lane order of a new play: the player's, PlayerSettings.Play.Lanes, with a fresh seed for
+// random and S-random (0 for the others).
+LaneChoice NewPlayLanes();
+// The timeline of song's notes at difficulty before its first frame, its notes in the lanes that
+// lanes gives them: no note spawned, no mark, every counter 0.
+void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty, const LaneChoice& lanes);
+// Puts play's notes of the slots set so far (NoteFrame, ChartLane, NoteCount) in the lanes that
+// lanes gives them; StartTimeline calls it.
+void OrderTimelineLanes(PlayStateData& play, const LaneChoice& lanes);
+// Sets the timeline, marks and counters for a play of song at PlayDifficulty (StartTimeline), its
+// notes in the lanes that lanes gives them (a replay passes its play's), its input and timing
+// fresh.
+void PreparePlay(const SongRecord& song, const LaneChoice& lanes = NewPlayLanes());
+// OrderTimelineLanes of the play's own state.
+void OrderPlayLanes(const LaneChoice& lanes);

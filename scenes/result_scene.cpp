@@ -1,6 +1,8 @@
 // The result screen.
 #include "scenes/result_scene.h"
 
+#include <string>
+
 #include "platform/platform.h"
 #include "records/records_keeper.h"
 #include "scenes/game_state.h"
@@ -10,6 +12,7 @@
 #include "scenes/play_state.h"
 #include "scenes/timing_page.h"
 #include "scenes/watch_replay.h"
+#include "songs/lane_order.h"
 
 int ResultPage = 0;
 
@@ -43,6 +46,9 @@ void DrawScoresPage() {
     DrawTextWithFont(430, 124, "NEW RECORD", MakeColor(255, 241, 0), FontSet.MainFont, 0, 0);
   if (LastPlay.SaveTicket != 0 && SaveOutcome(LastPlay.SaveTicket) == SaveState::NotSaved)
     DrawTextWithFont(430, 156, "record not saved", MakeColor(231, 46, 40), FontSet.PlayTitleFont, 0, 0);
+  // The lane order it was played in, over the lanes' picture: "RANDOM 352719846".
+  if (const std::string lanes = LaneOrderLine(PlayState.Lanes); !lanes.empty())
+    DrawTextWithFont(28, 160, lanes.c_str(), white, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(16, 454, "Right: timing", white, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(490, 454, "Backspace: replay", white, FontSet.PlayTitleFont, 0, 0);
 }

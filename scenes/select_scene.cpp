@@ -20,6 +20,7 @@
 #include "scenes/watch_replay.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
+#include "songs/lane_order.h"
 
 int SongCursor = 0;
 int DifficultyCursor = 0;
@@ -94,6 +95,9 @@ void DrawRecords() {
   const int best = KnownBestScore(SongChartKey(SongCursor, DifficultyCursor));
   if (best >= 0) {
     DrawFormatWithFont(30, 394, DifficultyColour(DifficultyCursor), FontSet.CounterFont, "BEST %07d", best);
+    // The lane order that scored it, under the score; nothing for the chart's own lanes.
+    const char* lanes = LaneOrderLabel(KnownBestLanes(SongChartKey(SongCursor, DifficultyCursor)));
+    if (*lanes) DrawTextWithFont(30, 413, lanes, DifficultyColour(DifficultyCursor), FontSet.PlayTitleFont, 0, 0);
     DrawTextWithFont(190, 399, "Backspace: watch", MakeColor(255, 255, 255), FontSet.PlayTitleFont, 0, 0);
   }
   if (SongCatalogue.LeftOut > 0 && !SongList.Searching && SongList.Query.empty()) {
@@ -243,7 +247,7 @@ void RunSelectScene() {
   RunSongDrops();
   const bool searching = TakeSearchKeys();
   TakeListKeys();
-  TakeSelectSpeedKeys();
+  TakeSelectOptionKeys();
   KeepTitlesNear(SongCursor);
   PlayPreview();
   UpdateSongWheel();

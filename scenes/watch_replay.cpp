@@ -37,12 +37,13 @@ bool IsShown(const AskedWatch& watch) {
   return watch.Asked && watch.Song == SongCursor && watch.Difficulty == DifficultyCursor;
 }
 
-void Watch(const std::vector<LaneEvent>& events, int frames, Scene back) {
+// lanes by value: the last play's are the play state's, which PreparePlay sets anew.
+void Watch(const std::vector<LaneEvent>& events, int frames, LaneChoice lanes, Scene back) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
   PlayDifficulty = DifficultyCursor;
   ReadSongNotes(SongCursor);
   FinishTitleFit(SongCatalogue.Records[SongCursor]);
-  PreparePlay(SongCatalogue.Records[SongCursor]);
+  PreparePlay(SongCatalogue.Records[SongCursor], lanes);
   StartReplay(events, std::clamp(frames, 1, MaxReplayFrames), back);
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;
@@ -55,7 +56,7 @@ void WatchLastPlay() {
   ShownPlay = PlayState;
   ShownTiming = PlayTiming;
   RestoreShownPlay = true;
-  Watch(LastPlay.Events, LastPlay.Frames, SceneResult);
+  Watch(LastPlay.Events, LastPlay.Frames, PlayState.Lanes, SceneResult);
 }
 
 void WatchBestPlay() {
@@ -80,7 +81,7 @@ void WatchAskedBestPlay() {
   } else if (load == ReplayLoad::Ready) {
     RestoreShownPlay = false;
     Failed = {};
-    Watch(events, best.Frames, SceneSelect);
+    Watch(events, best.Frames, best.Lanes, SceneSelect);
     return;
   }
   Failed = {true, SongCursor, DifficultyCursor};

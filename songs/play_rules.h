@@ -34,6 +34,7 @@ constexpr int KeyPageUp = 0xC9;    // the pack before
 constexpr int KeyPageDown = 0xD1;  // the next pack
 constexpr int KeyF5 = 0x3F;        // a slower scroll speed
 constexpr int KeyF6 = 0x40;        // a faster scroll speed
+constexpr int KeyF7 = 0x41;        // the next lane order: off, mirror, random, S-random
 
 // The play's timeline counts frames, 60 a second. A chart time in seconds is the frame
 // floor(t x 60 + 0.5), halves up; a time with no frame in range (huge, infinite, not a number)

@@ -707,6 +707,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"rank\": \"C\",\n"
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
+       "  \"lanes\": \"off\",\n"
+       "  \"seed\": null,\n"
        "  \"notes\": [\n"
        "    {\"slot\": 0, \"lane\": 1, \"note_frame\": 0, \"spawned_at\": 1, \"result\": \"DROPPED\", "
        "\"at\": null},\n"
@@ -725,6 +727,8 @@ TEST(ChartToolDocuments, IndentedWithRowsOnOneLine) {
        "  \"rank\": \"C\",\n"
        "  \"speed\": 1,\n"
        "  \"visible_ms\": 1567,\n"
+       "  \"lanes\": \"off\",\n"
+       "  \"seed\": null,\n"
        "  \"notes\": []\n"
        "}\n"},
   };
@@ -937,6 +941,58 @@ TEST(Autoplay, TheSpeedMovesPicturesOnlyAndSaysHowLongANoteIsSeen) {
     const ToolRun refused = RunCommand(command + "'" + bad + "' 2>&1");
     EXPECT_EQ(2, refused.Code) << bad;
     EXPECT_EQ("korundel-chart: --speed takes 0.25 to 4 in steps of 0.25\n", refused.Out) << bad;
+  }
+#endif
+}
+
+TEST(Autoplay, TheLaneOrderPlaysEachNoteInItsLaneAndSaysItsSeed) {
+  // Lanes 1, 5, 9 and 12, which no order moves.
+  const std::string chart = "T\n1 2 3\n0\nBASIC\n0,1\n0.2,5\n0.4,9\n0.6,12\n";
+  const struct {
+    const char* Arguments;
+    const char* Lanes;
+    const char* Seed;
+    std::vector<std::string> Fates;
+  } cases[] = {
+      {"", "off", "null", {"0 1 1 PERFECT 95", "1 5 13 PERFECT 107", "2 9 25 PERFECT 119", "3 12 37 MISS 138"}},
+      {"--lanes mirror", "mirror", "null", {"0 9 1 PERFECT 95", "1 5 13 PERFECT 107", "2 1 25 PERFECT 119", "3 12 37 MISS 138"}},
+      // LaneShuffle(1) is 176283945, LaneShuffle(0) 632547189.
+      {"--lanes random --seed 1", "random", "1", {"0 1 1 PERFECT 95", "1 8 13 PERFECT 107", "2 5 25 PERFECT 119", "3 12 37 MISS 138"}},
+      {"--lanes RANDOM", "random", "0", {"0 6 1 PERFECT 95", "1 4 13 PERFECT 107", "2 9 25 PERFECT 119", "3 12 37 MISS 138"}},
+      {"--lanes s-random --seed 4294967295", "s-random", "4294967295", {}},
+  };
+#ifndef KORUNDEL_CHART_TOOL
+  GTEST_SKIP() << "the tool's path is not known to this build";
+#else
+  TempFolder folder;
+  const std::string command = std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
+                              folder.Write("chart.txt", chart) + "' basic ";
+  for (const auto& c : cases) {
+    const ToolRun run = RunCommand(command + c.Arguments);
+    ASSERT_EQ(0, run.Code) << c.Arguments;
+    const Json play = ParseJson(run.Out);
+    EXPECT_EQ(c.Lanes, play["lanes"].Text) << c.Arguments;
+    EXPECT_EQ(c.Seed, play["seed"].Kind == Json::Null ? "null" : play["seed"].Text) << c.Arguments;
+    if (!c.Fates.empty()) {
+      EXPECT_EQ(c.Fates, Fates(play)) << c.Arguments;
+    }
+    EXPECT_EQ(3, play["perfect"].Int()) << c.Arguments;
+  }
+  const struct {
+    const char* Arguments;
+    const char* Said;
+  } refused[] = {
+      {"--lanes spiral", "korundel-chart: --lanes takes off, mirror, random or s-random\n"},
+      {"--lanes random --seed -1", "korundel-chart: --seed takes a number from 0 to 4294967295\n"},
+      {"--lanes random --seed 4294967296", "korundel-chart: --seed takes a number from 0 to 4294967295\n"},
+      {"--lanes random --seed 1x", "korundel-chart: --seed takes a number from 0 to 4294967295\n"},
+      {"--lanes mirror --seed 3", "korundel-chart: --seed goes with --lanes random or s-random\n"},
+      {"--seed 3", "korundel-chart: --seed goes with --lanes random or s-random\n"},
+  };
+  for (const auto& r : refused) {
+    const ToolRun run = RunCommand(command + r.Arguments + " 2>&1");
+    EXPECT_EQ(2, run.Code) << r.Arguments;
+    EXPECT_EQ(r.Said, run.Out) << r.Arguments;
   }
 #endif
 }

@@ -70,23 +70,35 @@ class PacemakerTest : public PlayFixture {
   }
 };
 
-// The best: a PERFECT, a GOOD, a miss and a late GOOD (600,000), each frame's score as its display showed
-// it. Played again with other presses, the pacemaker shows in every play frame that very score
-// and how far the new play's own is from it.
+// The best: a PERFECT, a GOOD, a miss and a late GOOD (600,000), each frame's score as its
+// display showed it, in its own lane order. Played again in the chart's lanes with other presses,
+// the pacemaker shows in every play frame that very score and how far the new play's own is from it.
 TEST_F(PacemakerTest, TheBestsScoreIsWhatItsDisplayShowedAtTheSameFrame) {
-  for (const bool fromFile : {false, true}) {
-    SCOPED_TRACE(fromFile ? "the file's best" : "a best of this run");
+  const struct {
+    const char* Name;
+    bool FromFile;
+    LaneOrder Lanes;
+  } cases[] = {
+      {"a best of this run", false, LaneOrder::Off},
+      {"the file's best, played in random lanes", true, LaneOrder::Random},
+      {"a best of this run, mirrored", false, LaneOrder::Mirror},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     SetUp();
     TempRecordsHome home;
     StartPlayRecords();
     WaitForRecords();
     PlayerSettings.Play.Pace = Pacemaker::Best;
+    PlayerSettings.Play.Lanes = c.Lanes;
     FourNotes();
-    const auto best = Play({{101, KeyS}, {110, KeyD}, {139, KeyG}});
+    const auto keyOf = [](int note) { return DefaultLaneKeys[PlayState.NoteLane[note] - 1]; };
+    const auto best = Play({{101, keyOf(0)}, {110, keyOf(1)}, {139, keyOf(3)}});
     EXPECT_EQ("no best", TextAt(best.at(1), 430, 73));
     ASSERT_EQ(SceneResult, SceneId);
     ASSERT_EQ(600000, PlayState.Score);
-    if (fromFile) {
+    PlayerSettings.Play.Lanes = LaneOrder::Off;
+    if (c.FromFile) {
       StopPlayRecords();
       StartPlayRecords();
       WaitForRecords();

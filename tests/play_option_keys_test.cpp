@@ -1,5 +1,5 @@
 // The play options' keys through the real frame loop, with a settings file of the test's own:
-// F5 and F6 on song select, Up, Down, F1, Left and Right in a play, what each shows for a moment,
+// F5, F6 and F7 on song select, Up, Down, F1, Left and Right in a play, what each shows for a moment,
 // and when the file is written.
 #include <gtest/gtest.h>
 
@@ -77,6 +77,42 @@ TEST_F(PlayOptionKeysTest, F5AndF6ChangeTheSpeedOnSongSelectAndItIsWrittenAtOnce
   EXPECT_NE("", FakeLog("DrawTextWithFont(340,399"));
   for (int i = 0; i < 130; ++i) Frame();
   EXPECT_EQ("", FakeLog("DrawTextWithFont(340,399"));
+}
+
+TEST_F(PlayOptionKeysTest, F7StepsTheLaneOrderOnSongSelectWrittenAtOnceAndTheNextPlayTakesIt) {
+  const auto lanesLine = [&] {
+    std::ifstream in(Home.file());
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("lanes", 0) == 0) return line;
+    return std::string();
+  };
+  const struct {
+    LaneOrder Order;
+    const char* Line;
+    const char* File;
+  } steps[] = {
+      {LaneOrder::Mirror, "SPEED 1x  1567 ms  MIRROR", "lanes = mirror"},
+      {LaneOrder::Random, "SPEED 1x  1567 ms  RANDOM", "lanes = random"},
+      {LaneOrder::SRandom, "SPEED 1x  1567 ms  S-RANDOM", "lanes = s-random"},
+      {LaneOrder::Off, "SPEED 1x  1567 ms  LANES OFF", "lanes = off"},
+  };
+  for (const auto& step : steps) {
+    Press(KeyF7);
+    EXPECT_EQ(step.Order, PlayerSettings.Play.Lanes);
+    EXPECT_EQ(std::string("DrawTextWithFont(340,399,") + step.Line + ",FFFFFF,2005,0,0)",
+              FakeLog("DrawTextWithFont(340,399"));
+    EXPECT_EQ(step.File, lanesLine());
+  }
+  for (int i = 0; i < 130; ++i) Frame();
+  EXPECT_EQ("", FakeLog("DrawTextWithFont(340,399")) << "off: the screen as it always was";
+  Press(KeyF7);
+  for (int i = 0; i < 130; ++i) Frame();
+  EXPECT_EQ("DrawTextWithFont(340,399,SPEED 1x  1567 ms  MIRROR,FFFFFF,2005,0,0)", FakeLog("DrawTextWithFont(340,399"))
+      << "shown while not off";
+  Frame({KeyEnter});
+  ASSERT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ((LaneChoice{LaneOrder::Mirror, 0}), PlayState.Lanes);
 }
 
 TEST_F(PlayOptionKeysTest, KeysInAPlayChangeWhatIsDrawnAndAreWrittenOnceItIsOver) {

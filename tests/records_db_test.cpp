@@ -106,31 +106,114 @@ TEST(RecordsPathTest, IsUnderXdgDataHomeElseTheHomeFolder) {
 
 TEST_F(RecordsDbTest, ANewFileIsMadeWithItsFolderInWalAtTheLatestVersion) {
   Open();
-  EXPECT_EQ("2", Sql("PRAGMA user_version"));
+  EXPECT_EQ("3", Sql("PRAGMA user_version"));
   EXPECT_EQ("wal", Sql("PRAGMA journal_mode"));
   EXPECT_EQ("2", Sql("PRAGMA synchronous")) << "FULL";
   EXPECT_EQ("10000", Sql("PRAGMA busy_timeout"));
   Save(1, 500);
   CloseRecords(Records);
   Open();
-  EXPECT_EQ("2", Sql("PRAGMA user_version"));
+  EXPECT_EQ("3", Sql("PRAGMA user_version"));
   EXPECT_EQ("500", Scores(ListPlays(Records, false, "")));
 }
 
-TEST_F(RecordsDbTest, AnOlderFileIsBroughtUpToDateWithItsPlays) {
+// A records file as an older game made it, by that game's own SQL: version 1, or 2 with the
+// index of each chart's plays by time; two plays of chart "a", one of "b".
+void MakeOlderFile(const std::string& path, int version) {
+  fs::create_directories(fs::path(path).parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  std::string sql =
+      "PRAGMA journal_mode = WAL;"
+      "CREATE TABLE charts(key TEXT PRIMARY KEY, notes BLOB NOT NULL);"
+      "CREATE TABLE plays(id INTEGER PRIMARY KEY, played_at TEXT NOT NULL, chart_key TEXT NOT NULL,"
+      " song_file BLOB NOT NULL, title BLOB NOT NULL, difficulty INTEGER NOT NULL,"
+      " level INTEGER NOT NULL, score INTEGER NOT NULL, perfect INTEGER NOT NULL,"
+      " good INTEGER NOT NULL, miss INTEGER NOT NULL, max_combo INTEGER NOT NULL,"
+      " rank TEXT NOT NULL, sound_offset INTEGER NOT NULL, game_version TEXT NOT NULL,"
+      " frames INTEGER NOT NULL, replay BLOB NOT NULL);"
+      "CREATE INDEX plays_by_chart_best ON plays(chart_key, score DESC, id);";
+  sql += version == 1 ? "PRAGMA user_version = 1;"
+                      : "CREATE INDEX plays_by_chart_time ON plays(chart_key, played_at);"
+                        "PRAGMA user_version = 2;";
+  for (const char* play : {"'2026-01-01T10:00:00Z', 'a', 'a.txt', 'A', 0, 3, 500",
+                           "'2026-01-02T10:00:00Z', 'a', 'a.txt', 'A', 0, 3, 900",
+                           "'2026-01-03T10:00:00Z', 'b', 'b.txt', 'B', 2, 7, 300"}) {
+    sql += std::string("INSERT INTO plays(played_at, chart_key, song_file, title, difficulty, level, score,"
+                       " perfect, good, miss, max_combo, rank, sound_offset, game_version, frames, replay)"
+                       " VALUES(") + play + ", 1, 0, 0, 1, 'B', 0, '0.14.0', 400, x'0102');";
+  }
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// The lane orders of plays, in order: "off random:7 ...".
+std::string LaneOrders(const std::vector<PlayRecord>& plays) {
+  std::string orders;
+  for (const PlayRecord& play : plays) {
+    orders += (orders.empty() ? "" : " ") + std::string(LaneOrderName(play.Lanes.Order));
+    if (play.Lanes.Seed != 0) orders += ":" + std::to_string(play.Lanes.Seed);
+  }
+  return orders;
+}
+
+TEST_F(RecordsDbTest, AnOlderFileIsReadAndBroughtUpToDateWithItsPlaysInTheChartsLanes) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    fs::remove_all(Folder / "korundel");
+    MakeOlderFile(Path, version);
+    // Read only (the tool, or a file this game can't write), it is read as it stands.
+    std::string error;
+    ASSERT_TRUE(OpenRecordsToRead(Records, Path, error)) << error;
+    EXPECT_EQ("500 900 300", Scores(ListPlays(Records, false, "")));
+    EXPECT_EQ("off off off", LaneOrders(ListPlays(Records, false, "")));
+    EXPECT_EQ("900 300", Scores(ListPlays(Records, true, "")));
+    EXPECT_EQ(std::to_string(version), Sql("PRAGMA main.user_version"));
+    CloseRecords(Records);
+
+    Open();
+    EXPECT_EQ("3", Sql("PRAGMA user_version"));
+    EXPECT_EQ("chart_key,played_at",
+              Sql("SELECT ifnull(group_concat(name), 'none') FROM pragma_index_info('plays_by_chart_time')"));
+    EXPECT_EQ("500 900 300", Scores(ListPlays(Records, false, "")));
+    EXPECT_EQ("off off off", LaneOrders(ListPlays(Records, false, "")));
+    const std::vector<ChartBest> bests = BestOfEveryChart(Records);
+    ASSERT_EQ(2u, bests.size());
+    EXPECT_EQ(LaneOrder::Off, bests[0].BestLanes);
+    PlayReplay replay;
+    ASSERT_TRUE(ReplayOfPlay(Records, 2, replay, error)) << error;
+    EXPECT_EQ(LaneChoice{}, replay.Lanes);
+    CloseRecords(Records);
+  }
+}
+
+TEST_F(RecordsDbTest, PlaysKeepTheirLaneOrderAndTheBestSaysWhichScoredIt) {
   Open();
-  Save(1, 500);
-  Save(2, 300);
-  // As the first version left it: without the index of each chart's plays by time.
-  Sql("DROP INDEX plays_by_chart_time");
-  Sql("PRAGMA user_version = 1");
-  CloseRecords(Records);
-  Open();
-  EXPECT_EQ("2", Sql("PRAGMA user_version"));
-  EXPECT_EQ("chart_key,played_at",
-            Sql("SELECT ifnull(group_concat(name), 'none') FROM pragma_index_info('plays_by_chart_time')"));
-  EXPECT_EQ("500 300", Scores(ListPlays(Records, false, "")));
-  EXPECT_EQ(2u, BestOfEveryChart(Records).size());
+  const struct {
+    LaneChoice Lanes;
+    int Score;
+  } plays[] = {
+      {{LaneOrder::Off, 0}, 500},
+      {{LaneOrder::Mirror, 0}, 800},
+      {{LaneOrder::Random, 4294967295u}, 900},
+      {{LaneOrder::SRandom, 12345}, 700},
+  };
+  std::string error;
+  for (const auto& p : plays) {
+    PlayRecord play = MadeUpPlay(1, p.Score);
+    play.Lanes = p.Lanes;
+    ASSERT_TRUE(SavePlay(Records, play, MadeUpNotes(1), error)) << error;
+  }
+  EXPECT_EQ("off mirror random:4294967295 s-random:12345", LaneOrders(ListPlays(Records, false, "")));
+  EXPECT_EQ("random:4294967295", LaneOrders(ListPlays(Records, true, ""))) << "a best over every play";
+  ASSERT_EQ(1u, BestOfEveryChart(Records).size());
+  EXPECT_EQ(LaneOrder::Random, BestOfEveryChart(Records)[0].BestLanes);
+  PlayReplay replay;
+  ASSERT_TRUE(ReplayOfPlay(Records, 4, replay, error)) << error;
+  EXPECT_EQ((LaneChoice{LaneOrder::SRandom, 12345}), replay.Lanes);
+  // A newer game's order this game doesn't know reads as off.
+  Sql("UPDATE plays SET lanes = 'spiral' WHERE id = 2");
+  EXPECT_EQ(LaneOrder::Off, PlayById(Records, 2)->Lanes.Order);
 }
 
 TEST_F(RecordsDbTest, PlaysComeBackWithTheBestOfEachChart) {

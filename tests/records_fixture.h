@@ -102,7 +102,8 @@ inline std::string PlayLine(const PlayRecord& play) {
        << play.Title << "|" << play.Difficulty << "|" << play.Level << "|" << play.Score << "|"
        << play.PerfectCount << "|" << play.GoodCount << "|" << play.MissCount << "|"
        << play.MaxCombo << "|" << play.Rank << "|" << play.SoundOffset << "|" << play.GameVersion
-       << "|" << play.Frames << "|" << play.Replay.size() << ":" << play.Replay;
+       << "|" << play.Frames << "|" << play.Replay.size() << ":" << play.Replay << "|"
+       << LaneOrderName(play.Lanes.Order) << ":" << play.Lanes.Seed;
   return line.str();
 }
 

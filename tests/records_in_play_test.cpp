@@ -1,7 +1,7 @@
 // The records as the player meets them: a play's presses written down, the timing of its grades,
 // the play kept with its best and NEW RECORD, the result screen's timing page and its offset fix,
-// and watching a play again from the result screen and from song select (a best's replay read
-// from the file, or said where it can't be).
+// watching a play again from the result screen and from song select (a best's replay read from
+// the file, or said where it can't be), and a play in random lanes kept and watched in them.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -219,6 +219,64 @@ TEST_F(RecordsInPlayTest, SongSelectShowsTheBestsAndWatchesTheBestPlay) {
       EXPECT_EQ(SceneSelect, SceneId);
     }
   }
+}
+
+// A play in random lanes is kept under its chart's key, with its order and seed: the result and
+// song select name the order, and its replay, read from the file, plays the notes in its lanes
+// whatever the player's order is now.
+TEST_F(RecordsInPlayTest, APlayInRandomLanesIsKeptWithItsOrderAndItsReplayPlaysTheSameLanes) {
+  TempRecordsHome home;
+  StartPlayRecords();
+  Chart({{0.1, 1}, {0.3, 5}});  // PERFECT middles at play frames 101 and 113
+  const LaneChoice lanes{LaneOrder::Random, 1};  // 176283945: lane 1 stays, lane 5 goes to 8
+  PreparePlay(Song(), lanes);
+  const int lane1 = LaneShuffle(1)[0], lane5 = LaneShuffle(1)[4];
+  while (SceneId == ScenePlay) {
+    std::vector<int> keys;
+    if (FramesRun + 1 == 101) keys.push_back(DefaultLaneKeys[lane1 - 1]);
+    if (FramesRun + 1 == 113) keys.push_back(DefaultLaneKeys[lane5 - 1]);
+    if (MusicStarted) FakeSetSoundState(SongSound, FramesRun + 1 < 140 ? 1 : 0);
+    ScreenFrame(keys);
+  }
+  ASSERT_EQ(2, PlayState.PerfectCount);
+  ScreenFrame();
+  EXPECT_NE("", FakeLog("DrawTextWithFont(28,160,RANDOM 176283945,"));
+  WaitForRecords();
+  EXPECT_EQ(SaveState::Saved, SaveOutcome(LastPlay.SaveTicket));
+  EXPECT_EQ(LaneOrder::Random, KnownBestLanes(SongChartKey(0, Basic)));
+  ScreenFrame({KeyBackspace});  // watched again from the result
+  ASSERT_EQ(ScenePlay, SceneId);
+  int replayed = 0;  // PERFECTs the replay's own frames graded
+  for (; SceneId == ScenePlay; ScreenFrame())
+    if (Replaying()) replayed = PlayState.PerfectCount;
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(2, replayed);
+
+  StopPlayRecords();  // a new start: the best comes from the file
+  StartPlayRecords();
+  WaitForRecords();
+  PlayerSettings.Play.Lanes = LaneOrder::Mirror;  // the player's order now
+  ScreenFrame({KeyEnter});
+  ASSERT_EQ(SceneSelect, SceneId);
+  ScreenFrame();
+  EXPECT_NE("", FakeLog("DrawFormatWithFont(30,394,7ECEF4,2002,BEST 1000000)")) << "the chart's best";
+  EXPECT_NE("", FakeLog("DrawTextWithFont(30,413,RANDOM,7ECEF4,"));
+  ScreenFrame({KeyBackspace});
+  WaitForRecords();
+  ScreenFrame();
+  ASSERT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ(lanes, PlayState.Lanes);
+  while (SceneId == ScenePlay) ScreenFrame();
+  EXPECT_EQ(2, PlayState.PerfectCount);
+
+  RecordsDb records;
+  std::string error;
+  ASSERT_TRUE(OpenRecordsToRead(records, RecordsPath(), error)) << error;
+  const std::vector<PlayRecord> plays = ListPlays(records, false, "");
+  CloseRecords(records);
+  ASSERT_EQ(1u, plays.size());
+  EXPECT_EQ(lanes, plays[0].Lanes);
+  EXPECT_EQ(SongChartKey(0, Basic), plays[0].ChartKey);
 }
 
 // A best whose replay the file can't give is not watched, and song select says so while it shows

@@ -141,6 +141,8 @@ std::string RunHeadlessPlay(SongRecord& song, const HeadlessSong& how, bool pres
                    {"rank", RankLetter(PlayState.Score)},
                    {"speed", PlayerSettings.Play.SpeedQuarters / double(NormalSpeedQuarters)},
                    {"visible_ms", VisibleMilliseconds(PlayerSettings.Play)},
+                   {"lanes", LaneOrderName(PlayState.Lanes.Order)},
+                   {"seed", IsSeeded(PlayState.Lanes.Order) ? Json(PlayState.Lanes.Seed) : Json(nullptr)},
                    {"notes", notes}});
 }
 
@@ -168,24 +170,25 @@ std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& op
   ReadChartFile(song, chartPath, nullptr);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   PlayLevel = song.Levels[options.Difficulty];
-  PreparePlay(song);
+  PreparePlay(song, options.Lanes);
   std::multimap<int, int> presses;  // play frame -> lane
   if (options.PressGiven)
     for (const auto& [lane, frame] : options.Presses) presses.emplace(frame, lane);
   return RunHeadlessPlay(song, {options.LengthSeconds, false}, options.PressGiven, std::move(presses));
 }
 
-ReplayOutcome ReplayPlay(const ChartNotes& notes, const std::vector<LaneEvent>& events, int frames,
-                         int offsetMs) {
+ReplayOutcome ReplayPlay(const ChartNotes& notes, const LaneChoice& lanes, const std::vector<LaneEvent>& events,
+                         int frames, int offsetMs) {
   SongRecord& song = OneSongCatalogue(offsetMs, Basic);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   PreparePlay(song);
-  // The stored notes, as the play met them, in place of a chart's.
+  // The stored notes, as the play met them, in place of a chart's, in the play's lanes.
   const int count = std::min<int>({static_cast<int>(notes.Frames.size()),
                                    static_cast<int>(notes.Lanes.size()), MaxChartNotes});
   std::copy_n(notes.Frames.begin(), count, PlayState.NoteFrame);
-  std::copy_n(notes.Lanes.begin(), count, PlayState.NoteLane);
+  std::copy_n(notes.Lanes.begin(), count, PlayState.ChartLane);
   PlayState.NoteCount = count;
+  OrderPlayLanes(lanes);
   StartReplay(events, std::clamp(frames, 1, AutoplayMaxFrames), SceneResult);
   ReplayOutcome outcome;
   outcome.Json = RunHeadlessPlay(song, {-1, true}, true, {});

@@ -8,6 +8,7 @@
 #include "records/chart_key.h"
 #include "records/replay_code.h"
 #include "settings/play_options.h"
+#include "songs/lane_order.h"
 #include "songs/play_rules.h"
 
 // The longest play autoplay simulates, ten hours at 60 frames a second: every play stops at
@@ -22,16 +23,18 @@ struct AutoplayOptions {
                               // never spawn
   int OffsetMs = 0;           // the player's sound offset, MinSoundOffset to MaxSoundOffset
   int SpeedQuarters = NormalSpeedQuarters;  // the scroll speed, which moves pictures only
+  LaneChoice Lanes;           // the lane order and its seed (random and S-random)
   bool PressGiven = false;    // false: every note is pressed in the middle of its PERFECT window
   std::vector<std::pair<int, int>> Presses;  // (lane, play frame from 1) when PressGiven
 };
 
 // The play of the chart file at chartPath as one JSON object: frames, score, counters, rank, the
-// scroll speed and the milliseconds a note is seen at it, and the fate of every note.
+// scroll speed and the milliseconds a note is seen at it, the lane order and its seed, and the
+// fate of every note (in the lane it was played in).
 std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options);
 
-// A stored play run again by the same play code: its notes as the play met them, its presses and
-// releases, and the play frame that ended it (at most AutoplayMaxFrames). The JSON is autoplay's;
+// A stored play run again by the same play code: its chart's notes, the lane order it put them
+// in, its presses and releases, and the play frame that ended it (at most AutoplayMaxFrames). The JSON is autoplay's;
 // the counters are what the replay scored.
 struct ReplayOutcome {
   std::string Json;
@@ -41,5 +44,5 @@ struct ReplayOutcome {
   int MissCount = 0;
   int MaxCombo = 0;
 };
-ReplayOutcome ReplayPlay(const ChartNotes& notes, const std::vector<LaneEvent>& events, int frames,
-                         int offsetMs);
+ReplayOutcome ReplayPlay(const ChartNotes& notes, const LaneChoice& lanes, const std::vector<LaneEvent>& events,
+                         int frames, int offsetMs);

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +54,8 @@ constexpr const char* Usage =
     "usage: korundel-chart inspect CHART_FILE\n"
     "       korundel-chart list [GAME_FOLDER] [--songs all|30]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
-    "                      [--offset MS] [--speed 0.25..4]\n"
+    "                      [--offset MS] [--speed 0.25..4] [--lanes off|mirror|random|s-random]\n"
+    "                      [--seed N]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
@@ -200,6 +203,10 @@ struct AutoplayCommand {
   std::string OffsetText;
   CLI::Option* Speed = nullptr;
   std::string SpeedText;
+  CLI::Option* Lanes = nullptr;
+  std::string LanesText;
+  CLI::Option* Seed = nullptr;
+  std::string SeedText;
   std::vector<std::string> Presses;
 
   void Add(CLI::App& tool) {
@@ -226,6 +233,12 @@ struct AutoplayCommand {
     Speed = Command->add_option("--speed", SpeedText, "The scroll speed, 0.25 to 4 in steps of 0.25 "
                                 "(1: 4 pixels a frame); it moves the notes' pictures, never a grade")
                 ->type_name("SPEED");
+    Lanes = Command->add_option("--lanes", LanesText, "The lane order: off, mirror (lane 10 - L), random "
+                                "(one shuffle of the lanes) or s-random (a lane a note)")
+                ->type_name("ORDER");
+    Seed = Command->add_option("--seed", SeedText, "The seed of random and s-random, 0 to 4294967295 "
+                               "(default 0), as the records keep it")
+               ->type_name("N");
     Takes(Command->add_option("--press", Presses, "Taps exactly these lanes in these play frames "
                               "(from 1), and no others; may be given again"),
           "LANE:FRAME,... with frames from 1",
@@ -260,6 +273,18 @@ struct AutoplayCommand {
       PlayOptions play;
       if (!ReadPlayValue("speed", SpeedText, play)) return Refuse("--speed takes 0.25 to 4 in steps of 0.25");
       options.SpeedQuarters = play.SpeedQuarters;
+    }
+    if (*Lanes && !LaneOrderFromName(LanesText, options.Lanes.Order))
+      return Refuse("--lanes takes off, mirror, random or s-random");
+    if (*Seed) {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long seed = std::strtoull(SeedText.c_str(), &end, 10);
+      if (SeedText.empty() || !std::isdigit(static_cast<unsigned char>(SeedText[0])) || *end != '\0' ||
+          errno != 0 || seed > UINT32_MAX)
+        return Refuse("--seed takes a number from 0 to 4294967295");
+      if (!IsSeeded(options.Lanes.Order)) return Refuse("--seed goes with --lanes random or s-random");
+      options.Lanes.Seed = static_cast<std::uint32_t>(seed);
     }
     options.PressGiven = !Presses.empty();
     for (const std::string& list : Presses) ParsePresses(list, options.Presses);

@@ -39,7 +39,9 @@ Json PlayJson(const PlayRecord& play) {
           {"sound_offset", play.SoundOffset},
           {"game_version", play.GameVersion},
           {"frames", play.Frames},
-          {"replay_bytes", play.Replay.size()}};
+          {"replay_bytes", play.Replay.size()},
+          {"lanes", LaneOrderName(play.Lanes.Order)},
+          {"seed", IsSeeded(play.Lanes.Order) ? Json(play.Lanes.Seed) : Json(nullptr)}};
 }
 
 bool Open(RecordsDb& records, const std::string& file) {
@@ -74,7 +76,7 @@ int ReplayJson(const std::string& file, long long id, std::string& json) {
   std::vector<LaneEvent> events;
   if (!UnpackReplay(play->Replay, events, AutoplayMaxFrames, MaxReplayEvents))
     return Fail("the replay of play " + std::to_string(id) + " is damaged");
-  const ReplayOutcome replay = ReplayPlay(notes, events, play->Frames, play->SoundOffset);
+  const ReplayOutcome replay = ReplayPlay(notes, play->Lanes, events, play->Frames, play->SoundOffset);
   json = replay.Json;
   const bool same = replay.Score == play->Score && replay.PerfectCount == play->PerfectCount &&
                     replay.GoodCount == play->GoodCount && replay.MissCount == play->MissCount &&

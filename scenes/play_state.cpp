@@ -51,8 +51,6 @@ void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty, 
   OrderTimelineLanes(play, lanes);
 }
 
-void OrderPlayLanes(const LaneChoice& lanes) { OrderTimelineLanes(PlayState, lanes); }
-
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes) {
   StartTimeline(PlayState, song, PlayDifficulty, lanes);
   StartLaneRecording();

@@ -43,5 +43,3 @@ void OrderTimelineLanes(PlayStateData& play, const LaneChoice& lanes);
 // notes in the lanes that lanes gives them (a replay passes its play's), its input and timing
 // fresh.
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes = NewPlayLanes());
-// OrderTimelineLanes of the play's own state.
-void OrderPlayLanes(const LaneChoice& lanes);

@@ -192,11 +192,12 @@ BENCHMARK(PlayFrameWith100NotesFallingAndEveryOption)
 
 // A play frame in which every lane's key goes down every other frame, so that each note is
 // graded as it comes into the GOOD window and its lane's mark shows: without options, and with
-// every play option on, FAST/SLOW from 0 ms (shown by every grade) and the pacemaker on rank S or
-// on the best (a best of this run, its play of 100 frames graded so, run once before the first
-// timed frame): 1.5x with covers of 100 and 60 px and a lift of 60; 1x with covers and lift of
-// 1 px, which hide nothing and add every box (with covers the marks are drawn once a lane, not
-// once a note); and 1x without covers or lift, FAST/SLOW and the pacemaker alone.
+// every play option on, random lanes, FAST/SLOW from 0 ms (shown by every grade) and the
+// pacemaker on rank S or on the best (a best of this run, its play of 100 frames graded so, run
+// once before the first timed frame): 1.5x with covers of 100 and 60 px and a lift of 60; 1x with
+// covers and lift of 1 px, which hide nothing and add every box (with covers the marks are drawn
+// once a lane, not once a note); and 1x without covers or lift: the lanes, FAST/SLOW and the
+// pacemaker alone.
 void PlayFrameGradingNotes(benchmark::State& state) { PlayFrames(state, true); }
 BENCHMARK(PlayFrameGradingNotes)->Unit(benchmark::kMicrosecond);
 
@@ -214,7 +215,7 @@ void PlayFrameGradingNotesWithEveryOption(benchmark::State& state) {
   }
   PlayerSettings.Play = {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                          static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                         LaneOrder::Off, true, 0, pace};
+                         LaneOrder::Random, true, 0, pace};
   PlayFrames(state, true);
   PlayerSettings.Play = PlayOptions{};
 }

@@ -5,7 +5,6 @@
 #include "scenes/pacemaker.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "records/records_db.h"
 #include "records/records_keeper.h"
 #include "scenes/play_input.h"
 #include "scenes/play_records.h"
@@ -144,14 +142,7 @@ TEST_F(PacemakerTest, ABestWhoseReplayCantBeRunPacesNothing) {
     StartPlayRecords();
     FourNotes();
     Play({{101, KeyS}});
-    StopPlayRecords();
-    StartPlayRecords();  // the best known from the file, its replay left there
-    WaitForRecords();
-    RecordsDb records;
-    std::string notice;
-    ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, c.Sql, nullptr, nullptr, nullptr));
-    CloseRecords(records);
+    ASSERT_NO_FATAL_FAILURE(ReadRecordsAgainThenChange(c.Sql));
     PlayerSettings.Play.Pace = Pacemaker::Best;
     ScreenFrame({KeyEnter});
     testing::internal::CaptureStderr();

@@ -298,14 +298,7 @@ TEST_F(RecordsInPlayTest, SongSelectSaysWhenABestPlaysReplayCantBeRead) {
     TempRecordsHome home;
     StartPlayRecords();
     PlayOneNote({{101, KeyS}});
-    StopPlayRecords();
-    StartPlayRecords();
-    WaitForRecords();
-    RecordsDb records;
-    std::string notice;
-    ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, c.Sql, nullptr, nullptr, nullptr));
-    CloseRecords(records);
+    ASSERT_NO_FATAL_FAILURE(ReadRecordsAgainThenChange(c.Sql));
     ScreenFrame({KeyEnter});
     testing::internal::CaptureStderr();
     ScreenFrame({KeyBackspace});

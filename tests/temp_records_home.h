@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "records/records_db.h"
+#include "records/records_keeper.h"
 #include "scenes/play_records.h"
 
 class TempRecordsHome {
@@ -27,3 +32,16 @@ class TempRecordsHome {
   std::filesystem::path Folder;
   std::string Previous;
 };
+
+// The records started again from their file and, once the keeper has read it, sql done to the
+// file: its bests known, their replays left there for the keeper to read when asked.
+inline void ReadRecordsAgainThenChange(const char* sql) {
+  StopPlayRecords();
+  StartPlayRecords();
+  WaitForRecords();
+  RecordsDb records;
+  std::string notice;
+  ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, sql, nullptr, nullptr, nullptr));
+  CloseRecords(records);
+}

@@ -3,8 +3,8 @@
 # under Xvfb, measured from outside by the present shim (present_log.c), the game unchanged: the
 # demo's first song at Basic played through twice while every lane key is tapped over and over
 # (so notes are graded, their marks, FAST and SLOW shown), first with the default options (the
-# play kept as the chart's best), then at 1.5x with covers of 100 and 60 px, a lift of 60, FAST and
-# SLOW from 0 ms and the pacemaker on that best. Prints each run's intervals between presents over
+# play kept as the chart's best), then at 1.5x with random lanes, covers of 100 and 60 px, a lift
+# of 60, FAST and SLOW from 0 ms and the pacemaker on that best. Prints each run's intervals between presents over
 # the song: the median beside the 1st and 99th percentiles, the longest and those over 20 ms.
 #
 #   play_options.sh BUILD_DIR
@@ -73,6 +73,7 @@ play_run default
 cat >"$XDG_CONFIG_HOME/korundel/settings.ini" <<'INI'
 [play]
 speed = 1.5
+lanes = random
 cover_top = 100
 cover_bottom = 60
 lift = 60

@@ -134,6 +134,7 @@ bench: build
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"
 	xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 $(BUILD)/frame_bench --benchmark_filter=Scaled
 	bench/process/run.sh $(BUILD)
+	bench/process/play_options.sh $(BUILD)
 	bench/import/run.sh $(BUILD)
 
 # The game's sound against its notes on a real sound server started by hand with a null sink

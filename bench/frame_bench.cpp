@@ -27,7 +27,10 @@
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 #include "scenes/game_state.h"
+#include "records/records_keeper.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/pacemaker.h"
+#include "scenes/play_records.h"
 #include "scenes/play_scene.h"
 #include "scenes/play_state.h"
 #include "scenes/result_scene.h"
@@ -103,6 +106,7 @@ class Game {
     fs::remove_all(Dir);
     MakeGameFolder(Dir);
     setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);  // no settings but the defaults
+    setenv("XDG_DATA_HOME", (Dir / "data").c_str(), 1);      // records of its own, none at first
     fs::current_path(Dir);
     StartUp();
     while (PendingLoadCount() != 0 || !FinishTitleFits()) SleepMilliseconds(1);
@@ -143,7 +147,13 @@ void SelectFrameWithFiveSongs(benchmark::State& state) {
 }
 BENCHMARK(SelectFrameWithFiveSongs)->Unit(benchmark::kMicrosecond);
 
-void PlayFrames(benchmark::State& state) {
+// Every lane's key down in this frame, or every one up.
+void PressEveryLane(bool down) {
+  for (int lane = 0; lane < LaneCount; ++lane) KeyHoldTable[DefaultLaneKeys[lane]] = down ? 1 : 0;
+}
+
+// Play frames; grading: every lane's key goes down every other frame.
+void PlayFrames(benchmark::State& state, bool grading = false) {
   Game::Get();
   StartPlayWith100Notes();
   KeyHoldTable[57] = 3;  // a held key shows its bar
@@ -154,8 +164,10 @@ void PlayFrames(benchmark::State& state) {
       StartPlayWith100Notes();
       state.ResumeTiming();
     }
+    if (grading) PressEveryLane(frames % 2);
     Frame(RunPlayScene);
   }
+  std::memset(KeyHoldTable, 0, sizeof KeyHoldTable);
   state.SetLabel(Game::Get().Renderer());
 }
 
@@ -177,6 +189,70 @@ BENCHMARK(PlayFrameWith100NotesFallingAndEveryOption)
     ->Args({2, 100, 60, 60})
     ->Args({4, 1, 1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// A play frame in which every lane's key goes down every other frame, so that each note is
+// graded as it comes into the GOOD window and its lane's mark shows: without options, and with
+// every play option on, random lanes, FAST/SLOW from 0 ms (shown by every grade) and the
+// pacemaker on rank S or on the best (a best of this run, its play of 100 frames graded so, run
+// once before the first timed frame): 1.5x with covers of 100 and 60 px and a lift of 60; 1x with
+// covers and lift of 1 px, which hide nothing and add every box (with covers the marks are drawn
+// once a lane, not once a note); and 1x without covers or lift: the lanes, FAST/SLOW and the
+// pacemaker alone.
+void PlayFrameGradingNotes(benchmark::State& state) { PlayFrames(state, true); }
+BENCHMARK(PlayFrameGradingNotes)->Unit(benchmark::kMicrosecond);
+
+void PlayFrameGradingNotesWithEveryOption(benchmark::State& state) {
+  const Pacemaker pace = static_cast<Pacemaker>(state.range(4));
+  if (pace == Pacemaker::Best && KnownBestScore(SongChartKey(0, Extreme)) < 0) {
+    // The best: a play of the same chart graded as these frames grade it, kept.
+    Game::Get();
+    StartPlayWith100Notes();
+    for (int frame = 1; frame <= 100; ++frame) {
+      PressEveryLane(frame % 2);
+      RunPlayScene();
+    }
+    KeepFinishedPlay();
+  }
+  PlayerSettings.Play = {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                         static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
+                         LaneOrder::Random, true, 0, pace};
+  PlayFrames(state, true);
+  PlayerSettings.Play = PlayOptions{};
+}
+BENCHMARK(PlayFrameGradingNotesWithEveryOption)
+    ->Args({6, 100, 60, 60, static_cast<int>(Pacemaker::RankS)})
+    ->Args({6, 100, 60, 60, static_cast<int>(Pacemaker::Best)})
+    ->Args({4, 1, 1, 1, static_cast<int>(Pacemaker::RankS)})
+    ->Args({4, 1, 1, 1, static_cast<int>(Pacemaker::Best)})
+    ->Args({4, 0, 0, 0, static_cast<int>(Pacemaker::RankS)})
+    ->Args({4, 0, 0, 0, static_cast<int>(Pacemaker::Best)})
+    ->Unit(benchmark::kMicrosecond);
+
+// The pacemaker's run of a best: a ten-minute chart of 600 notes, a note a second, every one
+// pressed at its PERFECT middle, stepped headless through its 36,100 frames (the last note's
+// press among them: a final score of 999,600).
+void BestPlayRunForThePacemaker(benchmark::State& state) {
+  static SongRecord song;
+  std::vector<LaneEvent> events;
+  for (int i = 0; i < MaxChartNotes; ++i) {
+    song.ChartTimes[Basic][i] = i;
+    song.ChartLanes[Basic][i] = 1 + i % LaneCount;
+    const int press = FrameOfTime(i) + 1 + PerfectMiddleFrames;
+    events.push_back({press, 1 + i % LaneCount, true});
+    events.push_back({press + 1, 1 + i % LaneCount, false});
+  }
+  song.ChartCounts[Basic] = MaxChartNotes;
+  PlayReplay best;
+  best.Frames = 36100;
+  best.Replay = PackReplay(events);
+  ScoreByFrame shown;
+  for (auto _ : state) {
+    RunBestPlay(song, Basic, best, shown);
+    benchmark::DoNotOptimize(shown.Scores.data());
+  }
+  state.SetLabel("final score " + std::to_string(shown.Scores.empty() ? 0 : shown.Scores.back()));
+}
+BENCHMARK(BestPlayRunForThePacemaker)->Unit(benchmark::kMicrosecond);
 
 // A play frame as the game runs one, the keys read first, a lane's key pressed or released every
 // fourth frame: on the keyboard, and on a game pad plugged in, its buttons bound to the lanes'

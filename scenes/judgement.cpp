@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_state.h"
+#include "scenes/play_timeline.h"
 #include "scenes/play_timing.h"
 #include "settings/settings.h"
 
@@ -12,26 +13,15 @@ int LaneKey[LaneCount] = {DefaultLaneKeys[0], DefaultLaneKeys[1], DefaultLaneKey
                           DefaultLaneKeys[3], DefaultLaneKeys[4], DefaultLaneKeys[5],
                           DefaultLaneKeys[6], DefaultLaneKeys[7], DefaultLaneKeys[8]};
 
-namespace {
-
-constexpr int MarkMilliseconds = 500;
-
-}  // namespace
-
 void JudgeNote(int slot, int lane) {
-  if (!PlayState.NoteActive[slot] || !LaneExists(lane)) return;
-  const Grade grade = GradeOfHeight(PlayState.NoteY[slot]);
-  if (grade != GradeNone) {
-    ++(grade == GradePerfect ? PlayState.PerfectCount : PlayState.GoodCount);
-    PlayState.NoteActive[slot] = false;
-    PlayState.LaneMark[lane - 1] = grade;
-    LaneHitTime[lane - 1] = NowMilliseconds();
-    RecordHitTiming(PlayState.NoteY[slot], lane, grade);
-    ++PlayState.Combo;
-    // A note can only be graded once it has spawned, so NoteCount is at least 1 here.
-    PlayState.Score += PointsFor(grade, PlayState.NoteCount);
-  }
-  if (PlayState.MaxCombo < PlayState.Combo) PlayState.MaxCombo = PlayState.Combo;
+  const Grade grade = GradeNote(PlayState, slot, lane);
+  if (grade != GradeNone) NoteGraded(slot, lane, grade);
+}
+
+void NoteGraded(int slot, int lane, Grade grade) {
+  PlayState.LaneMark[lane - 1] = grade;
+  LaneHitTime[lane - 1] = NowMilliseconds();
+  RecordHitTiming(PlayState.NoteY[slot], lane, grade);
 }
 
 void DrawLaneMark(int lane) {
@@ -42,9 +32,8 @@ void DrawLaneMark(int lane) {
     // The mark blinks: hidden whenever the whole milliseconds since the grade divide by 3.
     const int elapsed = static_cast<int>(MillisecondsSince(hitTime, NowMilliseconds()));
     if (elapsed % 3 == 0) return;
-    const int x = 41 * lane - 31;
-    // The lift raises the marks with the band.
-    const int y = 309 - PlayerSettings.Play.Lift;
+    const int x = LaneMarkX(lane);
+    const int y = LaneMarkY - PlayerSettings.Play.Lift;
     if (mark == GradePerfect) DrawImage(x, y, ImageSet.PerfectMark, 1);
     if (mark == GradeGood) DrawImage(x, y, ImageSet.GoodMark, 1);
   } else {

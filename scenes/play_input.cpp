@@ -11,10 +11,9 @@ namespace {
 
 bool Replay = false;
 std::vector<LaneEvent> Events;  // recorded, or the replay's
-size_t NextEvent = 0;           // the replay's next event
 int EndFrame = 0;
 Scene Back = SceneSelect;
-int ReplayHold[LaneCount] = {};  // the replay's hold counters, by lane - 1
+ReplayHolds Replayed;           // the replay's next event and hold counters
 bool RecordedDown[LaneCount] = {};
 
 int KeyCount(int lane) {
@@ -42,10 +41,9 @@ void StartReplay(const std::vector<LaneEvent>& events, int endFrame, Scene back)
   Replay = true;
   PlayFrame = 0;
   Events = events;
-  NextEvent = 0;
+  Replayed = {};
   EndFrame = endFrame;
   Back = back;
-  for (int& hold : ReplayHold) hold = 0;
 }
 
 bool Replaying() { return Replay; }
@@ -53,23 +51,25 @@ int ReplayEndFrame() { return EndFrame; }
 Scene ReplayReturnScene() { return Back; }
 void StopReplay() { Replay = false; }
 
+void StepReplayHolds(ReplayHolds& holds, const std::vector<LaneEvent>& events, int frame) {
+  bool wentDown[LaneCount] = {};
+  bool wentUp[LaneCount] = {};
+  for (; holds.NextEvent < events.size() && events[holds.NextEvent].Frame <= frame; ++holds.NextEvent) {
+    const LaneEvent& e = events[holds.NextEvent];
+    if (!LaneExists(e.Lane) || e.Frame < frame) continue;
+    (e.Down ? wentDown : wentUp)[e.Lane - 1] = true;
+  }
+  for (int i = 0; i < LaneCount; ++i) {
+    if (wentDown[i]) holds.Hold[i] = 1;
+    else if (wentUp[i]) holds.Hold[i] = 0;
+    else if (holds.Hold[i] > 0) ++holds.Hold[i];
+  }
+}
+
 void TakeLaneInput() {
   ++PlayFrame;
   if (Replay) {
-    // A lane held goes on counting; a lane that goes down in this frame counts 1; one that goes up
-    // counts 0. Down and up in one frame is a tap: it reads as down in this frame only.
-    bool wentDown[LaneCount] = {};
-    bool wentUp[LaneCount] = {};
-    for (; NextEvent < Events.size() && Events[NextEvent].Frame <= PlayFrame; ++NextEvent) {
-      const LaneEvent& e = Events[NextEvent];
-      if (!LaneExists(e.Lane) || e.Frame < PlayFrame) continue;
-      (e.Down ? wentDown : wentUp)[e.Lane - 1] = true;
-    }
-    for (int i = 0; i < LaneCount; ++i) {
-      if (wentDown[i]) ReplayHold[i] = 1;
-      else if (wentUp[i]) ReplayHold[i] = 0;
-      else if (ReplayHold[i] > 0) ++ReplayHold[i];
-    }
+    StepReplayHolds(Replayed, Events, PlayFrame);
     return;
   }
   for (int lane = 1; lane <= LaneCount; ++lane) {
@@ -89,7 +89,7 @@ void TakeLaneInput() {
 
 int LaneHoldCount(int lane) {
   if (!LaneExists(lane)) return 0;
-  return Replay ? ReplayHold[lane - 1] : KeyCount(lane);
+  return Replay ? Replayed.Hold[lane - 1] : KeyCount(lane);
 }
 
 const std::vector<LaneEvent>& RecordedLaneEvents() { return Events; }

@@ -5,6 +5,7 @@
 
 #include "records/replay_code.h"
 #include "scenes/game_state.h"
+#include "songs/play_rules.h"
 
 // The play frames of this play so far: 1 in its first frame.
 extern int PlayFrame;
@@ -22,6 +23,16 @@ int ReplayEndFrame();
 Scene ReplayReturnScene();
 // Ends the replay early (its return screen is left to the caller).
 void StopReplay();
+
+// A replay's lanes as they are held, frame by frame: the next event and each lane's hold count.
+struct ReplayHolds {
+  size_t NextEvent = 0;
+  int Hold[LaneCount] = {};  // by lane - 1
+};
+// Takes events' presses and releases of play frame `frame` (the frames taken one after another
+// from 1): a lane held goes on counting, one that goes down counts 1, one that goes up 0; down and
+// up in one frame is a tap, down in this frame only.
+void StepReplayHolds(ReplayHolds& holds, const std::vector<LaneEvent>& events, int frame);
 
 // Counts the frame and takes the lanes for it: the first step of every play frame.
 void TakeLaneInput();

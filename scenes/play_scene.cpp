@@ -5,16 +5,20 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "scenes/early_late.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
 #include "scenes/judgement.h"
 #include "scenes/lane_covers.h"
 #include "scenes/note_height.h"
+#include "scenes/pacemaker.h"
 #include "scenes/play_display.h"
 #include "scenes/play_input.h"
+#include "scenes/play_leaving.h"
 #include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/play_timeline.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/watch_replay.h"
@@ -34,13 +38,6 @@ constexpr int ImageHandles::*NotePicture[9] = {
 // refuses (an unfilled record's 0, a dropped load) is no sound either, so its play ends after
 // its delay instead of never.
 bool SoundStopped(int handle) { return handle == -1 || SoundIsPlaying(handle) != 1; }
-
-// Whether slot is a note of this difficulty whose frame has come. Slots past the difficulty's
-// notes never spawn, so an empty chart or one whose notes all fall on frame 0 makes no phantom
-// notes, and no slot past the last one is read.
-bool SpawnsNow(int slot) {
-  return slot < PlayState.NoteCount && PlayState.NoteFrame[slot] == PlayState.FrameCounter;
-}
 
 // The options of this frame, as the notes are drawn with them.
 NoteView View;
@@ -79,6 +76,18 @@ void DrawNotesBeforeTheySpawn() {
   }
 }
 
+// A falling note drawn where it stands, before it moves; lanes outside 1 to 9 are never drawn,
+// but fall and are lost all the same.
+void DrawFalling(int slot) {
+  const int lane = PlayState.NoteLane[slot];
+  if (LaneExists(lane)) DrawNote(lane, PlayState.NoteY[slot]);
+}
+
+void Graded(int slot, int lane, Grade grade) {
+  NoteGraded(slot, lane, grade);
+  TakeEarlyLate(lane);
+}
+
 }  // namespace
 
 double SoundStartAfter(int musicDelay) {
@@ -91,17 +100,8 @@ double SoundStartAfter(int musicDelay) {
 
 void StepNote(int slot) {
   if (!PlayState.NoteActive[slot]) return;
-  const int lane = PlayState.NoteLane[slot];
-  const int y = PlayState.NoteY[slot];
-  // Lanes outside 1 to 9 are never drawn, but fall and are lost all the same.
-  if (LaneExists(lane)) DrawNote(lane, y);
-  if (y > LossHeight) {
-    PlayState.NoteActive[slot] = false;
-    ++PlayState.MissCount;
-    PlayState.Combo = 0;
-  } else {
-    PlayState.NoteY[slot] = y + NoteStep;
-  }
+  DrawFalling(slot);
+  FallNote(PlayState, slot);
 }
 
 void AdvancePlay() {
@@ -109,26 +109,18 @@ void AdvancePlay() {
   View = ViewOf(options);
   TakeLaneInput();
   DrawPlayDisplay();
+  if (options.Pace != Pacemaker::Off) DrawPacemaker();
   DrawNotesBeforeTheySpawn();
-  // Newest first, so the oldest notes are drawn on top. Lane marks show over the covers.
+  // Lane marks show over the covers.
   const bool covered = HasCovers(options);
-  for (int slot = PlayState.NewestNote; slot >= 0; --slot) {
-    StepNote(slot);
-    const int lane = PlayState.NoteLane[slot];
-    if (LaneExists(lane) && LaneHoldCount(lane) == 1) JudgeNote(slot, lane);
-    if (!covered) DrawLaneMark(lane);
-  }
+  int holds[LaneCount];
+  for (int lane = 1; lane <= LaneCount; ++lane) holds[lane - 1] = LaneHoldCount(lane);
+  StepTimeline(PlayState, holds, {DrawFalling, Graded, covered ? nullptr : DrawLaneMark});
   if (covered) {
     DrawLaneCovers(options);
     for (int lane = 1; lane <= LaneCount; ++lane) DrawLaneMark(lane);
   }
-  // At most one note spawns a frame: when the next one shares its frame, the counter holds
-  // and it spawns in the next frame.
-  if (SpawnsNow(PlayState.NewestNote + 1)) {
-    PlayState.NoteActive[PlayState.NewestNote + 1] = true;
-    ++PlayState.NewestNote;
-  }
-  if (!SpawnsNow(PlayState.NewestNote + 1)) ++PlayState.FrameCounter;
+  if (options.EarlyLate) DrawEarlyLate();
 }
 
 void RunPlayScene() {
@@ -164,6 +156,8 @@ void RunPlayScene() {
     EndReplayIfDone();
     return;
   }
+  // A play left or started again is kept nowhere, even in the frame its song ends.
+  if (TakeLeaveAndRetryKeys()) return;
   if (SoundStopped(song.SoundHandle) && MusicStarted) {
     MusicStarted = false;
     KeepFinishedPlay();

@@ -34,31 +34,25 @@ LaneChoice NewPlayLanes() {
   return {order, IsSeeded(order) ? FreshSeed() : 0};
 }
 
-void OrderPlayLanes(const LaneChoice& lanes) {
-  std::copy_n(PlayState.ChartLane, MaxChartNotes, PlayState.NoteLane);
-  OrderLanes(lanes, PlayState.NoteFrame, PlayState.NoteLane, PlayState.NoteCount);
-  PlayState.Lanes = lanes;
+void OrderTimelineLanes(PlayStateData& play, const LaneChoice& lanes) {
+  std::copy_n(play.ChartLane, MaxChartNotes, play.NoteLane);
+  OrderLanes(lanes, play.NoteFrame, play.NoteLane, play.NoteCount);
+  play.Lanes = lanes;
+}
+
+void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty, const LaneChoice& lanes) {
+  play = PlayStateData{};
+  for (int i = 0; i < MaxChartNotes; ++i) {
+    play.NoteFrame[i] = FrameOfTime(song.ChartTimes[difficulty][i]);
+    play.ChartLane[i] = song.ChartLanes[difficulty][i];
+  }
+  const int count = song.ChartCounts[difficulty];
+  play.NoteCount = count < 0 ? 0 : count > MaxChartNotes ? MaxChartNotes : count;
+  OrderTimelineLanes(play, lanes);
 }
 
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes) {
-  const int d = PlayDifficulty;
-  PlayState.NewestNote = -1;
-  PlayState.FrameCounter = 0;
-  for (int& y : PlayState.NoteY) y = 0;
-  for (Grade& mark : PlayState.LaneMark) mark = GradeNone;
-  for (int i = 0; i < MaxChartNotes; ++i) {
-    PlayState.NoteFrame[i] = FrameOfTime(song.ChartTimes[d][i]);
-    PlayState.ChartLane[i] = song.ChartLanes[d][i];
-  }
-  const int count = song.ChartCounts[d];
-  PlayState.NoteCount = count < 0 ? 0 : count > MaxChartNotes ? MaxChartNotes : count;
-  OrderPlayLanes(lanes);
-  PlayState.Score = 0;
-  PlayState.Combo = 0;
-  PlayState.MaxCombo = 0;
-  PlayState.PerfectCount = 0;
-  PlayState.GoodCount = 0;
-  PlayState.MissCount = 0;
+  StartTimeline(PlayState, song, PlayDifficulty, lanes);
   StartLaneRecording();
   ResetPlayTiming();
 }

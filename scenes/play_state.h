@@ -33,9 +33,13 @@ extern double LaneHitTime[LaneCount]; // by lane - 1: the clock at the lane's la
 // The lane order of a new play: the player's, PlayerSettings.Play.Lanes, with a fresh seed for
 // random and S-random (0 for the others).
 LaneChoice NewPlayLanes();
-// Sets the timeline, marks and counters for a play of song at PlayDifficulty, its notes in the
-// lanes that lanes gives them (a replay passes its play's).
+// The timeline of song's notes at difficulty before its first frame, its notes in the lanes that
+// lanes gives them: no note spawned, no mark, every counter 0.
+void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty, const LaneChoice& lanes);
+// Puts play's notes of the slots set so far (NoteFrame, ChartLane, NoteCount) in the lanes that
+// lanes gives them; StartTimeline calls it.
+void OrderTimelineLanes(PlayStateData& play, const LaneChoice& lanes);
+// Sets the timeline, marks and counters for a play of song at PlayDifficulty (StartTimeline), its
+// notes in the lanes that lanes gives them (a replay passes its play's), its input and timing
+// fresh.
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes = NewPlayLanes());
-// Puts the notes of the slots set so far (NoteFrame, ChartLane, NoteCount) in the lanes that
-// lanes gives them; PreparePlay calls it.
-void OrderPlayLanes(const LaneChoice& lanes);

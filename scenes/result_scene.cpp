@@ -7,6 +7,7 @@
 #include "records/records_keeper.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/play_leaving.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
 #include "scenes/timing_page.h"
@@ -66,6 +67,10 @@ void RunResultScene() {
   if (KeyHoldTable[KeyEnter] == 1) {
     AwaitingFirstPlayFrame = true;
     SceneId = SceneSelect;
+    return;
+  }
+  if (KeyHoldTable[KeyF2] == 1) {
+    RetryPlay();
     return;
   }
   if (ResultPage == 0 && KeyHoldTable[KeyRight] == 1) ResultPage = 1;

@@ -1,6 +1,6 @@
 // The result screen after a play: score, counters and rank, the chart's best before the play and
-// "NEW RECORD"; Right turns to the timing page, Backspace watches the play again, Enter returns to
-// song select.
+// "NEW RECORD"; Right turns to the timing page, Backspace watches the play again, F2 plays the
+// chart again, Enter returns to song select.
 #pragma once
 
 // The picture of the rank of a score (RankOfScore).

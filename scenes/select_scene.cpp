@@ -10,6 +10,7 @@
 #include "scenes/difficulty.h"
 #include "scenes/game_state.h"
 #include "scenes/images_and_fonts.h"
+#include "scenes/pacemaker.h"
 #include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
@@ -17,6 +18,7 @@
 #include "scenes/song_list.h"
 #include "scenes/title_fit.h"
 #include "scenes/watch_replay.h"
+#include "settings/settings.h"
 #include "songs/catalogue.h"
 #include "songs/lane_order.h"
 
@@ -290,5 +292,7 @@ void RunSelectScene() {
   } else {
     WatchAskedBestPlay();
   }
+  // After Enter, which holds a library song's notes: the best is run before its play begins.
+  if (PlayerSettings.Play.Pace == Pacemaker::Best) KeepBestPaceReady(SongCursor, DifficultyCursor);
   DrawMarker();
 }

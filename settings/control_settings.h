@@ -44,7 +44,7 @@ int ButtonFromName(const std::string& name);
 bool IsControllerButton(int button);
 
 // The game's own keys and buttons, which no lane can take: Esc, Enter, the arrows, Backspace,
-// F1 and F11; a pad's Back (Esc) and Start (Enter).
+// F1, F2 (a play's retry) and F11; a pad's Back (Esc) and Start (Enter).
 bool IsReservedKey(int key);
 bool IsReservedButton(int button);
 

@@ -19,16 +19,16 @@ constexpr int KeyEsc = 0x01;        // quits at any moment
 constexpr int KeyEnter = 0x1C;      // opens, plays, goes back
 constexpr int KeyBackspace = 0x0E;  // back, on the options and calibration screens
 constexpr int KeyF1 = 0x3B;         // the options, from the title
+constexpr int KeyF2 = 0x3C;         // a play started again; on song select, the list's next order
 constexpr int KeyF11 = 0x57;        // fullscreen, taken by the platform before the game sees it
 constexpr int KeyUp = 0xC8;
 constexpr int KeyLeft = 0xCB;
 constexpr int KeyRight = 0xCD;
 constexpr int KeyDown = 0xD0;
-constexpr int GameKeys[] = {KeyEsc, KeyEnter, KeyUp,        KeyLeft, KeyRight,
-                            KeyDown, KeyBackspace, KeyF1, KeyF11};
+constexpr int GameKeys[] = {KeyEsc,  KeyEnter,     KeyUp, KeyLeft, KeyRight,
+                            KeyDown, KeyBackspace, KeyF1, KeyF2,   KeyF11};
 // Song select's own keys besides those: they act there only, where lane keys do nothing, so a
 // lane may have one of them.
-constexpr int KeyF2 = 0x3C;        // the next order of the song list
 constexpr int KeyF3 = 0x3D;        // the search line, opened and closed
 constexpr int KeyPageUp = 0xC9;    // the pack before
 constexpr int KeyPageDown = 0xD1;  // the next pack
@@ -80,8 +80,12 @@ constexpr int PointsFor(Grade grade, int noteCount) {
 
 // The rank of a score: S from 900000, A from 750000, B from 500000, else C.
 enum Rank { RankS, RankA, RankB, RankC };
+constexpr int RankLowestScore[] = {900000, 750000, 500000, 0};  // by Rank
 constexpr Rank RankOfScore(int score) {
-  return score >= 900000 ? RankS : score >= 750000 ? RankA : score >= 500000 ? RankB : RankC;
+  return score >= RankLowestScore[RankS] ? RankS
+         : score >= RankLowestScore[RankA] ? RankA
+         : score >= RankLowestScore[RankB] ? RankB
+                                           : RankC;
 }
 // The rank's letter, "S" to "C", as the records and the tools write it.
 constexpr const char* RankLetter(int score) {

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "scenes/game_state.h"
 #include "scenes/judgement.h"
+#include "scenes/pacemaker.h"
 #include "scenes/play_input.h"
 #include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
@@ -37,6 +38,7 @@ inline void ResetGameState() {
   ResetPlayTiming();
   LastPlay = FinishedPlay();
   ForgetAskedBestPlay();
+  ForgetBestPace();
   ResultPage = 0;
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "platform/fake/fake_platform.h"
@@ -15,6 +16,7 @@
 #include "scenes/images_and_fonts.h"
 #include "scenes/play_scene.h"
 #include "scenes/play_state.h"
+#include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "settings/settings.h"
 #include "songs/catalogue.h"
@@ -63,13 +65,20 @@ class PlayFixture : public ::testing::Test {
   // ms after the first frame, the key counters are updated as the frame loop does, and the log
   // holds only this frame's calls.
   void Frame(std::initializer_list<int> keysDown = {}) {
-    ++FramesRun;
-    FakeSetClock(100000 + 1000 * (FramesRun - 1) / 60);
-    FakeReleaseAllKeys();
-    for (int k : keysDown) FakeSetKey(k, true);
-    UpdateKeyHoldTable();
-    FakeClearLog();
+    StartFrame(keysDown);
     RunPlayScene();
+  }
+
+  // A frame of whatever screen runs (song select, a play or the result), with these keys down,
+  // counted and clocked as Frame counts them.
+  void ScreenFrame(const std::vector<int>& keysDown = {}) {
+    StartFrame(keysDown);
+    switch (SceneId) {
+      case ScenePlay: RunPlayScene(); break;
+      case SceneResult: RunResultScene(); break;
+      case SceneSelect: RunSelectScene(); break;
+      default: break;
+    }
   }
 
   // Runs frames until play frame n has run.
@@ -78,4 +87,14 @@ class PlayFixture : public ::testing::Test {
   }
 
   int FramesRun = 0;
+
+ private:
+  void StartFrame(const std::vector<int>& keysDown) {
+    ++FramesRun;
+    FakeSetClock(100000 + 1000 * (FramesRun - 1) / 60);
+    FakeReleaseAllKeys();
+    for (int k : keysDown) FakeSetKey(k, true);
+    UpdateKeyHoldTable();
+    FakeClearLog();
+  }
 };

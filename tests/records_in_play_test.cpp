@@ -18,6 +18,7 @@
 #include "scenes/result_scene.h"
 #include "scenes/timing_page.h"
 #include "tests/play_fixture.h"
+#include "tests/temp_records_home.h"
 #include "tests/temp_settings_home.h"
 
 namespace {
@@ -25,26 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int KeyS = 31, KeyD = 32;  // lanes 1 and 2
-
-// A temporary folder as XDG_DATA_HOME while it lives: the records file goes there.
-class TempRecordsHome {
- public:
-  TempRecordsHome() : Folder(fs::temp_directory_path() / ("korundel-records-" + std::to_string(getpid()))) {
-    fs::remove_all(Folder);
-    if (const char* previous = getenv("XDG_DATA_HOME")) Previous = previous;
-    setenv("XDG_DATA_HOME", Folder.c_str(), 1);
-  }
-  ~TempRecordsHome() {
-    StopPlayRecords();
-    fs::remove_all(Folder);
-    if (Previous.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", Previous.c_str(), 1);
-  }
-
- private:
-  fs::path Folder;
-  std::string Previous;
-};
 
 class RecordsInPlayTest : public PlayFixture {
  protected:
@@ -58,22 +39,6 @@ class RecordsInPlayTest : public PlayFixture {
         if (frame == FramesRun + 1) keys.push_back(key);
       if (MusicStarted) FakeSetSoundState(SongSound, FramesRun + 1 < 121 ? 1 : 0);
       ScreenFrame(keys);
-    }
-  }
-
-  // A frame of whatever screen runs, with these keys down.
-  void ScreenFrame(const std::vector<int>& keysDown = {}) {
-    ++FramesRun;
-    FakeSetClock(100000 + 1000 * (FramesRun - 1) / 60);
-    FakeReleaseAllKeys();
-    for (int k : keysDown) FakeSetKey(k, true);
-    UpdateKeyHoldTable();
-    FakeClearLog();
-    switch (SceneId) {
-      case ScenePlay: RunPlayScene(); break;
-      case SceneResult: RunResultScene(); break;
-      case SceneSelect: RunSelectScene(); break;
-      default: break;
     }
   }
 };
@@ -333,14 +298,7 @@ TEST_F(RecordsInPlayTest, SongSelectSaysWhenABestPlaysReplayCantBeRead) {
     TempRecordsHome home;
     StartPlayRecords();
     PlayOneNote({{101, KeyS}});
-    StopPlayRecords();
-    StartPlayRecords();
-    WaitForRecords();
-    RecordsDb records;
-    std::string notice;
-    ASSERT_TRUE(OpenRecords(records, RecordsPath(), notice)) << notice;
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(records.Db, c.Sql, nullptr, nullptr, nullptr));
-    CloseRecords(records);
+    ASSERT_NO_FATAL_FAILURE(ReadRecordsAgainThenChange(c.Sql));
     ScreenFrame({KeyEnter});
     testing::internal::CaptureStderr();
     ScreenFrame({KeyBackspace});

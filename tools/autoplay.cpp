@@ -188,7 +188,7 @@ ReplayOutcome ReplayPlay(const ChartNotes& notes, const LaneChoice& lanes, const
   std::copy_n(notes.Frames.begin(), count, PlayState.NoteFrame);
   std::copy_n(notes.Lanes.begin(), count, PlayState.ChartLane);
   PlayState.NoteCount = count;
-  OrderPlayLanes(lanes);
+  OrderTimelineLanes(PlayState, lanes);
   StartReplay(events, std::clamp(frames, 1, AutoplayMaxFrames), SceneResult);
   ReplayOutcome outcome;
   outcome.Json = RunHeadlessPlay(song, {-1, true}, true, {});

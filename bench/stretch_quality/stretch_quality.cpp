@@ -143,20 +143,20 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The engine's lead at rate, as the game measures it: nine noise bursts 0.37 s apart, the median
+// The engine's lead at rate, as the game measures it: 31 noise bursts 0.37 s apart, the median
 // of how far each lands early, in output frames.
 long MeasuredLead(const MakeEngine& make, double rate) {
   const long apart = Rate * 37 / 100;
-  Samples probe(apart * 11);
+  Samples probe(apart * 33);
   unsigned noise = 1;
-  for (int b = 1; b <= 9; ++b)
+  for (int b = 1; b <= 31; ++b)
     for (long i = 0; i < Rate / 50; ++i) {
       noise = noise * 1103515245u + 12345u;
       probe[b * apart + i] = float(0.6 * std::exp(-60.0 * i / Rate) * (((noise >> 16) & 0x7fff) / 16384.0 - 1));
     }
   const Samples out = Stretch(make, probe, 1, rate, 0);
   std::vector<double> leads;
-  for (int b = 1; b <= 9; ++b) {
+  for (int b = 1; b <= 31; ++b) {
     const long expected = std::lround(OnsetNear(probe, b * apart) / rate);
     leads.push_back(double(expected - OnsetNear(out, expected)));
   }
@@ -256,6 +256,32 @@ void Onsets(const MakeEngine& make, double rate, long lead, double out[3]) {
   out[2] = *std::max_element(errors.begin(), errors.end());
 }
 
+// How far a stretch smears a held chord (C, E and G with two overtones each, 6 s): the share of a
+// 0.37 s window's energy from its middle lying off the chord's partials (beyond 11 Hz of each), in
+// dB. A splice every few ms, heard as a buzz, spreads a partial's energy to its sides.
+double ChordSmear(const MakeEngine* make, double rate) {
+  constexpr size_t N = 16384;
+  std::vector<double> partials;
+  for (double hz : {261.63, 329.63, 392.0})
+    for (int h = 1; h <= 3; ++h) partials.push_back(hz * h);
+  Samples chord(6 * Rate);
+  for (size_t i = 0; i < chord.size(); ++i)
+    for (size_t p = 0; p < partials.size(); ++p)
+      chord[i] += float(0.1 / (1 + p % 3) * std::sin(2 * M_PI * partials[p] * i / Rate + p));
+  const Samples sound = make ? Stretch(*make, chord, 1, rate, 0) : chord;
+  std::vector<std::complex<double>> a(N);
+  const size_t from = sound.size() / 2 - N / 2;
+  for (size_t i = 0; i < N; ++i) a[i] = sound[from + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / N));
+  Fft(a);
+  double on = 0, all = 0;
+  for (size_t k = 1; k < N / 2; ++k) {
+    const double hz = double(k) * Rate / N, e = std::norm(a[k]);
+    all += e;
+    if (std::any_of(partials.begin(), partials.end(), [&](double p) { return std::fabs(hz - p) < 11; })) on += e;
+  }
+  return 10 * std::log10((all - on) / all + 1e-12);
+}
+
 // Seconds to stretch four minutes of stereo music (or its mono sum) to rate, the median of runs
 // (least, most).
 void Speed(const MakeEngine& make, double rate, int runs, bool mono, double out[3]) {
@@ -281,7 +307,7 @@ void Speed(const MakeEngine& make, double rate, int runs, bool mono, double out[
 }
 
 struct Candidate {
-  const char* Name;
+  std::string Name;
   MakeEngine Make;
   bool Mono = false;  // timed on the stereo's sum, one channel
 };
@@ -301,7 +327,7 @@ MakeEngine WithSoundTouch(int sequence, int seek, int overlap, bool quickSeek) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   const RB::Options game = RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionChannelsTogether;
-  const std::vector<Candidate> candidates = {
+  std::vector<Candidate> candidates = {
       {"r3", WithRubberBand(game | RB::OptionEngineFiner)},
       {"r3-block-16k", WithRubberBand(game | RB::OptionEngineFiner, 16384)},
       {"r3-apart", WithRubberBand((game & ~RB::OptionChannelsTogether) | RB::OptionEngineFiner)},
@@ -319,21 +345,30 @@ int main(int argc, char** argv) {
       {"st-quick", WithSoundTouch(0, 0, 8, true)},
   };
   std::vector<std::string> wanted(argv + std::min(argc, 2), argv + argc);
-  for (double rate : {0.75, 0.5}) {
+  // st:SEQUENCE:SEEK:OVERLAP names SoundTouch with those settings, in ms.
+  for (const std::string& name : wanted) {
+    int sequence, seek, overlap;
+    if (std::sscanf(name.c_str(), "st:%d:%d:%d", &sequence, &seek, &overlap) == 3)
+      candidates.push_back({name, WithSoundTouch(sequence, seek, overlap, false)});
+  }
+  const double rates[] = {0.75, 0.5, 1.5};
+  for (double rate : rates) {
     const Samples slow = Music(rate);
     std::printf("rate %.2f: the song unstretched %.2f dB\n", rate, Distance(Music(1, 60 * rate), slow));
   }
-  std::printf("%-14s %5s %8s %28s %24s\n", "stretcher", "rate", "dB", "onsets ms: median (range)", "4 min stereo s");
+  std::printf("the held chord itself: %.1f dB off its partials\n", ChordSmear(nullptr, 1));
+  std::printf("%-14s %5s %8s %8s %32s %24s\n", "stretcher", "rate", "dB", "smear", "onsets ms: median (range)",
+              "4 min stereo s");
   for (const auto& candidate : candidates) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), candidate.Name) == wanted.end()) continue;
-    for (double rate : {0.75, 0.5}) {
+    for (double rate : rates) {
       const long lead = MeasuredLead(candidate.Make, rate);
       const double db = Distance(Stretch(candidate.Make, Music(1), 1, rate, lead), Music(rate));
       double onsets[3], speed[3] = {0, 0, 0};
       Onsets(candidate.Make, rate, lead, onsets);
       if (runs > 0 && rate == 0.75) Speed(candidate.Make, rate, runs, candidate.Mono, speed);
-      std::printf("%-14s %5.2f %8.2f %9.2f (%+.2f to %+.2f) lead %4ld", candidate.Name, rate, db, onsets[0], onsets[1],
-                  onsets[2], lead);
+      std::printf("%-14s %5.2f %8.2f %8.1f %9.2f (%+.2f to %+.2f) lead %4ld", candidate.Name.c_str(), rate, db,
+                  ChordSmear(&candidate.Make, rate), onsets[0], onsets[1], onsets[2], lead);
       if (speed[0] > 0) std::printf("   %.2f (%.2f to %.2f)", speed[0], speed[1], speed[2]);
       std::printf("\n");
       std::fflush(stdout);

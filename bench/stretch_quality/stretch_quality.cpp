@@ -1,7 +1,7 @@
-// How well each time-stretcher keeps a song at a practice rate, run by hand (run.sh): a minute of
-// drums, a melody and chords at 128 BPM stretched, against the same music composed at the slower
-// tempo; the onsets of a click track against their times over the rate; and the time to stretch
-// four minutes of stereo on this one core.
+// How well each time-stretcher (Rubber Band's engines, SoundTouch's settings) keeps a song at a
+// practice rate, run by hand (run.sh): a minute of drums, a melody and chords at 128 BPM stretched,
+// against the same music composed at that tempo; a held chord's smear; the onsets of a click
+// track against their times over the rate; and the time to stretch four minutes of stereo.
 #include <rubberband/RubberBandStretcher.h>
 #include <soundtouch/SoundTouch.h>
 

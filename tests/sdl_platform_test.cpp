@@ -488,7 +488,9 @@ TEST_P(SdlPlatformAudio, ASongKeptInStepFollowsItsTimelineOnADeviceThatRunsFast)
   const int scheduling = 10;
 #endif
   const int mixAndBuffer = 2 * buffer * 1000 / rate + scheduling;
-  EXPECT_GE(heardAt - started, 0) << "heard after the call that started it";
+  // Not before the call, but for a ms or two: a mix is dated by the device's steady pace, which
+  // can put it a little before the moment the mixing thread ran it.
+  EXPECT_GE(heardAt - started, -2) << "heard after the call that started it";
   EXPECT_LT(heardAt - started, mixAndBuffer);
   // The mixing ends a buffer and a mix before the last of it is heard.
   EXPECT_NEAR(3000, ended, mixAndBuffer);

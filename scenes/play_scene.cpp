@@ -100,11 +100,16 @@ void RunPracticePlay(const SongRecord& song, double elapsed) {
   if (MusicStarted) KeepSoundInStep(sound, soundMs);
   AdvancePlay();
   DrawPlayOptionChange();
-  DrawTextWithFont(24, 412, "PRACTICE", MakeColor(90, 200, 255), FontSet.MainFont, 0, 0);
+  DrawTextWithFont(24, 412, Replaying() ? "REPLAY" : "PRACTICE", MakeColor(90, 200, 255), FontSet.MainFont, 0, 0);
+  if (Replaying()) {
+    EndReplayIfDone();
+    return;
+  }
   if (TakeLeaveAndRetryKeys()) return;
   if (PracticeOver(Practice.Part, elapsed) || (MusicStarted && SoundStopped(sound))) {
     StopSound(sound);
     MusicStarted = false;
+    ShowFinishedPractice();
     OpenResult();
   }
 }

@@ -1,10 +1,22 @@
 // A practice play as the player meets it: its sound started at the part and brought back to the
-// start point each lap, its result shown as practice and kept nowhere, never a best.
+// start point each lap, its result shown as practice and kept nowhere, never a best; and the
+// practice screen: its choices, the sound made at the rate, and each bad choice said in a line.
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "records/records_keeper.h"
 #include "scenes/play_records.h"
+#include "scenes/practice_scene.h"
+#include "tests/audio_writer.h"
 #include "tests/play_fixture.h"
+#include "tests/temp_game_folder.h"
 #include "tests/temp_records_home.h"
 
 namespace {
@@ -76,6 +88,148 @@ TEST_F(PracticePlayTest, APracticePlayIsKeptNowhereNeverABestAndSaysItsPart) {
   EXPECT_EQ("", FakeLog("DrawTextWithFont(430,124,NEW RECORD"));
   WaitForRecords();
   EXPECT_EQ(-1, KnownBestScore(SongChartKey(0, Basic)));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int KeyF4Code = 0x3E, KeyShift = 0x2A;
+
+// The practice screen opened with F4 on song select, in a game folder of its own: song 0's
+// sound is music/song.wav (a tone, or silence), its notes at 1 s to 5 s.
+class PracticeScreenTest : public PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    Chart({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+    Song().BaseName = "song";
+    Song().Chart = ChartState::Read;
+    SongCatalogue.ReadCount = 1;
+    std::filesystem::create_directories("music");
+    SceneId = SceneSelect;
+  }
+
+  void WriteSong(bool silent) {
+    std::vector<float> samples(Rate * 6);
+    for (size_t i = 0; i < samples.size() && !silent; ++i)
+      samples[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * i / Rate));
+    ASSERT_TRUE(WriteSound("music/song.wav", samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  }
+
+  // Frames with these keys down (each a new press) until the scene is no longer the practice
+  // screen making its sound, or a few seconds have passed.
+  void Keys(std::initializer_list<int> keys) {
+    FakeReleaseAllKeys();
+    UpdateKeyHoldTable();
+    for (int k : keys) FakeSetKey(k, true);
+    UpdateKeyHoldTable();
+    FakeClearLog();
+    SceneId == SceneSelect ? RunSelectScene() : RunPracticeScene();
+  }
+  void WaitForTheSound() {
+    for (int i = 0; i < 500 && SceneId == ScenePractice && PracticeMakingSound(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Keys({});
+    }
+  }
+
+  TempGameFolder Folder;
+};
+
+TEST_F(PracticeScreenTest, F4OpensTheWholeChartAndTheKeysSetThePart) {
+  Keys({KeyF4Code});
+  ASSERT_EQ(ScenePractice, SceneId);
+  EXPECT_EQ(0, PracticeChosen().StartMs);
+  EXPECT_EQ(7000, PracticeChosen().EndMs) << "the last note and a lead-out";
+  Keys({KeyRight});             // start 1 s
+  Keys({KeyShift, KeyRight});   // start 1.1 s
+  Keys({KeyDown});
+  Keys({KeyShift, KeyLeft});    // end 6.9 s
+  Keys({KeyDown});
+  for (int i = 0; i < 15; ++i) Keys({KeyLeft});  // rate down to 0.5, no further
+  Keys({KeyDown});
+  Keys({KeyRight});             // pitch off
+  Keys({KeyDown});
+  Keys({KeyRight});             // loop on
+  EXPECT_NEAR(1100, PracticeChosen().StartMs, 1e-9);
+  EXPECT_NEAR(6900, PracticeChosen().EndMs, 1e-9);
+  EXPECT_NEAR(0.5, PracticeChosen().Rate, 1e-9);
+  EXPECT_FALSE(PracticeKeepsPitch());
+  EXPECT_TRUE(PracticeChosen().Loop);
+  Keys({KeyBackspace});
+  EXPECT_EQ(SceneSelect, SceneId);
+}
+
+TEST_F(PracticeScreenTest, EnterMakesTheSoundAtTheRateThenPlaysThePartFromIt) {
+  WriteSong(false);
+  Keys({KeyF4Code});
+  for (int i = 0; i < 3; ++i) Keys({KeyRight});  // start 3 s
+  Keys({KeyDown});
+  Keys({KeyDown});
+  Keys({KeyLeft});  // 0.95
+  Keys({KeyEnter});
+  WaitForTheSound();
+  ASSERT_EQ(ScenePlay, SceneId) << PracticeLine();
+  EXPECT_TRUE(Practice.On);
+  EXPECT_NEAR(0.95, Practice.Part.Choice.Rate, 1e-9);
+  EXPECT_EQ(3, PlayState.NoteCount) << "the notes at 3, 4 and 5 s";
+  EXPECT_EQ(3, PlayState.ChartLane[0]);
+}
+
+TEST_F(PracticeScreenTest, EachBadChoiceSaysOneLineAndAnotherCanBeTaken) {
+  const struct {
+    const char* Name;
+    bool Silent;
+    std::vector<std::vector<int>> Keys;  // after F4, before Enter
+    const char* Says;
+  } cases[] = {
+      {"start after the end", false, {{KeyDown}, {KeyLeft}, {KeyLeft}, {KeyLeft}, {KeyLeft}, {KeyLeft},
+                                      {KeyLeft}, {KeyLeft}, {KeyUp}, {KeyRight}},
+       "the start point is not before the end point"},
+      {"no notes in the part", false, {{KeyDown}, {KeyLeft}, {KeyLeft}, {KeyLeft}, {KeyLeft}, {KeyLeft},
+                                       {KeyLeft}, {KeyShift, KeyLeft}},
+       "no notes between the start point and the end point"},
+      {"a silent song", true, {}, "silent"},
+  };
+  for (const auto& c : cases) {
+    WriteSong(c.Silent);
+    ForgetPracticeChoice();
+    SceneId = SceneSelect;
+    Keys({KeyF4Code});
+    for (const auto& keys : c.Keys) {
+      FakeReleaseAllKeys();
+      UpdateKeyHoldTable();
+      for (int k : keys) FakeSetKey(k, true);
+      UpdateKeyHoldTable();
+      RunPracticeScene();
+    }
+    Keys({KeyEnter});
+    WaitForTheSound();
+    EXPECT_EQ(ScenePractice, SceneId) << c.Name;
+    EXPECT_NE(std::string::npos, PracticeLine().find(c.Says)) << c.Name << ": " << PracticeLine();
+    Keys({});
+    EXPECT_NE("", FakeLog("DrawTextWithFont(40,360,")) << c.Name;
+    // Another choice: the whole chart of a song with sound.
+    WriteSong(false);
+    Keys({KeyBackspace});
+    ASSERT_EQ(SceneSelect, SceneId) << c.Name;
+  }
+}
+
+TEST_F(PracticeScreenTest, NoRoomForTheCacheSaysSoAndTheScreenStays) {
+  WriteSong(false);
+  const char* was = getenv("XDG_CACHE_HOME");
+  const std::string kept = was ? was : "";
+  std::ofstream("not-a-folder") << "a file where the cache folder would go";
+  setenv("XDG_CACHE_HOME", (Folder.path() / "not-a-folder").c_str(), 1);
+  Keys({KeyF4Code});
+  Keys({KeyEnter});
+  WaitForTheSound();
+  if (was) setenv("XDG_CACHE_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(ScenePractice, SceneId);
+  EXPECT_NE("", PracticeLine());
 }
 
 }  // namespace

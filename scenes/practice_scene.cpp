@@ -194,7 +194,7 @@ void OpenPractice() {
   Shown.SongMs = last + PracticeLeadInMs;
   Shown.Density = NoteDensity(noteMs, Shown.SongMs, DensityBins);
   const std::string& key = song.ChartKeys[PlayDifficulty];
-  if (key != Shown.ChartKey) {
+  if (key.empty() || key != Shown.ChartKey) {
     Shown.ChartKey = key;
     Shown.Choice = {0, Shown.SongMs, 1, false};
     Shown.KeepPitch = true;

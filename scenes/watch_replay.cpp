@@ -104,6 +104,7 @@ bool EndReplayIfDone() {
   if (!Replaying()) return false;
   if (PlayFrame < ReplayEndFrame() && KeyHoldTable[KeyBackspace] != 1) return false;
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
+  if (Practice.On) StopSound(Practice.SoundHandle);
   StopReplay();
   MusicStarted = false;
   const Scene back = ReplayReturnScene();

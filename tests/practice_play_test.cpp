@@ -88,6 +88,20 @@ TEST_F(PracticePlayTest, APracticePlayIsKeptNowhereNeverABestAndSaysItsPart) {
   EXPECT_EQ("", FakeLog("DrawTextWithFont(430,124,NEW RECORD"));
   WaitForRecords();
   EXPECT_EQ(-1, KnownBestScore(SongChartKey(0, Basic)));
+
+  // Watched again from the result: the part at its rate, scoring what the play scored.
+  ScreenFrame({KeyBackspace});
+  ASSERT_EQ(ScenePlay, SceneId);
+  EXPECT_EQ(2, PlayState.NoteCount);
+  EXPECT_EQ(160, PlayState.NoteFrame[0]);
+  int perfect = 0;
+  while (SceneId == ScenePlay && FramesRun < 4000) {
+    perfect = PlayState.PerfectCount;
+    ScreenFrame();
+  }
+  EXPECT_EQ(SceneResult, SceneId);
+  EXPECT_EQ(2, perfect);
+  EXPECT_NE("", FakeLog("StopSound(1002)")) << "the stretched sound stops with the replay";
 }
 
 }  // namespace

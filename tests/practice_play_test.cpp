@@ -108,7 +108,7 @@ TEST_F(PracticePlayTest, APracticePlayIsKeptNowhereNeverABestAndSaysItsPart) {
 
 namespace {
 
-constexpr int KeyF4Code = 0x3E, KeyShift = 0x2A;
+constexpr int KeyShift = 0x2A;
 
 // The practice screen opened with F4 on song select, in a game folder of its own: song 0's
 // sound is music/song.wav (a tone, or silence), its notes at 1 s to 5 s.
@@ -131,9 +131,8 @@ class PracticeScreenTest : public PlayFixture {
     ASSERT_TRUE(WriteSound("music/song.wav", samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   }
 
-  // Frames with these keys down (each a new press) until the scene is no longer the practice
-  // screen making its sound, or a few seconds have passed.
-  void Keys(std::initializer_list<int> keys) {
+  // A frame of song select or the practice screen with these keys newly down.
+  void Keys(const std::vector<int>& keys) {
     FakeReleaseAllKeys();
     UpdateKeyHoldTable();
     for (int k : keys) FakeSetKey(k, true);
@@ -141,6 +140,7 @@ class PracticeScreenTest : public PlayFixture {
     FakeClearLog();
     SceneId == SceneSelect ? RunSelectScene() : RunPracticeScene();
   }
+  // Frames until the sound at the rate is made (or five seconds have passed).
   void WaitForTheSound() {
     for (int i = 0; i < 500 && SceneId == ScenePractice && PracticeMakingSound(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -152,7 +152,7 @@ class PracticeScreenTest : public PlayFixture {
 };
 
 TEST_F(PracticeScreenTest, F4OpensTheWholeChartAndTheKeysSetThePart) {
-  Keys({KeyF4Code});
+  Keys({KeyF4});
   ASSERT_EQ(ScenePractice, SceneId);
   EXPECT_EQ(0, PracticeChosen().StartMs);
   EXPECT_EQ(7000, PracticeChosen().EndMs) << "the last note and a lead-out";
@@ -177,7 +177,7 @@ TEST_F(PracticeScreenTest, F4OpensTheWholeChartAndTheKeysSetThePart) {
 
 TEST_F(PracticeScreenTest, EnterMakesTheSoundAtTheRateThenPlaysThePartFromIt) {
   WriteSong(false);
-  Keys({KeyF4Code});
+  Keys({KeyF4});
   for (int i = 0; i < 3; ++i) Keys({KeyRight});  // start 3 s
   Keys({KeyDown});
   Keys({KeyDown});
@@ -210,14 +210,8 @@ TEST_F(PracticeScreenTest, EachBadChoiceSaysOneLineAndAnotherCanBeTaken) {
     WriteSong(c.Silent);
     ForgetPracticeChoice();
     SceneId = SceneSelect;
-    Keys({KeyF4Code});
-    for (const auto& keys : c.Keys) {
-      FakeReleaseAllKeys();
-      UpdateKeyHoldTable();
-      for (int k : keys) FakeSetKey(k, true);
-      UpdateKeyHoldTable();
-      RunPracticeScene();
-    }
+    Keys({KeyF4});
+    for (const auto& keys : c.Keys) Keys(keys);
     Keys({KeyEnter});
     WaitForTheSound();
     EXPECT_EQ(ScenePractice, SceneId) << c.Name;
@@ -237,7 +231,7 @@ TEST_F(PracticeScreenTest, NoRoomForTheCacheSaysSoAndTheScreenStays) {
   const std::string kept = was ? was : "";
   std::ofstream("not-a-folder") << "a file where the cache folder would go";
   setenv("XDG_CACHE_HOME", (Folder.path() / "not-a-folder").c_str(), 1);
-  Keys({KeyF4Code});
+  Keys({KeyF4});
   Keys({KeyEnter});
   WaitForTheSound();
   if (was) setenv("XDG_CACHE_HOME", kept.c_str(), 1);

@@ -129,6 +129,7 @@ bench: build
 	$(BUILD)/audio_import_bench --benchmark_filter=Hour
 	$(BUILD)/keysound_mix_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 	$(BUILD)/sound_stretch_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+	$(BUILD)/practice_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 	$(BUILD)/records_bench
 	$(BUILD)/title_search_bench
 	@echo "The scaled play frames again, presented by an X server of 1920x1080 (fullscreen there):"

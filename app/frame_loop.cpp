@@ -15,6 +15,7 @@
 #include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_scene.h"
+#include "scenes/practice_scene.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/song_drop.h"
@@ -67,6 +68,7 @@ void RunScene() {
     case SceneResult: RunResultScene(); break;
     case SceneOptions: RunOptionsScene(); break;
     case SceneCalibration: RunCalibrationScene(); break;
+    case ScenePractice: RunPracticeScene(); break;
     default: RunTitleScene(); break;
   }
 }

@@ -23,6 +23,7 @@ enum class Scene : int {
   SceneResult = 52,
   SceneOptions = 53,
   SceneCalibration = 54,
+  ScenePractice = 55,
 };
 using enum Scene;
 

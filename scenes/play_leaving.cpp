@@ -13,6 +13,7 @@ namespace {
 
 void LeavePlay() {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
+  if (Practice.On) StopSound(Practice.SoundHandle);
   MusicStarted = false;
   AwaitingFirstPlayFrame = true;
   SceneId = SceneSelect;
@@ -40,7 +41,12 @@ void RetryPlay() {
   }
   const SongRecord& song = SongCatalogue.Records[SongCursor];
   StopSound(song.SoundHandle);
-  PreparePlay(song);
+  if (Practice.On) {
+    StopSound(Practice.SoundHandle);
+    PreparePracticePlay(song, Practice.Part, Practice.SoundHandle);
+  } else {
+    PreparePlay(song);
+  }
   MusicStarted = false;
   AwaitingFirstPlayFrame = true;
   SceneId = ScenePlay;

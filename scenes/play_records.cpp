@@ -73,3 +73,11 @@ void KeepFinishedPlay() {
   // A play run without records (the chart tool's autoplay) is kept nowhere.
   LastPlay.SaveTicket = Keeping ? KeepPlay(std::move(play), std::move(notes)) : 0;
 }
+
+void ShowFinishedPractice() {
+  LastPlay.BestBefore = KnownBestScore(SongChartKey(SongCursor, PlayDifficulty));
+  LastPlay.NewRecord = false;
+  LastPlay.Frames = PlayFrame;
+  LastPlay.Events = RecordedLaneEvents();
+  LastPlay.SaveTicket = 0;
+}

@@ -31,3 +31,6 @@ extern FinishedPlay LastPlay;
 // Keeps the play that ended in this frame: its record queued to be saved, LastPlay filled. The
 // song is the one at SongCursor, at PlayDifficulty.
 void KeepFinishedPlay();
+// As KeepFinishedPlay for a practice play, which is kept nowhere and is never a best: LastPlay
+// says the chart's best as it stands, never NEW RECORD, and holds the play to watch again.
+void ShowFinishedPractice();

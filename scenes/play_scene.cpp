@@ -88,6 +88,32 @@ void Graded(int slot, int lane, Grade grade) {
   TakeEarlyLate(lane);
 }
 
+// A practice play's frame: its sound started where the part's timeline has it and kept there
+// lap by lap; it ends after its last lap (or where its sound does), never kept as a play.
+void RunPracticePlay(const SongRecord& song, double elapsed) {
+  const int sound = Practice.SoundHandle;
+  const double soundMs = PracticeSoundMs(Practice.Part, song.MusicDelay, elapsed);
+  if (!MusicStarted && soundMs >= 0 && sound != -1) {
+    StartSoundFrom(sound, static_cast<int>(soundMs));
+    MusicStarted = true;
+  }
+  if (MusicStarted) KeepSoundInStep(sound, soundMs);
+  AdvancePlay();
+  DrawPlayOptionChange();
+  DrawTextWithFont(24, 412, Replaying() ? "REPLAY" : "PRACTICE", MakeColor(90, 200, 255), FontSet.MainFont, 0, 0);
+  if (Replaying()) {
+    EndReplayIfDone();
+    return;
+  }
+  if (TakeLeaveAndRetryKeys()) return;
+  if (PracticeOver(Practice.Part, elapsed) || (MusicStarted && SoundStopped(sound))) {
+    StopSound(sound);
+    MusicStarted = false;
+    ShowFinishedPractice();
+    OpenResult();
+  }
+}
+
 }  // namespace
 
 double SoundStartAfter(int musicDelay) {
@@ -133,6 +159,10 @@ void RunPlayScene() {
     AwaitingFirstPlayFrame = false;
   }
   const double elapsed = MillisecondsSince(PlayStartTime, NowMilliseconds());
+  if (Practice.On) {
+    RunPracticePlay(song, elapsed);
+    return;
+  }
   const double startAfter = SoundStartAfter(song.MusicDelay);
   if (SoundStopped(song.SoundHandle) && !MusicStarted && elapsed > startAfter) {
     // A sound the offset made due before the play began starts at once, from where it would be

@@ -15,6 +15,7 @@ double PlayStartTime = 0;
 bool MusicStarted = false;
 bool AwaitingFirstPlayFrame = true;
 double LaneHitTime[LaneCount] = {};
+PracticePlayData Practice;
 
 namespace {
 
@@ -52,7 +53,44 @@ void StartTimeline(PlayStateData& play, const SongRecord& song, int difficulty, 
 }
 
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes) {
+  Practice.On = false;
   StartTimeline(PlayState, song, PlayDifficulty, lanes);
   StartLaneRecording();
   ResetPlayTiming();
+}
+
+PracticePart PracticePartOf(const SongRecord& song, int difficulty, const PracticeChoice& choice) {
+  const int count = std::clamp(song.ChartCounts[difficulty], 0, MaxChartNotes);
+  std::vector<double> noteMs(count);
+  std::vector<int> lanes(count);
+  for (int i = 0; i < count; ++i) {
+    noteMs[i] = song.ChartTimes[difficulty][i] * 1000;
+    lanes[i] = song.ChartLanes[difficulty][i];
+  }
+  return MakePracticePart(noteMs, lanes, choice);
+}
+
+void PreparePracticePlay(const SongRecord& song, const PracticePart& part, int soundHandle,
+                         const LaneChoice& lanes) {
+  PreparePlay(song, lanes);
+  PlayState = PlayStateData{};
+  const int count = std::min<int>(static_cast<int>(part.Notes.size()), MaxChartNotes);
+  for (int i = 0; i < count; ++i) {
+    PlayState.NoteFrame[i] = FrameOfTime(part.Notes[i].Ms / 1000);
+    PlayState.ChartLane[i] = part.Notes[i].Lane;
+  }
+  PlayState.NoteCount = count;
+  OrderTimelineLanes(PlayState, lanes);
+  Practice.On = true;
+  Practice.Part = part;
+  Practice.SoundHandle = soundHandle;
+}
+
+double PracticeSoundMs(const PracticePart& part, int musicDelay, double playMs) {
+  const double heardAt = playMs + PlayerSettings.Controls.SoundOffset;
+  return (ChartMsAt(part, heardAt) - musicDelay) / part.Choice.Rate;
+}
+
+bool PracticeOver(const PracticePart& part, double playMs) {
+  return playMs > part.FirstLapMs + part.Laps * part.LapMs + PracticeLeadInMs;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "songs/lane_order.h"
 #include "songs/play_rules.h"
+#include "songs/practice_part.h"
 #include "songs/song_record.h"
 
 struct PlayStateData {
@@ -43,3 +44,25 @@ void OrderTimelineLanes(PlayStateData& play, const LaneChoice& lanes);
 // notes in the lanes that lanes gives them (a replay passes its play's), its input and timing
 // fresh.
 void PreparePlay(const SongRecord& song, const LaneChoice& lanes = NewPlayLanes());
+
+// A practice play: its part and the sound of the song at its rate. On only between
+// PreparePracticePlay and the next PreparePlay.
+struct PracticePlayData {
+  bool On = false;
+  PracticePart Part;
+  int SoundHandle = -1;  // the stretched sound; -1: none (the play runs silent)
+};
+extern PracticePlayData Practice;
+
+// The practice notes of song's difficulty for choice (songs/practice_part.h); Problem says why
+// there are none.
+PracticePart PracticePartOf(const SongRecord& song, int difficulty, const PracticeChoice& choice);
+// As PreparePlay, for a practice play of part (its Problem unset) of song at PlayDifficulty: the
+// timeline holds the part's notes at their practice frames, and the play's sound is soundHandle.
+void PreparePracticePlay(const SongRecord& song, const PracticePart& part, int soundHandle,
+                         const LaneChoice& lanes = NewPlayLanes());
+// Where a practice play's sound stands playMs into the play, in ms of its stretched sound (the
+// player's sound offset taken in, as a song's), lap by lap; below 0 before it starts.
+double PracticeSoundMs(const PracticePart& part, int musicDelay, double playMs);
+// True once a practice play is over: playMs past its last lap's end point by the lead-in's length.
+bool PracticeOver(const PracticePart& part, double playMs);

@@ -49,6 +49,11 @@ void DrawScoresPage() {
   // The lane order it was played in, over the lanes' picture: "RANDOM 352719846".
   if (const std::string lanes = LaneOrderLine(PlayState.Lanes); !lanes.empty())
     DrawTextWithFont(28, 160, lanes.c_str(), white, FontSet.PlayTitleFont, 0, 0);
+  if (Practice.On) {
+    const PracticeChoice& part = Practice.Part.Choice;
+    DrawFormatWithFont(28, 132, MakeColor(90, 200, 255), FontSet.PlayTitleFont, "PRACTICE %.2fx %.1f-%.1f s%s",
+                       part.Rate, part.StartMs / 1000, part.EndMs / 1000, part.Loop ? " loop" : "");
+  }
   DrawTextWithFont(16, 454, "Right: timing", white, FontSet.PlayTitleFont, 0, 0);
   DrawTextWithFont(490, 454, "Backspace: replay", white, FontSet.PlayTitleFont, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include "scenes/play_option_keys.h"
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
+#include "scenes/practice_scene.h"
 #include "scenes/song_drop.h"
 #include "scenes/song_list.h"
 #include "scenes/title_fit.h"
@@ -287,6 +288,9 @@ void RunSelectScene() {
       PreparePlay(CurrentSong());
       SceneId = ScenePlay;
     }
+  } else if (Pressed(KeyF4)) {
+    ForgetAskedBestPlay();
+    OpenPractice();
   } else if (Pressed(KeyBackspace)) {
     WatchBestPlay();
   } else {

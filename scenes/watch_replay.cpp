@@ -37,13 +37,17 @@ bool IsShown(const AskedWatch& watch) {
   return watch.Asked && watch.Song == SongCursor && watch.Difficulty == DifficultyCursor;
 }
 
-// lanes by value: the last play's are the play state's, which PreparePlay sets anew.
-void Watch(const std::vector<LaneEvent>& events, int frames, LaneChoice lanes, Scene back) {
+// lanes by value: the last play's are the play state's, which PreparePlay sets anew. practice:
+// the play was the practice play of Practice's part, watched at its rate and part.
+void Watch(const std::vector<LaneEvent>& events, int frames, LaneChoice lanes, Scene back, bool practice = false) {
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
   PlayDifficulty = DifficultyCursor;
   ReadSongNotes(SongCursor);
   FinishTitleFit(SongCatalogue.Records[SongCursor]);
-  PreparePlay(SongCatalogue.Records[SongCursor], lanes);
+  if (practice)
+    PreparePracticePlay(SongCatalogue.Records[SongCursor], Practice.Part, Practice.SoundHandle, lanes);
+  else
+    PreparePlay(SongCatalogue.Records[SongCursor], lanes);
   StartReplay(events, std::clamp(frames, 1, MaxReplayFrames), back);
   AwaitingFirstPlayFrame = true;
   MusicStarted = false;
@@ -56,7 +60,7 @@ void WatchLastPlay() {
   ShownPlay = PlayState;
   ShownTiming = PlayTiming;
   RestoreShownPlay = true;
-  Watch(LastPlay.Events, LastPlay.Frames, PlayState.Lanes, SceneResult);
+  Watch(LastPlay.Events, LastPlay.Frames, PlayState.Lanes, SceneResult, Practice.On);
 }
 
 void WatchBestPlay() {
@@ -100,6 +104,7 @@ bool EndReplayIfDone() {
   if (!Replaying()) return false;
   if (PlayFrame < ReplayEndFrame() && KeyHoldTable[KeyBackspace] != 1) return false;
   StopSound(SongCatalogue.Records[SongCursor].SoundHandle);
+  if (Practice.On) StopSound(Practice.SoundHandle);
   StopReplay();
   MusicStarted = false;
   const Scene back = ReplayReturnScene();

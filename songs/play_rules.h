@@ -20,13 +20,14 @@ constexpr int KeyEnter = 0x1C;      // opens, plays, goes back
 constexpr int KeyBackspace = 0x0E;  // back, on the options and calibration screens
 constexpr int KeyF1 = 0x3B;         // the options, from the title
 constexpr int KeyF2 = 0x3C;         // a play started again; on song select, the list's next order
+constexpr int KeyF4 = 0x3E;         // on song select, practice for the song and difficulty
 constexpr int KeyF11 = 0x57;        // fullscreen, taken by the platform before the game sees it
 constexpr int KeyUp = 0xC8;
 constexpr int KeyLeft = 0xCB;
 constexpr int KeyRight = 0xCD;
 constexpr int KeyDown = 0xD0;
 constexpr int GameKeys[] = {KeyEsc,  KeyEnter,     KeyUp, KeyLeft, KeyRight,
-                            KeyDown, KeyBackspace, KeyF1, KeyF2,   KeyF11};
+                            KeyDown, KeyBackspace, KeyF1, KeyF2,   KeyF4, KeyF11};
 // Song select's own keys besides those: they act there only, where lane keys do nothing, so a
 // lane may have one of them.
 constexpr int KeyF3 = 0x3D;        // the search line, opened and closed

@@ -1007,6 +1007,62 @@ TEST(Autoplay, GivenPressesAreTheOnlyOnes) {
   EXPECT_EQ(1, play["max_combo"].Int());
 }
 
+TEST(Autoplay, APracticePlayHoldsThePartsNotesAtItsRate) {
+  // Notes at 1 s to 5 s in lanes 1 to 5. From 2 s, the play begins at chart 0 s: at 0.5 every
+  // note is twice as many frames from the play's start as at 1.
+  const std::string chart = "T\n1 2 3\n0\nBASIC\n1,1\n2,2\n3,3\n4,4\n5,5\n";
+  const struct {
+    PracticeChoice Choice;
+    std::vector<std::string> Notes;  // the first ones, as "lane note_frame result"
+    int Count;
+  } cases[] = {
+      {{2000, 4000, 1, false}, {"2 120 PERFECT", "3 180 PERFECT", "4 240 PERFECT"}, 3},
+      {{2000, 4000, 0.5, false}, {"2 240 PERFECT", "3 360 PERFECT", "4 480 PERFECT"}, 3},
+      // From 2.5 s the play begins at chart 1 s, 2 s before the note at 3 s: 1333 ms at 1.5.
+      {{2500, 5000, 1.5, false}, {"3 80 PERFECT", "4 120 PERFECT", "5 160 PERFECT"}, 3},
+      // A loop: the end point is the next lap's start, 2 s of play on; 50 laps of 2 notes.
+      {{2000, 4000, 1, true}, {"2 120 PERFECT", "3 180 PERFECT", "2 240 PERFECT", "3 300 PERFECT"}, 100},
+  };
+  for (const auto& c : cases) {
+    AutoplayOptions options;
+    options.Practice = c.Choice;
+    const Json play = Autoplay(chart, options);
+    std::vector<std::string> notes;
+    for (const Json& note : play["notes"].Items)
+      if (notes.size() < c.Notes.size())
+        notes.push_back(note["lane"].Text + " " + note["note_frame"].Text + " " + note["result"].Text);
+    const std::string name = std::to_string(c.Choice.Rate) + (c.Choice.Loop ? " loop" : "");
+    EXPECT_EQ(c.Notes, notes) << name;
+    EXPECT_EQ(c.Count, play["perfect"].Int()) << name;
+    EXPECT_EQ(0, play["miss"].Int() + play["good"].Int()) << name;
+  }
+#ifdef KORUNDEL_CHART_TOOL
+  TempFolder folder;
+  const std::string command = std::string("'") + KORUNDEL_CHART_TOOL + "' autoplay '" +
+                              folder.Write("chart.txt", chart) + "' basic ";
+  const ToolRun run = RunCommand(command + "--rate 0.5 --from 2 --to 4");
+  ASSERT_EQ(0, run.Code);
+  EXPECT_EQ(3, ParseJson(run.Out)["perfect"].Int());
+  // Each bad choice one line; another choice plays.
+  const struct {
+    const char* Arguments;
+    const char* Said;
+  } refused[] = {
+      {"--from 4 --to 2", "korundel-chart: the start point is not before the end point\n"},
+      {"--from 5.5 --to 9", "korundel-chart: no notes between the start point and the end point\n"},
+      {"--rate 0.52 --from 1 --to 2", "korundel-chart: --rate takes 0.5 to 1.5 in steps of 0.05\n"},
+      {"--rate 2 --from 1 --to 2", "korundel-chart: --rate takes 0.5 to 1.5 in steps of 0.05\n"},
+      {"--rate 0.5", "korundel-chart: a practice play takes both --from and --to\n"},
+      {"--loop --from 1", "korundel-chart: a practice play takes both --from and --to\n"},
+  };
+  for (const auto& r : refused) {
+    const ToolRun no = RunCommand(command + r.Arguments + " 2>&1");
+    EXPECT_EQ(2, no.Code) << r.Arguments;
+    EXPECT_EQ(r.Said, no.Out) << r.Arguments;
+  }
+#endif
+}
+
 TEST(Autoplay, SongLengthEndsThePlayAndDropsFallingNotes) {
   AutoplayOptions options;
   options.Difficulty = Extreme;

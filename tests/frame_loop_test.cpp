@@ -172,7 +172,7 @@ TEST_F(FrameLoopTest, EnterInALibraryWaitsForTheTitlesAroundTheCursor) {
 }
 
 TEST_F(FrameLoopTest, UnknownSceneIdsShowTheTitle) {
-  for (int scene : {1, 49, 55, -1, -50, 1 << 30}) {
+  for (int scene : {1, 49, 56, -1, -50, 1 << 30}) {
     SceneId = static_cast<Scene>(scene);
     Frame();
     EXPECT_TRUE(TitleDrawn()) << scene;

@@ -14,6 +14,7 @@
 #include "scenes/play_records.h"
 #include "scenes/play_state.h"
 #include "scenes/play_timing.h"
+#include "scenes/practice_scene.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/song_list.h"
@@ -34,6 +35,8 @@ inline void ResetGameState() {
   SongList = SongListState();
   SongCursor = DifficultyCursor = PlayDifficulty = PlayLevel = 0;
   PlayState = PlayStateData();
+  Practice = PracticePlayData();
+  ForgetPracticeChoice();
   StartLaneRecording();
   ResetPlayTiming();
   LastPlay = FinishedPlay();

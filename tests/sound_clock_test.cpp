@@ -202,6 +202,27 @@ TEST(SoundClockTest, ThreeMinutesOnADevice100PpmFastStayWithin2Ms) {
       << "left alone, the song starts a mix and a buffer late, and drifts";
 }
 
+TEST(SoundClockTest, ALoopedPartKeptInStepIsBackAtItsStartPointEachLapWithin2Ms) {
+  // A practice loop: the part from 60 s into the sound, a lap 7,919 ms of play, for three minutes
+  // on a device 100 ppm fast. Each lap's start moves the sound back; from the mix after the move
+  // is heard on (three frames, behind a server holding a graph cycle), it is where the lap's
+  // timeline has it.
+  constexpr double StartMs = 1000, PartMs = 60000, LapMs = 7919;
+  for (const bool server : {false, true}) {
+    SoundClock clock;
+    StartSoundClock(clock, PartMs);
+    Device device(1003.3, 100, 0, server ? 11 : 0, server);
+    device.NextSongMs = PartMs;
+    for (int lap = 0; StartMs + lap * LapMs < 181000; ++lap) {
+      const double from = StartMs + lap * LapMs;
+      const DeviceRun run = Play(device, clock, from, from + LapMs, from - PartMs, true,
+                                 lap == 0 ? 2000 : from + 3 * FramesPerFrame);
+      EXPECT_LE(run.WorstApartMs, 2.1) << "lap " << lap << (server ? ", the server answering" : "");
+      EXPECT_LE(run.Moves, 2) << "lap " << lap;
+    }
+  }
+}
+
 TEST(SoundClockTest, AfterA200MsDropoutTheSongIsBackInStepWithinASecond) {
   for (const bool server : {false, true}) {
     SoundClock clock;

@@ -165,12 +165,22 @@ SongRecord& OneSongCatalogue(int offsetMs, int difficulty, int speedQuarters = N
 
 }  // namespace
 
-std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options) {
+std::string AutoplayJson(const std::string& chartPath, const AutoplayOptions& options, std::string* problem) {
   SongRecord& song = OneSongCatalogue(options.OffsetMs, options.Difficulty, options.SpeedQuarters);
   ReadChartFile(song, chartPath, nullptr);
   song.SoundHandle = LoadSoundFile("music.mp3", 3, -1);
   PlayLevel = song.Levels[options.Difficulty];
-  PreparePlay(song, options.Lanes);
+  if (options.Practice) {
+    // The recording platform's sound stands for the stretched one: only its clock matters here.
+    const PracticePart part = PracticePartOf(song, options.Difficulty, *options.Practice);
+    if (part.Problem) {
+      if (problem) *problem = part.Problem;
+      return "";
+    }
+    PreparePracticePlay(song, part, song.SoundHandle, options.Lanes);
+  } else {
+    PreparePlay(song, options.Lanes);
+  }
   std::multimap<int, int> presses;  // play frame -> lane
   if (options.PressGiven)
     for (const auto& [lane, frame] : options.Presses) presses.emplace(frame, lane);

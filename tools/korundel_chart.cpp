@@ -55,7 +55,7 @@ constexpr const char* Usage =
     "       korundel-chart list [GAME_FOLDER] [--songs all|30]   (default: the current folder)\n"
     "       korundel-chart autoplay CHART_FILE basic|advanced|extreme [--length SECONDS]\n"
     "                      [--offset MS] [--speed 0.25..4] [--lanes off|mirror|random|s-random]\n"
-    "                      [--seed N]\n"
+    "                      [--seed N] [--rate 0.5..1.5 --from SECONDS --to SECONDS [--loop]]\n"
     "                      [--press LANE:FRAME,...]\n"
     "       korundel-chart import-midi SONG.mid [--title TEXT] [--track NAME]... [--pitches LOW-HIGH]\n"
     "                      [--onset MS | --lead-in MS] [--latency MS] [--gaps B,A,E] [--levels B,A,E]\n"
@@ -193,6 +193,17 @@ struct ListCommand {
   }
 };
 
+// An option of a number of seconds, 0 or more, read into seconds.
+void AddSeconds(CLI::App* Command, const std::string& name, double& seconds, const std::string& help) {
+  Takes(Command->add_option_function<std::string>(
+            name, [&seconds](const std::string& text) { ParseSeconds(text, seconds); }, help),
+        "a number of seconds, 0 or more", [](const std::string& text) {
+          double value;
+          return ParseSeconds(text, value);
+        })
+      ->type_name("SECONDS");
+}
+
 struct AutoplayCommand {
   CLI::App* Command = nullptr;
   std::string Chart;
@@ -208,6 +219,11 @@ struct AutoplayCommand {
   CLI::Option* Seed = nullptr;
   std::string SeedText;
   std::vector<std::string> Presses;
+  CLI::Option* Rate = nullptr;
+  std::string RateText;
+  double FromSeconds = -1;
+  double ToSeconds = -1;
+  bool Loop = false;
 
   void Add(CLI::App& tool) {
     Command = tool.add_subcommand("autoplay", "Plays a chart with the game's play code and prints "
@@ -239,6 +255,12 @@ struct AutoplayCommand {
     Seed = Command->add_option("--seed", SeedText, "The seed of random and s-random, 0 to 4294967295 "
                                "(default 0), as the records keep it")
                ->type_name("N");
+    Rate = Command->add_option("--rate", RateText, "A practice play at this rate, 0.5 to 1.5 in steps "
+                               "of 0.05 (0.5: half as fast), of the part --from to --to")
+               ->type_name("RATE");
+    AddSeconds(Command, "--from", FromSeconds, "The practice part's start point on the chart's timeline");
+    AddSeconds(Command, "--to", ToSeconds, "The practice part's end point on the chart's timeline");
+    Command->add_flag("--loop", Loop, "The practice part again and again after its end point");
     Takes(Command->add_option("--press", Presses, "Taps exactly these lanes in these play frames "
                               "(from 1), and no others; may be given again"),
           "LANE:FRAME,... with frames from 1",
@@ -286,9 +308,21 @@ struct AutoplayCommand {
       if (!IsSeeded(options.Lanes.Order)) return Refuse("--seed goes with --lanes random or s-random");
       options.Lanes.Seed = static_cast<std::uint32_t>(seed);
     }
+    const bool practising = *Rate || FromSeconds >= 0 || ToSeconds >= 0 || Loop;
+    if (practising) {
+      char* end = nullptr;
+      const double rate = *Rate ? std::strtod(RateText.c_str(), &end) : 1;
+      if (*Rate && (RateText.empty() || *end != '\0' || !IsPracticeRate(rate)))
+        return Refuse("--rate takes 0.5 to 1.5 in steps of 0.05");
+      if (FromSeconds < 0 || ToSeconds < 0) return Refuse("a practice play takes both --from and --to");
+      options.Practice = PracticeChoice{FromSeconds * 1000, ToSeconds * 1000, rate, Loop};
+    }
     options.PressGiven = !Presses.empty();
     for (const std::string& list : Presses) ParsePresses(list, options.Presses);
-    return Print(AutoplayJson(Chart, options));
+    std::string problem;
+    const std::string json = AutoplayJson(Chart, options, &problem);
+    if (json.empty()) return Refuse(problem);
+    return Print(json);
   }
 };
 
@@ -304,16 +338,6 @@ int PrintImported(const std::string& chart, const std::string& error, const std:
 }
 
 // The options of a chart maker: a moment, a time in ms, and three numbers for the difficulties.
-void AddSeconds(CLI::App* Command, const std::string& name, double& seconds, const std::string& help) {
-  Takes(Command->add_option_function<std::string>(
-            name, [&seconds](const std::string& text) { ParseSeconds(text, seconds); }, help),
-        "a number of seconds, 0 or more", [](const std::string& text) {
-          double value;
-          return ParseSeconds(text, value);
-        })
-      ->type_name("SECONDS");
-}
-
 void AddMilliseconds(CLI::App* Command, const std::string& name, double& ms, double least, const std::string& help) {
   Takes(Command->add_option_function<std::string>(
             name, [&ms](const std::string& text) { ParseMilliseconds(text, ms); }, help),

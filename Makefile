@@ -15,7 +15,7 @@
 # from other games.
 PACKAGES := cmake g++ make pkg-config \
 	libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libpulse-dev \
-	libaubio-dev libsndfile1-dev libtag1-dev libfluidsynth-dev fluid-soundfont-gm libzip-dev libsamplerate0-dev libsoundtouch-dev \
+	libaubio-dev libsndfile1-dev libtag1-dev libfluidsynth-dev fluid-soundfont-gm libzip-dev libsamplerate0-dev librubberband-dev \
 	libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev nettle-dev sqlite3 libunistring-dev \
 	fonts-motoya-l-maruberi fonts-ipafont-gothic locales xfonts-base \
 	xvfb xauth xdotool imagemagick x11-utils libx11-dev openbox mpg123 lame python3 \
@@ -31,7 +31,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps install-packages build run test test-asan test-tsan fuzz soak bench sound-bench \
-	library-bench chart-quality stretch-quality assets clean install package
+	library-bench chart-quality assets clean install package
 
 all: build
 
@@ -147,14 +147,6 @@ SOUND_BENCH_PACKAGES := pipewire pipewire-pulse wireplumber pulseaudio-utils dbu
 sound-bench: build
 	@$(MAKE) --no-print-directory install-packages LIST="$(SOUND_BENCH_PACKAGES)"
 	bench/sound/run.sh $(BUILD) $(SOUND_SERVER)
-
-# The practice stretchers compared by hand (bench/stretch_quality/): closeness to the music
-# composed slower, a held chord's smear, click onsets and four minutes of stereo timed on one
-# core, the game's SoundTouch beside Rubber Band. Not part of CI.
-STRETCH_BENCH_PACKAGES := librubberband-dev
-stretch-quality: deps
-	@$(MAKE) --no-print-directory install-packages LIST="$(STRETCH_BENCH_PACKAGES)"
-	bench/stretch_quality/run.sh
 
 # The whole game with a player's library of 5,000 songs in 50 packs against a game folder of 30
 # songs, under Xvfb: start-up, memory, song select's preview, open files, moving through the

@@ -1,12 +1,13 @@
-// The stretcher: the song read a block at a time, through SoundTouch's tempo change (its measured
-// lead cut, so the output is in step from its first frame) or libsamplerate, and written a block
-// at a time as 16-bit FLAC with libsndfile, never past the length the rate gives.
+// The stretcher: the song read a block at a time, through Rubber Band's real-time stretcher (its
+// start padded, its start delay and its measured lead cut, so the output is in step from its
+// first frame) or libsamplerate, and written a block at a time as 16-bit FLAC with libsndfile,
+// never past the length the rate gives.
 #include "charting/sound_stretch.h"
 
 #include <fcntl.h>
+#include <rubberband/RubberBandStretcher.h>
 #include <samplerate.h>
 #include <sndfile.h>
-#include <soundtouch/SoundTouch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,53 +24,66 @@
 namespace {
 
 constexpr size_t BlockFrames = 4096;
-// The sample rates stretched with the pitch kept: up to this.
+// Rubber Band takes sample rates up to this.
 constexpr int HighestStretchedRate = 192000;
 
-// SoundTouch's tempo change, set for music: pieces of 12 ms sought within 25 ms for the best fit
-// and overlapped by 6 ms (its pieces are at least twice the overlap). Against music composed at
-// the slower tempo it measures as close as Rubber Band's R3, its onsets stay within 2 ms, and four
-// minutes of stereo take 3 s on one core where R3 takes 21 (docs/performance.md).
-constexpr int SequenceMs = 12, SeekWindowMs = 25, OverlapMs = 6;
+// R3 ("finer"), which keeps a mix's bass and soft onsets clean where R2 smears them; one thread,
+// as the stretch runs beside the game; the channels kept together, so a stereo mix keeps its
+// centre.
+constexpr RubberBand::RubberBandStretcher::Options StretchOptions =
+    RubberBand::RubberBandStretcher::OptionProcessRealTime | RubberBand::RubberBandStretcher::OptionEngineFiner |
+    RubberBand::RubberBandStretcher::OptionThreadingNever | RubberBand::RubberBandStretcher::OptionChannelsTogether;
 
 // The sound made so far, interleaved, waiting to be written.
 using Frames = std::vector<float>;
 
-// SoundTouch fed interleaved blocks. It sounds every onset early by an amount of its settings,
-// the rate and the channels alone (lead, in output frames, above 0 for early): silence is put
-// first, or the first frames cut where lead is below 0, so output frame 0 is the song's frame 0.
+// Rubber Band fed interleaved blocks. Its first output frames answer the padding put in before
+// the song and its lead: they are cut (or silence put first where it runs late), so output frame
+// 0 is the song's frame 0.
 class KeptPitch {
  public:
   KeptPitch(int sampleRate, int channels, double rate, long lead)
-      : Channels(channels), Skip(static_cast<size_t>(std::max(0L, -lead))),
-        Silence(static_cast<size_t>(std::max(0L, lead))), Room(BlockFrames * static_cast<size_t>(channels)) {
-    Touch.setSampleRate(static_cast<unsigned>(sampleRate));
-    Touch.setChannels(static_cast<unsigned>(channels));
-    Touch.setTempo(rate);
-    Touch.setSetting(SETTING_SEQUENCE_MS, SequenceMs);
-    Touch.setSetting(SETTING_SEEKWINDOW_MS, SeekWindowMs);
-    Touch.setSetting(SETTING_OVERLAP_MS, OverlapMs);
-    Touch.setSetting(SETTING_USE_QUICKSEEK, 0);
+      : Channels(channels), Stretcher(sampleRate, channels, StretchOptions, 1 / rate, 1.0),
+        Apart(channels, std::vector<float>(BlockFrames)) {
+    Stretcher.setMaxProcessSize(BlockFrames);
+    const long skip = static_cast<long>(Stretcher.getStartDelay()) - lead;
+    Skip = static_cast<size_t>(std::max(0L, skip));
+    Silence = static_cast<size_t>(std::max(0L, -skip));
+    for (size_t pad = Stretcher.getPreferredStartPad(); pad > 0;) {
+      const size_t now = std::min(pad, BlockFrames);
+      for (auto& channel : Apart) std::fill(channel.begin(), channel.end(), 0.f);
+      Process(now, false, nullptr);
+      pad -= now;
+    }
   }
   // Stretches frames of in (the song's, interleaved); last says no more come after them.
   void Feed(const float* in, size_t frames, bool last, Frames& out) {
     out.resize(out.size() + Silence * Channels, 0.f);
     Silence = 0;
-    if (frames > 0) Touch.putSamples(in, static_cast<unsigned>(frames));
-    if (last) Touch.flush();
-    for (unsigned got; (got = Touch.receiveSamples(Room.data(), BlockFrames)) > 0;) {
-      const size_t cut = std::min<size_t>(Skip, got);
-      Skip -= cut;
-      out.insert(out.end(), Room.begin() + static_cast<long>(cut * Channels), Room.begin() + got * Channels);
-    }
+    for (size_t i = 0; i < frames; ++i)
+      for (int c = 0; c < Channels; ++c) Apart[static_cast<size_t>(c)][i] = in[i * Channels + c];
+    Process(frames, last, &out);
   }
 
  private:
+  void Process(size_t frames, bool last, Frames* out) {
+    float* pointers[2] = {Apart[0].data(), Apart[Channels - 1].data()};
+    Stretcher.process(pointers, frames, last);
+    for (int available; (available = Stretcher.available()) > 0;) {
+      const size_t got = Stretcher.retrieve(pointers, std::min<size_t>(static_cast<size_t>(available), BlockFrames));
+      const size_t cut = std::min(Skip, got);
+      Skip -= cut;
+      if (out)
+        for (size_t i = cut; i < got; ++i)
+          for (int c = 0; c < Channels; ++c) out->push_back(Apart[static_cast<size_t>(c)][i]);
+      if (got == 0) break;
+    }
+  }
   const int Channels;
-  soundtouch::SoundTouch Touch;
-  size_t Skip;              // output frames still to cut
-  size_t Silence;           // silent frames to put first
-  std::vector<float> Room;  // for what one call gives
+  RubberBand::RubberBandStretcher Stretcher;
+  std::vector<std::vector<float>> Apart;  // one channel's block each
+  size_t Skip = 0;                        // output frames still to cut
+  size_t Silence = 0;                     // silent frames to put first
 };
 
 // The first frame from near - 50 ms to near + 50 ms whose millisecond's loudness reaches half the
@@ -89,13 +103,13 @@ long OnsetNear(const std::vector<float>& sound, long near, int sampleRate) {
                                   loudness.begin());
 }
 
-// Where onsets stand in a stretch, as SoundTouch places them: early by an amount of its settings,
-// the rate and the channels (some 5 ms at 1.5, 33 ms at 0.5), the same for clicks, drums and
-// noise. It is measured once a stretch: noise bursts at known frames stretched alike in the
-// song's channels, the median of how far each lands from its frame over the rate, in output
-// frames (above 0 for early).
-long MeasuredLead(int sampleRate, int channels, double rate) {
-  constexpr int Bursts = 31;
+// Where onsets stand in a stretch, as Rubber Band places them: its start delay taken off, R3
+// still puts every onset a little early or late by an amount of its rate alone (some 6 ms early
+// at 0.5, under 1 ms late at 1.5, the same for clicks, drums and noise). It is measured once a
+// stretch: noise bursts at known frames stretched alike, the median of how far each lands from
+// its frame over the rate, in output frames (above 0 for early).
+long MeasuredLead(int sampleRate, double rate) {
+  constexpr int Bursts = 9;
   const long apart = sampleRate * 37 / 100;  // no multiple of any hop, so each burst meets its own phase
   std::vector<float> probe(static_cast<size_t>(apart * (Bursts + 2)));
   unsigned noise = 1;
@@ -105,14 +119,12 @@ long MeasuredLead(int sampleRate, int channels, double rate) {
       probe[static_cast<size_t>(b * apart + i)] =
           float(0.6 * std::exp(-60.0 * i / sampleRate) * (((noise >> 16) & 0x7fff) / 16384.0 - 1));
     }
-  Frames each(probe.size() * channels), made, out;
-  for (size_t i = 0; i < each.size(); ++i) each[i] = probe[i / channels];
-  KeptPitch stretcher(sampleRate, channels, rate, 0);
+  KeptPitch stretcher(sampleRate, 1, rate, 0);
+  Frames out;
   for (size_t at = 0; at < probe.size(); at += BlockFrames) {
     const size_t frames = std::min(BlockFrames, probe.size() - at);
-    stretcher.Feed(each.data() + at * channels, frames, at + frames >= probe.size(), made);
+    stretcher.Feed(probe.data() + at, frames, at + frames >= probe.size(), out);
   }
-  for (size_t i = 0; i < made.size(); i += channels) out.push_back(made[i]);
   std::vector<long> leads;
   for (int b = 1; b <= Bursts; ++b) {
     const long expected = std::lround(OnsetNear(probe, b * apart, sampleRate) / rate);
@@ -206,7 +218,7 @@ bool StretchSound(const std::string& songPath, double rate, bool keepPitch, cons
   std::unique_ptr<KeptPitch> kept;
   std::unique_ptr<MovedPitch> moved;
   if (!asItIs && keepPitch) {
-    kept = std::make_unique<KeptPitch>(sound.Rate, channels, rate, MeasuredLead(sound.Rate, channels, rate));
+    kept = std::make_unique<KeptPitch>(sound.Rate, channels, rate, MeasuredLead(sound.Rate, rate));
   } else if (!asItIs) {
     moved = std::make_unique<MovedPitch>(channels, rate);
     if (!moved->Ready()) {

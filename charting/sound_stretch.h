@@ -1,5 +1,5 @@
 // A song's sound at a practice rate, written as a FLAC file the game plays: stretched with its
-// pitch kept (SoundTouch, set for music), or resampled (libsamplerate) so that its pitch moves with
+// pitch kept (Rubber Band's R3 engine), or resampled (libsamplerate) so that its pitch moves with
 // the rate. Read as the game hears the song (charting/sound_reading.h).
 #pragma once
 #include <atomic>

@@ -460,9 +460,17 @@ def play(args, x, game, gate, report):
     for _ in range(DIFFICULTY_STEPS[args.difficulty]):
         tap(x, game, RIGHT, 5 * args.slow)
     enter = tap(x, game, RETURN, 5 * args.slow)
-    game.play_start = enter + 1
+    # The play's first frame is the one after the frame that took Enter. The log names the frame
+    # whose events held the key, and a key that came in while that frame was under way is taken
+    # by the next: the play begins where its level is first drawn, at most a frame later.
+    level_at = ((505, 343), (511, 336))
+    game.wait_for("no play after Enter on song select",
+                  lambda: any(f > enter and (tx, ty) in level_at for f, tx, ty, _ in game.texts), 5 * args.slow)
+    game.play_start = min(f for f, tx, ty, _ in game.texts if f > enter and (tx, ty) in level_at)
+    if game.play_start > enter + 2:
+        raise Failure(f"Enter taken in frame {enter}, the play began in frame {game.play_start}")
     shown = [t for f, _, _, t in game.texts if f == game.play_start]
-    level = [t for f, tx, ty, t in game.texts if f == game.play_start and (tx, ty) in ((505, 343), (511, 336))]
+    level = [t for f, tx, ty, t in game.texts if f == game.play_start and (tx, ty) in level_at]
     if args.title not in shown or level != [str(args.level)]:
         raise Failure(f"the play shows {shown} and level {level}, not '{args.title}' at level {args.level}")
 
